@@ -1,0 +1,43 @@
+# Lumarc: `make run` builds and starts the program, `make test` runs every test
+# headless. Both install the Debian packages that are missing first.
+
+JOBS     ?= $(shell nproc)
+BUILD    ?= build
+TESTDIR  ?= build-test
+BENCHDIR ?= build-bench
+FUZZDIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test bench fuzz screenshots clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target lumarc
+
+run: build
+	./$(BUILD)/lumarc
+
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with warnings as errors.
+test: deps
+	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=Debug -DLUMARC_SANITIZE=ON -DLUMARC_WERROR=ON
+	cmake --build $(TESTDIR) -j $(JOBS)
+	cd $(TESTDIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release -DLUMARC_TESTS=OFF -DLUMARC_BENCH=ON
+	cmake --build $(BENCHDIR) -j $(JOBS)
+	scripts/bench $(BENCHDIR)
+
+screenshots: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	scripts/screenshots $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(TESTDIR) $(BENCHDIR) $(FUZZDIR)

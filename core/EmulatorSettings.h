@@ -1,0 +1,56 @@
+#pragma once
+// The twenty-one settings of KAVRO.CFG that Lumarc manages, and the comma
+// lists of the three list-valued ones.
+#include "core/ConfigLines.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace lumarc {
+
+// The joystick map is read from and written to this one key.
+inline constexpr char kJoyMapKey[] = "JoyMap1";
+inline constexpr char kDefaultScanKey1[] = "77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81";
+inline constexpr char kDefaultScanKey2[] = "51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46";
+inline constexpr char kDefaultJoyMap[] = "0, 0, 1, 3, 2, 4, 5, 6";
+
+struct EmulatorSettingsRecord {
+    quint8 FrameSkip = 0;
+    quint8 AutoFrameSkip = 0;
+    quint8 Player1Device = 0;
+    quint8 Player2Device = 0;
+    QByteArray ScanKey1;
+    QByteArray ScanKey2;
+    QByteArray JoyMap;
+    quint8 Execute = 0;
+    quint8 VideoMode = 0;
+    quint8 Sound = 0;
+    quint8 SoundRate = 0;
+    quint8 Stereo = 0;
+    quint8 GUIDisable = 0;
+    quint8 Scanlines = 0;
+    quint8 Interpolation = 0;
+    quint8 EnterSkip = 0;
+    quint8 Force8bit = 0;
+    QByteArray SaveDirectory;
+    QByteArray GameDirectory;
+    quint8 CopyMethod = 0;
+    quint8 NewGfx = 0;
+
+    bool operator==(const EmulatorSettingsRecord&) const = default;
+};
+
+// Fills every field from the lines, with the defaults for missing keys.
+void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord& settings);
+// Writes every field into the lines, in table order.
+void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineList& lines);
+// The same on the process-wide LauncherUtils state.
+void LoadSettingsFromConfig();
+void StoreSettingsToConfig();
+
+// "1, 2,3" gives 1, 2 and 3; every item trimmed; the empty text gives none.
+QList<QByteArray> SplitCommaList(QByteArrayView text);
+// The items joined by ", ".
+QByteArray JoinCommaList(const QList<QByteArray>& items);
+
+} // namespace lumarc

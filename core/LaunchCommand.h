@@ -1,0 +1,37 @@
+#pragma once
+// Paths of the emulator directory and the command that starts KAVRO.EXE.
+#include <QString>
+#include <QStringList>
+
+namespace lumarc {
+
+inline constexpr char kEmulatorProgram[] = "KAVRO.EXE";
+inline constexpr char kConfigFileName[] = "KAVRO.CFG";
+
+// The directory followed by "/" unless it already ends in one.
+QString WithTrailingSeparator(const QString& directory);
+// The program's own directory: its path up to and including the last "/".
+QString ProgramDirectory(const QString& programPath);
+// The emulator directory, "/" when needed, and "KAVRO.CFG".
+QString ConfigFilePath(const QString& directory);
+// The short form of a path; on a platform without short names, the path.
+QString ShortPathOf(const QString& path);
+
+// Splits a command line into words as a shell would (blanks separate words,
+// single and double quotes and backslashes are honoured), expanding nothing.
+QStringList SplitCommandWords(const QString& commandLine);
+
+// What Run starts: the program and its arguments, never through a shell.
+struct LaunchCommand {
+    QString program;
+    QStringList arguments;
+    bool operator==(const LaunchCommand&) const = default;
+};
+
+// directoryText: the text of the emulator directory edit; when empty, the
+// directory of ownProgramPath. The arguments are the words of commandLine,
+// then the short form of the ROM as one argument when a ROM is chosen.
+LaunchCommand BuildLaunchCommand(const QString& directoryText, const QString& ownProgramPath,
+                                 const QString& commandLine, const QString& rom);
+
+} // namespace lumarc

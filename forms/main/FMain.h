@@ -1,0 +1,93 @@
+#pragma once
+// The main window: toolbar, menus, the five settings pages, and the state of
+// the whole run. Its handlers are spread over files named after what they
+// do (FMain*.cpp).
+#include "platform/BrowseFolder.h"
+#include "platform/Platform.h"
+
+#include <QMainWindow>
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+class QMenu;
+
+namespace lumarc {
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(Platform& platform, QWidget* parent = nullptr);
+    // Runs the destruction work (FormDestroy) before the controls go.
+    ~TMainForm() override;
+
+    Ui::TMainForm& Form() const { return *ui; }
+    Platform& platform() const { return m_platform; }
+
+    // Start-up and end (FMain.cpp).
+    void FormCreate();  // restores the registry settings, asks for the emulator directory, reads KAVRO.CFG
+    void FormDestroy(); // writes the registry settings back
+    void ExitClick();
+
+    // Settings pages (FMainSettings.cpp).
+    void SettingsToControls();
+    void ControlsToSettings();
+    void ReadConfigButtonClick();
+    void ApplyButtonClick();
+
+    // Folder picker, location dialog, about box (FMainDialogs.cpp).
+    void BrowseButtonClick(QObject* sender);
+    void BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree);
+    void BrowseButton1Click();
+    void AboutMenuClick();
+
+    // Switches page (FMainSwitches.cpp).
+    void SwitchCheckClick(QObject* sender);
+    void GammaSpinChanging(int oldPosition);
+    void GammaSpinClick(int newPosition);
+    void SyncSwitchChecks(); // the last step of SettingsToControls
+
+    // ROM selection and launch (FMainLaunch.cpp).
+    void OpenClick();
+    void RunClick();
+    void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
+
+    // Favourites (FMainFavorites.cpp).
+    void BuildFavoriteMenus();
+    void ClearFavoriteMenus();
+    void ConfigPopupMenuClick();
+    void FaveClick(QObject* sender);
+
+    // Input dialogs (FMainInput.cpp).
+    void ScanKeyButtonClick(QObject* sender);
+    void JoystickButtonClick();
+
+    BrowseFolder& browseFolder() { return m_browseFolder; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
+
+private:
+    // Each connects the handlers of its own file.
+    void ConnectStartupHandlers();
+    void ConnectSettingsHandlers();
+    void ConnectDialogHandlers();
+    void ConnectSwitchHandlers();
+    void ConnectLaunchHandlers();
+    void ConnectFavoriteHandlers();
+    void ConnectInputHandlers();
+    // Runs a handler inside the error boundary.
+    void Guard(const std::function<void()>& handler);
+
+    Platform& m_platform;
+    std::unique_ptr<Ui::TMainForm> ui;
+    BrowseFolder m_browseFolder;
+    int m_gammaPosition = 0;      // the spinner's position before a change
+    bool m_readCompleted = false; // a Read has shown the settings
+    bool m_favoritesRead = false; // start-up read the favourites
+    bool m_destroyed = false;
+};
+
+} // namespace lumarc

@@ -1,0 +1,36 @@
+#include "platform/ErrorBoundary.h"
+
+#include "core/Errors.h"
+#include "core/LauncherUtils.h"
+
+#include <exception>
+
+namespace lumarc {
+
+namespace {
+void Report(IMessageBoxes& messages, QWidget* owner, const QString& text)
+{
+    try {
+        messages.MessageBox(owner, text, LauncherUtils::AppTitle, MsgButtons::Ok, MsgIcon::Error);
+    } catch (...) {
+        // Showing the error failed too; there is nothing left to tell it with.
+    }
+}
+} // namespace
+
+bool Guarded(IMessageBoxes& messages, QWidget* owner, const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const LumarcError& e) {
+        Report(messages, owner, e.Message());
+    } catch (const std::exception& e) {
+        Report(messages, owner, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Report(messages, owner, QStringLiteral("An unexpected error occurred."));
+    }
+    return false;
+}
+
+} // namespace lumarc

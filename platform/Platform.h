@@ -1,0 +1,134 @@
+#pragma once
+// What the forms take from the platform, as small interfaces. The program
+// uses the Qt implementations (QtPlatform.h); tests answer them from a
+// script and check what was asked.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace lumarc {
+
+// Button answers, numbered as the platform's message box answers them.
+enum MsgResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Warning, Question, Error };
+
+class IMessageBoxes {
+public:
+    virtual ~IMessageBoxes() = default;
+    // A modal message box; answers the button pressed (mrOk, mrYes, ...).
+    virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                           MsgButtons buttons, MsgIcon icon) = 0;
+    // The plain message box: the text, an OK button, the application title
+    // as caption, no icon.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+};
+
+class IInputBox {
+public:
+    virtual ~IInputBox() = default;
+    // The one-line input box; true and the text in value on OK.
+    virtual bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
+                            QString& value) = 0;
+};
+
+// The settings of a file-open dialog.
+struct OpenDialogSpec {
+    QString title;
+    QStringList filters;           // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
+    int filterIndex = 0;           // the entry selected at first
+    bool fileMustExist = true;     // the path and the file must exist
+    bool hideReadOnly = true;
+    bool operator==(const OpenDialogSpec&) const = default;
+};
+
+class IFileOpenDialog {
+public:
+    virtual ~IFileOpenDialog() = default;
+    // Runs the dialog modally starting at fileName; true and the full path
+    // chosen in fileName when the user confirmed.
+    virtual bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) = 0;
+};
+
+// The folder tree while it is open.
+class IFolderTree {
+public:
+    virtual ~IFolderTree() = default;
+    // Selects the folder of the path; when it cannot be resolved, shows
+    // "Dir <" + path + "> not Found" in a plain message box and keeps the
+    // initial selection.
+    virtual void SelectPath(const QString& path) = 0;
+};
+
+class IFolderDialogs {
+public:
+    virtual ~IFolderDialogs() = default;
+    // The modal folder chooser: shows the title, calls onInitialized once
+    // while open and before the user can act, lets only file-system
+    // directories be confirmed. True and the full path of the confirmed
+    // folder in chosen on OK.
+    virtual bool Browse(QWidget* owner, const QString& title,
+                        const std::function<void(IFolderTree&)>& onInitialized, QString& chosen) = 0;
+};
+
+class IProcessStarter {
+public:
+    virtual ~IProcessStarter() = default;
+    // Starts the program detached, with the arguments as given (no shell),
+    // in the launcher's current directory. False when the start fails.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+class IApplication {
+public:
+    virtual ~IApplication() = default;
+    // The program's own file path.
+    virtual QString ExeName() const = 0;
+    // Asks the application to end: the message loop ends as soon as it runs.
+    virtual void Terminate() = 0;
+    virtual bool Terminated() const = 0;
+};
+
+// One opened view of the launcher's registry store. Key paths are relative to
+// HKEY_CURRENT_USER with "\" between the parts, e.g. "Software\Lumarc".
+class IRegistrySession {
+public:
+    virtual ~IRegistrySession() = default;
+    virtual bool KeyExists(const QString& keyPath) const = 0;
+    virtual void CreateKey(const QString& keyPath) = 0;
+    // nullopt when the key or the value is missing; a value that is not of a
+    // string type (plain or expandable) throws RegistryError naming it.
+    virtual std::optional<QString> ReadString(const QString& keyPath, const QString& name) const = 0;
+    // Writes a string value, creating the key when missing.
+    virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
+    // Removes the key with its subkeys and values; whether it existed.
+    virtual bool DeleteKey(const QString& keyPath) = 0;
+    // Writes the changes to the store atomically; throws RegistryError naming
+    // the file when that fails.
+    virtual void Commit() = 0;
+};
+
+class IRegistry {
+public:
+    virtual ~IRegistry() = default;
+    // Opens the store; throws RegistryError naming the file and line when
+    // it cannot be read or parsed.
+    virtual std::unique_ptr<IRegistrySession> Open() = 0;
+};
+
+// The services, handed to every form.
+struct Platform {
+    IMessageBoxes& messages;
+    IInputBox& input;
+    IFileOpenDialog& openDialog;
+    IFolderDialogs& folders;
+    IProcessStarter& processes;
+    IApplication& application;
+    IRegistry& registry;
+};
+
+} // namespace lumarc

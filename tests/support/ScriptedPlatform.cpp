@@ -1,0 +1,144 @@
+#include "support/ScriptedPlatform.h"
+
+#include "platform/RegistryStore.h"
+
+#include <QDir>
+
+namespace lumarc::test {
+
+namespace {
+class RecordingTree final : public IFolderTree {
+public:
+    QStringList selected;
+    void SelectPath(const QString& path) override { selected << path; }
+};
+} // namespace
+
+ScriptedPlatform::ScriptedPlatform()
+{
+    m_hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    registry = std::make_unique<RegistryFileStore>(RegistryFileStore::DefaultPath());
+}
+
+ScriptedPlatform::~ScriptedPlatform()
+{
+    if (m_hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString ScriptedPlatform::RegistryFilePath() const
+{
+    return RegistryFileStore::DefaultPath();
+}
+
+QList<Asked> ScriptedPlatform::AskedOf(const QString& kind) const
+{
+    QList<Asked> result;
+    for (const Asked& a : asked)
+        if (a.kind == kind)
+            result << a;
+    return result;
+}
+
+int ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption, MsgButtons buttons,
+                                 MsgIcon icon)
+{
+    Asked a;
+    a.kind = QStringLiteral("MessageBox");
+    a.text = text;
+    a.caption = caption;
+    a.buttons = buttons;
+    a.icon = icon;
+    asked << a;
+    if (messageAnswers.isEmpty()) {
+        if (buttons == MsgButtons::Ok)
+            return mrOk; // a box with one button needs no script
+        unscripted << QStringLiteral("MessageBox: ") + text;
+        return buttons == MsgButtons::YesNo ? mrNo : mrCancel;
+    }
+    return messageAnswers.takeFirst();
+}
+
+void ScriptedPlatform::ShowMessage(QWidget*, const QString& text)
+{
+    Asked a;
+    a.kind = QStringLiteral("ShowMessage");
+    a.text = text;
+    asked << a;
+}
+
+bool ScriptedPlatform::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value)
+{
+    Asked a;
+    a.kind = QStringLiteral("InputQuery");
+    a.caption = caption;
+    a.text = prompt;
+    a.value = value;
+    asked << a;
+    if (inputAnswers.isEmpty()) {
+        unscripted << QStringLiteral("InputQuery: ") + prompt;
+        return false;
+    }
+    const std::optional<QString> answer = inputAnswers.takeFirst();
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::Execute(QWidget*, const OpenDialogSpec& spec, QString& fileName)
+{
+    Asked a;
+    a.kind = QStringLiteral("OpenDialog");
+    a.text = spec.title;
+    a.spec = spec;
+    a.value = fileName;
+    asked << a;
+    if (openAnswers.isEmpty()) {
+        unscripted << QStringLiteral("OpenDialog: ") + spec.title;
+        return false;
+    }
+    const std::optional<QString> answer = openAnswers.takeFirst();
+    if (!answer)
+        return false;
+    fileName = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::Browse(QWidget*, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
+                              QString& chosen)
+{
+    RecordingTree tree;
+    if (onInitialized)
+        onInitialized(tree);
+    Asked a;
+    a.kind = QStringLiteral("Browse");
+    a.text = title;
+    a.selected = tree.selected;
+    asked << a;
+    if (folderAnswers.isEmpty()) {
+        unscripted << QStringLiteral("Browse: ") + title;
+        return false;
+    }
+    const std::optional<QString> answer = folderAnswers.takeFirst();
+    if (!answer)
+        return false;
+    chosen = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::StartDetached(const QString& program, const QStringList& arguments)
+{
+    Asked a;
+    a.kind = QStringLiteral("Start");
+    a.program = program;
+    a.arguments = arguments;
+    asked << a;
+    return startAnswers.isEmpty() ? true : startAnswers.takeFirst();
+}
+
+} // namespace lumarc::test

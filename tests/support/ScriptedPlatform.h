@@ -1,0 +1,77 @@
+#pragma once
+// A platform that answers every question from a script and records what was
+// asked: caption, text, buttons, icon. The registry is the real file store in
+// a temporary directory. A question the script does not answer is recorded
+// in `unscripted` and answered with Cancel / No / false.
+#include "platform/Platform.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace lumarc::test {
+
+struct Asked {
+    QString kind;      // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
+    QString text;      // message text, input prompt, browse title
+    QString caption;   // message / input caption
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
+    QString value;     // the value / file name handed in
+    OpenDialogSpec spec;
+    QString program;   // Start
+    QStringList arguments;
+    QStringList selected; // Browse: paths selected in the tree while it was open
+};
+
+class ScriptedPlatform final : public IMessageBoxes, public IInputBox, public IFileOpenDialog,
+                               public IFolderDialogs, public IProcessStarter, public IApplication {
+public:
+    ScriptedPlatform();
+    ~ScriptedPlatform() override;
+
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *registry}; }
+
+    // Scripts, consumed from the front.
+    QList<int> messageAnswers;                   // MessageBox: mrYes, mrNo, mrOk ...
+    QList<std::optional<QString>> inputAnswers;  // InputQuery: text, or nullopt for Cancel
+    QList<std::optional<QString>> openAnswers;   // OpenDialog: path, or nullopt for Cancel
+    QList<std::optional<QString>> folderAnswers; // Browse: path, or nullopt for Cancel
+    QList<bool> startAnswers;                    // Start: empty means every start succeeds
+
+    QString exeName = QStringLiteral("/opt/lumarc/lumarc");
+
+    // Records.
+    QList<Asked> asked;
+    QStringList unscripted;
+    bool terminated = false;
+
+    // The registry file store and where it lives.
+    QTemporaryDir configHome; // XDG_CONFIG_HOME points here while the platform lives
+    std::unique_ptr<IRegistry> registry;
+    QString RegistryFilePath() const;
+
+    // The questions of one kind, in order.
+    QList<Asked> AskedOf(const QString& kind) const;
+
+    int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+                   MsgIcon icon) override;
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
+    bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) override;
+    bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
+                QString& chosen) override;
+    bool StartDetached(const QString& program, const QStringList& arguments) override;
+    QString ExeName() const override { return exeName; }
+    void Terminate() override { terminated = true; }
+    bool Terminated() const override { return terminated; }
+
+private:
+    QByteArray m_oldConfigHome;
+    bool m_hadConfigHome = false;
+};
+
+} // namespace lumarc::test
