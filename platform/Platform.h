@@ -103,6 +103,8 @@ public:
     // nullopt when the key or the value is missing; a value that is not of a
     // string type (plain or expandable) throws RegistryError naming it.
     virtual std::optional<QString> ReadString(const QString& keyPath, const QString& name) const = 0;
+    // The names of the values of a key, in stored order; empty when missing.
+    virtual QStringList ValueNames(const QString& keyPath) const = 0;
     // Writes a string value, creating the key when missing.
     virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
     // Removes the key with its subkeys and values; whether it existed.
