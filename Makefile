@@ -34,6 +34,12 @@ bench: deps
 	cmake --build $(BENCHDIR) -j $(JOBS)
 	scripts/bench $(BENCHDIR)
 
+fuzz:
+	LUMARC_WITH_FUZZ=1 scripts/install-deps
+	CXX=clang++ CC=clang cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF -DLUMARC_FUZZ=ON -DLUMARC_SANITIZE=ON
+	cmake --build $(FUZZDIR) -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
+	scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
+
 screenshots: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
