@@ -7,7 +7,15 @@
 #include <QList>
 #include <QString>
 
+#include <span>
+
 namespace lumarc {
+
+// One key and the value to write for it.
+struct ConfigKeyValue {
+    QByteArray key;
+    QByteArray value;
+};
 
 class ConfigLineList {
 public:
@@ -33,11 +41,22 @@ public:
     // key and ends there or goes on with a blank, a tab or "=". Empty lines
     // and comment lines (";") never match. Allocates nothing per line.
     qsizetype FindKey(QByteArrayView key) const;
+    // FindKey for several keys in one pass over the lines: indices[i] is the
+    // index for keys[i]. Both spans have the same size.
+    void FindKeys(std::span<const QByteArrayView> keys, std::span<qsizetype> indices) const;
+    // True when the line matches the key by the rule of FindKey.
+    static bool LineMatchesKey(QByteArrayView line, QByteArrayView key);
+    // The value that GetValue reads from a matching line: the trimmed,
+    // upper-cased text after the first "=", or the whole trimmed,
+    // upper-cased line when it holds no "=".
+    static QByteArray ValueOfLine(QByteArrayView line);
 
     QByteArray GetValue(QByteArrayView key, const QByteArray& defaultValue) const;
     qint32 GetInt(QByteArrayView key, qint32 defaultValue) const;
     // Replaces the first matching line by `key = value`, or appends it.
     void SetValue(const QByteArray& key, const QByteArray& value);
+    // The same as SetValue for each item in order, in one pass over the lines.
+    void SetValues(std::span<const ConfigKeyValue> items);
 };
 
 // Makes an empty file at the path (truncating an existing one) and returns

@@ -1,0 +1,306 @@
+#include "core/ConfigLines.h"
+
+#include "core/Errors.h"
+#include "core/LauncherUtils.h"
+#include "core/TextRules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace lumarc {
+
+namespace {
+
+QByteArrayView TrimmedView(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsTrimmable(text[begin]))
+        ++begin;
+    while (end > begin && IsTrimmable(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The line from its first non-trimmable byte on, or an empty view when the
+// line is blank or a comment (neither ever matches a key).
+QByteArrayView KeyCandidate(QByteArrayView line)
+{
+    qsizetype begin = 0;
+    while (begin < line.size() && IsTrimmable(line[begin]))
+        ++begin;
+    if (begin == line.size() || line[begin] == ';')
+        return {};
+    return line.sliced(begin);
+}
+
+// rest starts at a non-trimmable byte; key is trimmed and not empty.
+bool CandidateMatches(QByteArrayView rest, QByteArrayView key)
+{
+    if (rest.size() < key.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (UpperChar(rest[i]) != UpperChar(key[i]))
+            return false;
+    }
+    // The key must end the trimmed line or be followed by a blank, a tab or "=".
+    if (rest.size() == key.size())
+        return true;
+    const char next = rest[key.size()];
+    if (next == ' ' || next == '\t' || next == '=')
+        return true;
+    for (qsizetype i = key.size(); i < rest.size(); ++i) {
+        if (!IsTrimmable(rest[i]))
+            return false;
+    }
+    return true;
+}
+
+QString CannotOpen(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+}
+
+QString CannotCreate(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
+}
+
+QByteArray KeyLine(const QByteArray& key, const QByteArray& value)
+{
+    QByteArray line;
+    line.reserve(key.size() + 3 + value.size());
+    line.append(key).append(" = ", 3).append(value);
+    return line;
+}
+
+} // namespace
+
+void ConfigLineList::SetText(QByteArrayView bytes)
+{
+    QList<QByteArray> result;
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        result.emplace_back(data + start, i - start);
+        if (data[i] == '\r')
+            ++i;
+        if (i < size && data[i] == '\n')
+            ++i;
+        start = i;
+    }
+    if (start < size)
+        result.emplace_back(data + start, size - start);
+    lines.swap(result);
+}
+
+QByteArray ConfigLineList::Text() const
+{
+    qsizetype total = 0;
+    for (const QByteArray& line : lines)
+        total += line.size() + 2;
+    QByteArray text(total, Qt::Uninitialized);
+    char* out = text.data();
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty()) {
+            std::memcpy(out, line.constData(), size_t(line.size()));
+            out += line.size();
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return text;
+}
+
+void ConfigLineList::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileOpenError(CannotOpen(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileOpenError(CannotOpen(path, file.errorString()));
+    SetText(bytes);
+}
+
+void ConfigLineList::SaveToFile(const QString& path) const
+{
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir()
+        && (!(existing.permissions() & QFileDevice::WriteOwner) || !existing.isWritable())) {
+        throw FileCreateError(CannotCreate(path, QStringLiteral("The file is write-protected.")));
+    }
+    // The lines go to a temporary file beside the old one, which replaces it
+    // only once everything has been written; a failure leaves the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileCreateError(CannotCreate(path, file.errorString()));
+    const QByteArray text = Text();
+    if (file.write(text) != text.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileCreateError(CannotCreate(path, reason));
+    }
+    if (!file.commit())
+        throw FileCreateError(CannotCreate(path, file.errorString()));
+}
+
+bool ConfigLineList::LineMatchesKey(QByteArrayView line, QByteArrayView key)
+{
+    const QByteArrayView k = TrimmedView(key);
+    if (k.isEmpty())
+        return false;
+    const QByteArrayView rest = KeyCandidate(line);
+    return !rest.isEmpty() && CandidateMatches(rest, k);
+}
+
+qsizetype ConfigLineList::FindKey(QByteArrayView key) const
+{
+    const QByteArrayView k = TrimmedView(key);
+    if (k.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArrayView rest = KeyCandidate(lines[i]);
+        if (!rest.isEmpty() && CandidateMatches(rest, k))
+            return i;
+    }
+    return -1;
+}
+
+void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qsizetype> indices) const
+{
+    Q_ASSERT(keys.size() == indices.size());
+    // Keys grouped by their upper-cased first byte, so that a line is
+    // compared only with the keys that can match it.
+    std::vector<std::vector<size_t>> byFirst(256);
+    std::vector<QByteArrayView> trimmed(keys.size());
+    size_t open = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        indices[i] = -1;
+        trimmed[i] = TrimmedView(keys[i]);
+        if (trimmed[i].isEmpty())
+            continue;
+        byFirst[static_cast<unsigned char>(UpperChar(trimmed[i][0]))].push_back(i);
+        ++open;
+    }
+    for (qsizetype line = 0; line < lines.size() && open > 0; ++line) {
+        const QByteArrayView rest = KeyCandidate(lines[line]);
+        if (rest.isEmpty())
+            continue;
+        std::vector<size_t>& candidates = byFirst[static_cast<unsigned char>(UpperChar(rest[0]))];
+        for (auto it = candidates.begin(); it != candidates.end();) {
+            if (CandidateMatches(rest, trimmed[*it])) {
+                indices[*it] = line;
+                --open;
+                it = candidates.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
+{
+    const QByteArrayView trimmed = TrimmedView(line);
+    const qsizetype equals = trimmed.indexOf('=');
+    return UpperText(TrimmedView(equals < 0 ? trimmed : trimmed.sliced(equals + 1)));
+}
+
+QByteArray ConfigLineList::GetValue(QByteArrayView key, const QByteArray& defaultValue) const
+{
+    const qsizetype index = FindKey(key);
+    return index < 0 ? defaultValue : ValueOfLine(lines[index]);
+}
+
+qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
+{
+    const qsizetype index = FindKey(key);
+    if (index < 0)
+        return defaultValue;
+    return ParseIntegerText(QByteArrayView(ValueOfLine(lines[index]))).value_or(defaultValue);
+}
+
+void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
+{
+    if (TrimmedView(key).isEmpty())
+        return;
+    const qsizetype index = FindKey(key);
+    if (index < 0)
+        lines.append(KeyLine(key, value));
+    else
+        lines[index] = KeyLine(key, value);
+}
+
+void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
+{
+    std::vector<QByteArrayView> keys;
+    keys.reserve(items.size());
+    for (const ConfigKeyValue& item : items)
+        keys.emplace_back(item.key);
+    std::vector<qsizetype> firstMatch(items.size());
+    FindKeys(keys, firstMatch);
+
+    // firstMatch holds the first match among the lines as they were. The
+    // lines written since (replaced or appended) are tracked, so that each
+    // item finds exactly the line that SetValue would find at its turn.
+    QVarLengthArray<qsizetype, 32> written;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QByteArrayView key = TrimmedView(keys[i]);
+        if (key.isEmpty())
+            continue;
+        qsizetype index = firstMatch[i];
+        if (index >= 0 && std::find(written.begin(), written.end(), index) != written.end()) {
+            index = FindKey(key);
+        } else {
+            for (const qsizetype w : written) {
+                if ((index < 0 || w < index) && LineMatchesKey(lines[w], key))
+                    index = w;
+            }
+        }
+        if (index < 0) {
+            lines.append(KeyLine(items[i].key, items[i].value));
+            written.append(lines.size() - 1);
+        } else {
+            lines[index] = KeyLine(items[i].key, items[i].value);
+            if (std::find(written.begin(), written.end(), index) == written.end())
+                written.append(index);
+        }
+    }
+}
+
+bool CreateEmptyFile(const QString& path)
+{
+    ConfigLineList().SaveToFile(path);
+    return true;
+}
+
+QByteArray GetConfigValue(QByteArrayView key, const QByteArray& defaultValue)
+{
+    return LauncherUtils::ConfigLines.GetValue(key, defaultValue);
+}
+
+qint32 GetConfigInt(QByteArrayView key, qint32 defaultValue)
+{
+    return LauncherUtils::ConfigLines.GetInt(key, defaultValue);
+}
+
+void SetConfigValue(const QByteArray& key, const QByteArray& value)
+{
+    LauncherUtils::ConfigLines.SetValue(key, value);
+}
+
+} // namespace lumarc

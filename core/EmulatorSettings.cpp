@@ -1,0 +1,135 @@
+#include "core/EmulatorSettings.h"
+
+#include "core/LauncherUtils.h"
+#include "core/TextRules.h"
+
+#include <array>
+
+namespace lumarc {
+
+namespace {
+
+using Record = EmulatorSettingsRecord;
+
+// One managed key: either a numeric field with its default, or a string
+// field with its default text.
+struct SettingEntry {
+    const char* key;
+    quint8 Record::*number;
+    QByteArray Record::*text;
+    qint32 numberDefault;
+    const char* textDefault;
+};
+
+constexpr SettingEntry Num(const char* key, quint8 Record::*field, qint32 defaultValue)
+{
+    return {key, field, nullptr, defaultValue, nullptr};
+}
+
+constexpr SettingEntry Str(const char* key, QByteArray Record::*field, const char* defaultValue)
+{
+    return {key, nullptr, field, 0, defaultValue};
+}
+
+// In the order in which the settings are read and written.
+constexpr std::array<SettingEntry, 21> kSettings = {{
+    Num("FrameSkip", &Record::FrameSkip, 0),
+    Num("AutoFrameSkip", &Record::AutoFrameSkip, 1),
+    Num("Player1Device", &Record::Player1Device, 1),
+    Num("Player2Device", &Record::Player2Device, 0),
+    Str("ScanKey1", &Record::ScanKey1, kDefaultScanKey1),
+    Str("ScanKey2", &Record::ScanKey2, kDefaultScanKey2),
+    Str(kJoyMapKey, &Record::JoyMap, kDefaultJoyMap),
+    Num("Execute", &Record::Execute, 100),
+    Num("VideoMode", &Record::VideoMode, 1),
+    Num("Sound", &Record::Sound, 0),
+    Num("SoundRate", &Record::SoundRate, 2),
+    Num("Stereo", &Record::Stereo, 0),
+    Num("GUIDisable", &Record::GUIDisable, 0),
+    Num("Scanlines", &Record::Scanlines, 0),
+    Num("Interpolation", &Record::Interpolation, 0),
+    Num("EnterSkip", &Record::EnterSkip, 0),
+    Num("Force8bit", &Record::Force8bit, 0),
+    Str("SaveDirectory", &Record::SaveDirectory, ""),
+    Str("GameDirectory", &Record::GameDirectory, "E:\\KAVRO"),
+    Num("CopyMethod", &Record::CopyMethod, 0),
+    Num("NewGfx", &Record::NewGfx, 0),
+}};
+
+} // namespace
+
+void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord& settings)
+{
+    std::array<QByteArrayView, kSettings.size()> keys;
+    for (size_t i = 0; i < kSettings.size(); ++i)
+        keys[i] = QByteArrayView(kSettings[i].key);
+    std::array<qsizetype, kSettings.size()> found;
+    lines.FindKeys(keys, found);
+
+    for (size_t i = 0; i < kSettings.size(); ++i) {
+        const SettingEntry& entry = kSettings[i];
+        const qsizetype index = found[i];
+        if (entry.number) {
+            qint32 value = entry.numberDefault;
+            if (index >= 0) {
+                const QByteArray text = ConfigLineList::ValueOfLine(lines.lines[index]);
+                value = ParseIntegerText(QByteArrayView(text)).value_or(entry.numberDefault);
+            }
+            settings.*entry.number = static_cast<quint8>(static_cast<quint32>(value) & 0xFFu);
+        } else {
+            settings.*entry.text = index >= 0 ? ConfigLineList::ValueOfLine(lines.lines[index])
+                                              : QByteArray(entry.textDefault);
+        }
+    }
+}
+
+void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineList& lines)
+{
+    std::array<ConfigKeyValue, kSettings.size()> items;
+    for (size_t i = 0; i < kSettings.size(); ++i) {
+        const SettingEntry& entry = kSettings[i];
+        items[i].key = QByteArray::fromRawData(entry.key, qsizetype(qstrlen(entry.key)));
+        items[i].value = entry.number ? QByteArray::number(uint(settings.*entry.number))
+                                      : settings.*entry.text;
+    }
+    lines.SetValues(items);
+}
+
+void LoadSettingsFromConfig()
+{
+    LoadSettingsFromConfig(LauncherUtils::ConfigLines, LauncherUtils::EmulatorSettings);
+}
+
+void StoreSettingsToConfig()
+{
+    StoreSettingsToConfig(LauncherUtils::EmulatorSettings, LauncherUtils::ConfigLines);
+}
+
+QList<QByteArray> SplitCommaList(QByteArrayView text)
+{
+    QList<QByteArray> items;
+    if (text.isEmpty())
+        return items;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == ',') {
+            items.append(TrimText(text.sliced(start, i - start)));
+            start = i + 1;
+        }
+    }
+    items.append(TrimText(text.sliced(start)));
+    return items;
+}
+
+QByteArray JoinCommaList(const QList<QByteArray>& items)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text.append(", ");
+        text.append(items[i]);
+    }
+    return text;
+}
+
+} // namespace lumarc
