@@ -1,0 +1,386 @@
+#include "core/ConfigLines.h"
+#include "core/Errors.h"
+#include "core/LauncherUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace lumarc;
+
+namespace {
+
+using Lines = QList<QByteArray>;
+
+// The bytes of a literal, NUL bytes included.
+template <size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+ConfigLineList ListOf(const Lines& lines)
+{
+    ConfigLineList list;
+    list.lines = lines;
+    return list;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<cannot open>";
+    return file.readAll();
+}
+
+// Every line end (CR LF, CR or LF) written as CR LF, and CR LF after an
+// unterminated last line.
+QByteArray WithCrLfEnds(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+        } else {
+            out += bytes[i];
+        }
+    }
+    if (!bytes.isEmpty() && !out.endsWith("\r\n"))
+        out += "\r\n";
+    return out;
+}
+
+} // namespace
+
+class TestConfigLines : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void split_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Lines>("expected");
+        QTest::newRow("empty file") << QByteArray() << Lines{};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << Lines{"a", "b"};
+        QTest::newRow("LF only") << QByteArray("a\nb\n") << Lines{"a", "b"};
+        QTest::newRow("CR only") << QByteArray("a\rb\r") << Lines{"a", "b"};
+        QTest::newRow("no final end") << QByteArray("a\r\nb") << Lines{"a", "b"};
+        QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << Lines{"a", "", "b"};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << Lines{"a", "", "b"};
+        QTest::newRow("empty lines") << QByteArray("\r\n\n\r") << Lines{"", "", ""};
+        QTest::newRow("NUL kept") << QByteArray("a\0b\r\n\0\r\nc\0", 10)
+                                  << Lines{QByteArray("a\0b", 3), QByteArray("\0", 1), QByteArray("c\0", 2)};
+        QTest::newRow("high bytes") << QByteArray("\xff\xe9=\x80\n") << Lines{"\xff\xe9=\x80"};
+    }
+
+    void split()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Lines, expected);
+        ConfigLineList list;
+        list.lines = {"old"};
+        list.SetText(bytes);
+        QCOMPARE(list.lines, expected);
+    }
+
+    void textEndsEveryLineWithCrLf()
+    {
+        QCOMPARE(ListOf({}).Text(), QByteArray());
+        QCOMPARE(ListOf({"a", "", QByteArray("\0b", 2)}).Text(), QByteArray("a\r\n\r\n\0b\r\n", 9));
+    }
+
+    void findKey_data()
+    {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<qsizetype>("expected");
+        QTest::newRow("case and spacing") << Lines{"x", "   frameskip=3"} << QByteArray("FrameSkip") << qsizetype(1);
+        QTest::newRow("indented comment skipped") << Lines{"  ;FrameSkip = 5", "FrameSkip = 2"}
+                                                  << QByteArray("FrameSkip") << qsizetype(1);
+        QTest::newRow("first of two") << Lines{"Stereo = 1", "Stereo = 0"} << QByteArray("Stereo") << qsizetype(0);
+        QTest::newRow("key alone") << Lines{"Stereo"} << QByteArray("Stereo") << qsizetype(0);
+        QTest::newRow("key, trailing control bytes") << Lines{"Stereo \x01\t"} << QByteArray("stereo") << qsizetype(0);
+        QTest::newRow("tab after key") << Lines{"Stereo\t1"} << QByteArray("Stereo") << qsizetype(0);
+        QTest::newRow("longer key first") << Lines{"SoundRate = 3", "Sound = 1"} << QByteArray("Sound") << qsizetype(1);
+        QTest::newRow("only longer key") << Lines{"SoundRate = 3"} << QByteArray("Sound") << qsizetype(-1);
+        QTest::newRow("inner control byte") << Lines{"Sound\x01=1"} << QByteArray("Sound") << qsizetype(-1);
+        QTest::newRow("padded key") << Lines{"Sound = 1"} << QByteArray("  sound\t") << qsizetype(0);
+        QTest::newRow("blank key") << Lines{"", " = 1", "x"} << QByteArray(" \t") << qsizetype(-1);
+        QTest::newRow("key not at start") << Lines{"MySound = 1"} << QByteArray("Sound") << qsizetype(-1);
+        QTest::newRow("accented letters not folded") << Lines{"K\xe9Y = 1"} << QByteArray("k\xc9y") << qsizetype(-1);
+    }
+
+    void findKey()
+    {
+        QFETCH(Lines, lines);
+        QFETCH(QByteArray, key);
+        QFETCH(qsizetype, expected);
+        const ConfigLineList list = ListOf(lines);
+        QCOMPARE(list.FindKey(key), expected);
+        qsizetype batch = -2;
+        const QByteArrayView keys[] = {QByteArrayView(key)};
+        list.FindKeys(keys, std::span<qsizetype>(&batch, 1));
+        QCOMPARE(batch, expected);
+    }
+
+    void getValue_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint32>("number");
+        QTest::newRow("upper-cased") << QByteArray("Key = c:\\games\\roms") << QByteArray("C:\\GAMES\\ROMS") << 7;
+        QTest::newRow("first equals") << QByteArray("Key = A=B") << QByteArray("A=B") << 7;
+        QTest::newRow("no equals") << QByteArray("  Key  ") << QByteArray("KEY") << 7;
+        QTest::newRow("empty value") << QByteArray("Key =") << QByteArray() << 7;
+        QTest::newRow("blanks around") << QByteArray("key=   5   ") << QByteArray("5") << 5;
+        QTest::newRow("negative") << QByteArray("Key = -1") << QByteArray("-1") << -1;
+        QTest::newRow("hex") << QByteArray("Key = $10") << QByteArray("$10") << 16;
+        QTest::newRow("letters") << QByteArray("Key = abc") << QByteArray("ABC") << 7;
+        QTest::newRow("trailing letters") << QByteArray("Key = 12abc") << QByteArray("12ABC") << 7;
+        QTest::newRow("inner blank") << QByteArray("Key = 1 2") << QByteArray("1 2") << 7;
+        QTest::newRow("too big") << QByteArray("Key = 99999999999") << QByteArray("99999999999") << 7;
+        QTest::newRow("high bytes kept") << QByteArray("Key = \xe9t\xe9") << QByteArray("\xe9T\xe9") << 7;
+    }
+
+    void getValue()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, value);
+        QFETCH(qint32, number);
+        const ConfigLineList list = ListOf({"; Key = 9", line, "Key = 8"});
+        QCOMPARE(list.GetValue("Key", "default"), value);
+        QCOMPARE(list.GetInt("Key", 7), number);
+    }
+
+    void missingOrBlankKeyGivesDefault()
+    {
+        const ConfigLineList list = ListOf({"Other = 1", " = 2"});
+        QCOMPARE(list.GetValue("Key", "Dflt x"), QByteArray("Dflt x"));
+        QCOMPARE(list.GetInt("Key", -5), -5);
+        QCOMPARE(list.GetValue("  ", "d"), QByteArray("d"));
+        QCOMPARE(list.GetInt("", 3), 3);
+    }
+
+    void setValue()
+    {
+        ConfigLineList list = ListOf({"; FrameSkip = 9", "  FrameSkip=2 ; fast", "Stereo = 1",
+                                      "SoundRate = 3", "Stereo = 0"});
+        list.SetValue("FrameSkip", "0");
+        list.SetValue("Stereo", "1 ");
+        list.SetValue("Sound", "1");
+        list.SetValue("  ", "x");
+        list.SetValue(" Odd Key", " v ");
+        list.SetValue("sound", "0");
+        QCOMPARE(list.lines, (Lines{"; FrameSkip = 9", "FrameSkip = 0", "Stereo = 1 ", "SoundRate = 3",
+                                    "Stereo = 0", "sound = 0", " Odd Key =  v "}));
+    }
+
+    // SetValues must do exactly what SetValue does item by item, also when a
+    // line just written matches a later key or replaces its first match.
+    void setValuesEqualsSetValueInTurn()
+    {
+        const QByteArray vocabulary[] = {"Sound", "SoundRate", "sound", "Sound Rate", " Sound=1", ";Sound",
+                                         "", "Stereo", "X", "x y", "  ", "SOUND\t2"};
+        QRandomGenerator random(4711);
+        for (int round = 0; round < 2000; ++round) {
+            ConfigLineList base;
+            const int lineCount = random.bounded(8);
+            for (int i = 0; i < lineCount; ++i)
+                base.lines.append(vocabulary[random.bounded(int(std::size(vocabulary)))]);
+            QList<ConfigKeyValue> items;
+            const int itemCount = random.bounded(6);
+            for (int i = 0; i < itemCount; ++i)
+                items.append({vocabulary[random.bounded(int(std::size(vocabulary)))], QByteArray::number(i)});
+
+            ConfigLineList oneByOne = base;
+            for (const ConfigKeyValue& item : items)
+                oneByOne.SetValue(item.key, item.value);
+            ConfigLineList batch = base;
+            batch.SetValues(items);
+            if (batch.lines != oneByOne.lines) {
+                QByteArrayList keys;
+                for (const ConfigKeyValue& item : items)
+                    keys.append(item.key);
+                QFAIL(qPrintable(QStringLiteral("lines [%1], keys [%2]")
+                                     .arg(QString::fromLatin1(base.lines.join('|')),
+                                          QString::fromLatin1(keys.join('|')))));
+            }
+        }
+    }
+
+    void globalKeyOperations()
+    {
+        LauncherUtils::ResetState();
+        SetConfigValue("Execute", "50");
+        SetConfigValue("GameDirectory", "d:\\roms");
+        QCOMPARE(GetConfigInt("execute", 100), 50);
+        QCOMPARE(GetConfigValue("GameDirectory", ""), QByteArray("D:\\ROMS"));
+        QCOMPARE(LauncherUtils::ConfigLines.lines, (Lines{"Execute = 50", "GameDirectory = d:\\roms"}));
+        LauncherUtils::ResetState();
+        QVERIFY(LauncherUtils::ConfigLines.lines.isEmpty());
+    }
+
+    void loadAndSaveKeepBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        const QByteArray original = Bytes("; comment \xe9\n\tFrameSkip=2\nWeird\0Key = 1\n\nSound = 0");
+        WriteFile(path, original);
+        ConfigLineList list;
+        list.LoadFromFile(path);
+        list.SetValue("Sound", "1");
+        list.SaveToFile(path);
+        QCOMPARE(ReadFile(path), Bytes("; comment \xe9\r\n\tFrameSkip=2\r\nWeird\0Key = 1\r\n\r\nSound = 1\r\n"));
+    }
+
+    // Load then save changes nothing but the line ends, whatever the bytes.
+    void roundTripOfArbitraryBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        QRandomGenerator random(20240229);
+        const char special[] = {'\r', '\n', '\0', '\xff', ' ', ';', '='};
+        for (int round = 0; round < 200; ++round) {
+            QByteArray bytes(random.bounded(300), Qt::Uninitialized);
+            for (char& c : bytes)
+                c = random.bounded(3) == 0 ? special[random.bounded(int(sizeof special))] : char(random.bounded(256));
+            WriteFile(path, bytes);
+            ConfigLineList list;
+            list.LoadFromFile(path);
+            list.SaveToFile(path);
+            const QByteArray saved = ReadFile(path);
+            QCOMPARE(saved, WithCrLfEnds(bytes));
+            QByteArray content = bytes, savedContent = saved;
+            QCOMPARE(savedContent.replace('\r', "").replace('\n', ""), content.replace('\r', "").replace('\n', ""));
+        }
+    }
+
+    void failedLoadKeepsLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << "missing.cfg";
+        QTest::newRow("directory") << "sub";
+    }
+
+    void failedLoadKeepsLines()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        const QString path = dir.filePath(name);
+        ConfigLineList list = ListOf({"keep", "me"});
+        try {
+            list.LoadFromFile(path);
+            QFAIL("no error raised");
+        } catch (const FileOpenError& error) {
+            QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)),
+                     qPrintable(error.Message()));
+        }
+        QCOMPARE(list.lines, (Lines{"keep", "me"}));
+    }
+
+    void saveKeepsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteFile(path, "old\n");
+        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, permissions));
+        ListOf({"new"}).SaveToFile(path);
+        QCOMPARE(ReadFile(path), QByteArray("new\r\n"));
+        const auto ownerGroupOther = ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther, permissions);
+    }
+
+    void writeProtectedFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteFile(path, "old\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        try {
+            ListOf({"new"}).SaveToFile(path);
+            QFAIL("no error raised");
+        } catch (const FileCreateError& error) {
+            QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(FileCreateError, CreateEmptyFile(path));
+        QCOMPARE(ReadFile(path), QByteArray("old\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
+    }
+
+    // A write that fails half-way (here: the file size limit, which binds
+    // root as well) leaves the old file as it was and no temporary file.
+    void failedWriteLeavesOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteFile(path, "old\n");
+        ConfigLineList big;
+        for (int i = 0; i < 2000; ++i)
+            big.lines.append("SomeKey = some value that makes the file large");
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool raised = false;
+        QString message;
+        try {
+            big.SaveToFile(path);
+        } catch (const FileCreateError& error) {
+            raised = true;
+            message = error.Message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(raised);
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)), qPrintable(message));
+        QCOMPARE(ReadFile(path), QByteArray("old\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
+    }
+
+    void saveIntoMissingDirectoryFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("no/such/KAVRO.CFG");
+        QVERIFY_THROWS_EXCEPTION(FileCreateError, ListOf({"a"}).SaveToFile(path));
+        QVERIFY_THROWS_EXCEPTION(FileCreateError, CreateEmptyFile(path));
+    }
+
+    void createEmptyFileTruncates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        QVERIFY(CreateEmptyFile(path));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        WriteFile(path, "content\n");
+        QVERIFY(CreateEmptyFile(path));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        ConfigLineList list = ListOf({"x"});
+        list.LoadFromFile(path);
+        QVERIFY(list.lines.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConfigLines)
+#include "test_config_lines.moc"
