@@ -1,0 +1,165 @@
+#include "core/EmulatorSettings.h"
+#include "core/LauncherUtils.h"
+
+#include <QTest>
+
+using namespace lumarc;
+
+namespace {
+
+using Lines = QList<QByteArray>;
+
+const Lines kDefaultLines = {
+    "FrameSkip = 0", "AutoFrameSkip = 1", "Player1Device = 1", "Player2Device = 0",
+    "ScanKey1 = 77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81",
+    "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46",
+    "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6", "Execute = 100", "VideoMode = 1", "Sound = 0", "SoundRate = 2",
+    "Stereo = 0", "GUIDisable = 0", "Scanlines = 0", "Interpolation = 0", "EnterSkip = 0", "Force8bit = 0",
+    "SaveDirectory = ", "GameDirectory = E:\\KAVRO", "CopyMethod = 0", "NewGfx = 0",
+};
+
+EmulatorSettingsRecord Load(const Lines& lines)
+{
+    ConfigLineList list;
+    list.lines = lines;
+    EmulatorSettingsRecord settings;
+    LoadSettingsFromConfig(list, settings);
+    return settings;
+}
+
+} // namespace
+
+class TestEmulatorSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileWithoutKeysGivesDefaultsAndAppendsAllInOrder()
+    {
+        ConfigLineList list;
+        list.lines = {"; my settings", "Unmanaged = 5"};
+        EmulatorSettingsRecord settings;
+        settings.FrameSkip = 9; // every field is overwritten
+        settings.SaveDirectory = "x";
+        LoadSettingsFromConfig(list, settings);
+        QCOMPARE(settings.AutoFrameSkip, 1);
+        QCOMPARE(settings.Player1Device, 1);
+        QCOMPARE(settings.Execute, 100);
+        QCOMPARE(settings.VideoMode, 1);
+        QCOMPARE(settings.SoundRate, 2);
+        QCOMPARE(settings.FrameSkip, 0);
+        QCOMPARE(settings.SaveDirectory, QByteArray());
+        QCOMPARE(settings.GameDirectory, QByteArray("E:\\KAVRO"));
+        QCOMPARE(settings.JoyMap, QByteArray(kDefaultJoyMap));
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.lines, (Lines{"; my settings", "Unmanaged = 5"} + kDefaultLines));
+    }
+
+    void readValues_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("writtenBack");
+        QTest::newRow("low 8 bits") << QByteArray("FrameSkip = 300") << QByteArray("FrameSkip = 44");
+        QTest::newRow("negative") << QByteArray("frameskip=-1") << QByteArray("FrameSkip = 255");
+        QTest::newRow("hex") << QByteArray("FrameSkip = $1FF") << QByteArray("FrameSkip = 255");
+        QTest::newRow("not a number") << QByteArray("Execute = fast") << QByteArray("Execute = 100");
+        QTest::newRow("out-of-range on/off") << QByteArray("Stereo = 2") << QByteArray("Stereo = 2");
+        QTest::newRow("directory upper-cased") << QByteArray("GameDirectory = d:\\roms")
+                                               << QByteArray("GameDirectory = D:\\ROMS");
+        QTest::newRow("empty directory") << QByteArray("SaveDirectory =") << QByteArray("SaveDirectory = ");
+        QTest::newRow("list respaced is kept as read") << QByteArray("ScanKey2 = 1,2")
+                                                       << QByteArray("ScanKey2 = 1,2");
+    }
+
+    // A line read and written back stays in place with its value as read.
+    void readValues()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, writtenBack);
+        ConfigLineList list;
+        list.lines = {"; head", line, "; tail"};
+        EmulatorSettingsRecord settings;
+        LoadSettingsFromConfig(list, settings);
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.lines.size(), 3 + kDefaultLines.size() - 1);
+        QCOMPARE(list.lines.mid(0, 3), (Lines{"; head", writtenBack, "; tail"}));
+    }
+
+    void soundRateBeforeSoundIsNotMistaken()
+    {
+        ConfigLineList list;
+        list.lines = {"SoundRate = 3", "Sound = 1"};
+        EmulatorSettingsRecord settings = Load(list.lines);
+        QCOMPARE(settings.SoundRate, 3);
+        QCOMPARE(settings.Sound, 1);
+        settings.Sound = 0;
+        settings.SoundRate = 1;
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.lines.mid(0, 2), (Lines{"SoundRate = 1", "Sound = 0"}));
+        QCOMPARE(list.lines.count("Sound = 0"), 1);
+
+        // Only the longer key present: "Sound" is appended, SoundRate stays.
+        list.lines = {"SoundRate = 3"};
+        settings = Load(list.lines);
+        QCOMPARE(settings.Sound, 0);
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.lines.first(), QByteArray("SoundRate = 3"));
+        QVERIFY(list.lines.contains("Sound = 0"));
+    }
+
+    void joyMapReadAndWrittenUnderOneKey()
+    {
+        ConfigLineList list;
+        list.lines = {"JoyMap2 = 9, 9, 9, 9, 9, 9, 9, 9", "JoyMap1 = 1, 2,3, 4, 5, 6, 7, 8"};
+        EmulatorSettingsRecord settings = Load(list.lines);
+        QCOMPARE(settings.JoyMap, QByteArray("1, 2,3, 4, 5, 6, 7, 8"));
+        settings.JoyMap = "0, 0, 0, 0, 0, 0, 0, 1";
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.lines.mid(0, 2),
+                 (Lines{"JoyMap2 = 9, 9, 9, 9, 9, 9, 9, 9", "JoyMap1 = 0, 0, 0, 0, 0, 0, 0, 1"}));
+        QCOMPARE(Load(list.lines).JoyMap, QByteArray("0, 0, 0, 0, 0, 0, 0, 1"));
+    }
+
+    void globalStateRoundTrip()
+    {
+        LauncherUtils::ResetState();
+        LauncherUtils::ConfigLines.lines = {"Execute = 80"};
+        LoadSettingsFromConfig();
+        QCOMPARE(LauncherUtils::EmulatorSettings.Execute, 80);
+        LauncherUtils::EmulatorSettings.Execute = 120;
+        StoreSettingsToConfig();
+        QCOMPARE(LauncherUtils::ConfigLines.lines.first(), QByteArray("Execute = 120"));
+        LauncherUtils::ResetState();
+        QCOMPARE(LauncherUtils::EmulatorSettings, EmulatorSettingsRecord());
+        QCOMPARE(LauncherUtils::EmulatorSettings.Execute, 0);
+    }
+
+    void splitCommaList_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Lines>("items");
+        QTest::newRow("empty") << QByteArray() << Lines{};
+        QTest::newRow("one") << QByteArray("5") << Lines{"5"};
+        QTest::newRow("blank only") << QByteArray(" ") << Lines{""};
+        QTest::newRow("trimmed") << QByteArray("77,75 , 80") << Lines{"77", "75", "80"};
+        QTest::newRow("empty middle") << QByteArray("1,,2") << Lines{"1", "", "2"};
+        QTest::newRow("trailing comma") << QByteArray("1,") << Lines{"1", ""};
+        QTest::newRow("comma alone") << QByteArray(",") << Lines{"", ""};
+    }
+
+    void splitCommaList()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(Lines, items);
+        QCOMPARE(SplitCommaList(text), items);
+    }
+
+    void joinCommaList()
+    {
+        QCOMPARE(JoinCommaList({}), QByteArray());
+        QCOMPARE(JoinCommaList({"77"}), QByteArray("77"));
+        QCOMPARE(JoinCommaList({"77", "", " 80"}), QByteArray("77, ,  80"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestEmulatorSettings)
+#include "test_emulator_settings.moc"
