@@ -1,0 +1,50 @@
+#pragma once
+// The joystick dialog "Joystick Mapping": the joystick button number of each
+// of the eight pad buttons, set by typing a digit into the slot's edit.
+#include "platform/Platform.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <memory>
+
+namespace Ui {
+class TJoyMapDialog;
+}
+
+namespace lumarc {
+
+class TJoyMapDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    TJoyMapDialog(Platform& platform, QWidget* owner);
+    ~TJoyMapDialog() override;
+
+    Ui::TJoyMapDialog& Form() const { return *ui; }
+
+    // Item j is the button number of slot j, as stored or as typed; items
+    // after the eighth have no edit and are kept as they are.
+    QList<QByteArray> JoyButtons;
+
+    void FormCreate();
+    void FormDestroy();
+    // Shows the items in Btn1 ... Btn8.
+    void ShowJoyButtons();
+    // A digit typed into a slot edit becomes the slot's button number.
+    void BtnKeyPress(QObject* sender, QChar key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Platform& m_platform;
+    std::unique_ptr<Ui::TJoyMapDialog> ui;
+};
+
+// The work of the Input page's "Joystick Mapping..." button: shows the map in
+// a new dialog and after OK stores the dialog's list as the map. A map of
+// fewer than eight items shows the default map's items in the missing slots.
+void EditJoyMap(Platform& platform, QWidget* owner, QByteArray& joyMap);
+
+} // namespace lumarc

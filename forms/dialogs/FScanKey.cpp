@@ -1,0 +1,206 @@
+#include "forms/dialogs/FScanKey.h"
+
+#include "ui_FScanKey.h"
+
+#include "core/LauncherUtils.h"
+#include "core/TextRules.h"
+#include "forms/main/Pictures.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/KeyTranslation.h"
+#include "platform/StringTable.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace lumarc {
+
+QPointer<QLineEdit> ActiveKeyEdit;
+
+namespace {
+constexpr quint16 kTabCode = 15;
+constexpr quint16 kRightShiftCode = 54;
+constexpr quint16 kPrintScreenCode = 55;
+
+QLineEdit* SlotEdit(const QWidget& dialog, int slot)
+{
+    return dialog.findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
+}
+} // namespace
+
+TScanKeyDialog::TScanKeyDialog(Platform& platform, QWidget* owner)
+    : QDialog(owner), m_platform(platform), ui(std::make_unique<Ui::TScanKeyDialog>())
+{
+    ui->setupUi(this);
+    // A fixed frame whose only title-bar button is the close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui->Image1->setPixmap(Picture(QStringLiteral("pad.svg"), ui->Image1->size()));
+    SetTag(0);
+
+    for (int slot = 0; slot < kScanSlots; ++slot)
+        SlotEdit(*this, slot)->installEventFilter(this);
+
+    connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->AssignTabButton, &QPushButton::clicked, this, [this] { Guard([this] { AssignTabButtonClick(); }); });
+    connect(ui->AssignRShiftButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { AssignRShiftButtonClick(); }); });
+    connect(ui->PrintScreenButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { PrintScreenButtonClick(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { Guard([this] { OtherButtonClick(); }); });
+
+    // Centred on the screen, not over the owner.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TScanKeyDialog::~TScanKeyDialog() = default;
+
+void TScanKeyDialog::SetTag(int player)
+{
+    ScanKeys.Player = player;
+    setProperty("Tag", player);
+}
+
+void TScanKeyDialog::ReplaceKeyEverywhere(quint16 code, quint16 replacement)
+{
+    ScanKeys.ReplaceKeyEverywhere(code, replacement);
+}
+
+void TScanKeyDialog::AssignKey(quint16 code)
+{
+    ScanKeys.ActiveSlot = ActiveKeyEdit ? ActiveKeyEdit->property("Tag").toInt() : 0;
+    ScanKeys.AssignKey(code);
+    RefreshKeyCaptions();
+}
+
+void TScanKeyDialog::RefreshKeyCaptions()
+{
+    const int player = ScanKeys.Player == 1 ? 1 : 0;
+    for (int slot = 0; slot < kScanSlots; ++slot)
+        SlotEdit(*this, slot)->setText(ScanSlotText(ScanKeys.ScanKeys[player][slot]));
+}
+
+void TScanKeyDialog::ButtonKeyEnter(QObject* sender)
+{
+    ActiveKeyEdit = qobject_cast<QLineEdit*>(sender);
+}
+
+void TScanKeyDialog::ButtonKeyDown(QObject*, const QKeyEvent& key)
+{
+    AssignKey(ScanCodeFromKeyEvent(key) & 0xFFFFu);
+    if (ActiveKeyEdit)
+        ActiveKeyEdit->setFocus();
+}
+
+void TScanKeyDialog::AssignAndRefocus(quint16 code)
+{
+    AssignKey(code);
+    if (ActiveKeyEdit)
+        ActiveKeyEdit->setFocus();
+}
+
+void TScanKeyDialog::AssignTabButtonClick() { AssignAndRefocus(kTabCode); }
+void TScanKeyDialog::AssignRShiftButtonClick() { AssignAndRefocus(kRightShiftCode); }
+void TScanKeyDialog::PrintScreenButtonClick() { AssignAndRefocus(kPrintScreenCode); }
+
+void TScanKeyDialog::OtherButtonClick()
+{
+    QString text;
+    if (!m_platform.input.InputQuery(this, QStringLiteral("Assign Special Keys"),
+                                     QStringLiteral("Please specify the desired Special Key Scancode:"), text))
+        return;
+    const std::optional<qint32> code = ParseIntegerText(text);
+    if (!code || *code < 1 || *code > 83) {
+        m_platform.messages.MessageBox(this, FmtLoadStr(2001, text), LauncherUtils::AppTitle, MsgButtons::Ok,
+                                       MsgIcon::Error);
+        return;
+    }
+    AssignAndRefocus(quint16(*code));
+}
+
+bool TScanKeyDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the slot edits are watched.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        Guard([&] { ButtonKeyEnter(watched); });
+        break;
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        // Tab keeps moving the focus; every other key is one to assign, so
+        // neither the edit nor the dialog sees it (Enter and Esc do not close).
+        if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+            return false;
+        Guard([&] { ButtonKeyDown(watched, key); });
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TScanKeyDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // There is no cancel button: Esc does not close the dialog.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // There is no default button: Enter presses the focused button only.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TScanKeyDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The first control in the tab order takes the focus, so keys go to
+    // slot 0 from the start.
+    ui->Btn1->setFocus(Qt::TabFocusReason);
+    ButtonKeyEnter(ui->Btn1);
+}
+
+void TScanKeyDialog::Guard(const std::function<void()>& handler)
+{
+    Guarded(m_platform.messages, this, handler);
+}
+
+void EditScanKeys(Platform& platform, QWidget* owner, int player, EmulatorSettingsRecord& settings)
+{
+    QByteArray* const lists[2] = {&settings.ScanKey1, &settings.ScanKey2};
+    const int own = player == 1 ? 1 : 0;
+
+    TScanKeyDialog dialog(platform, owner);
+    dialog.SetTag(own);
+    for (int p = 0; p < 2; ++p)
+        dialog.ScanKeys.LoadRow(p, *lists[p]);
+    const ScanKeySlots loaded = dialog.ScanKeys;
+    dialog.RefreshKeyCaptions();
+
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The other player's list is written too when an assignment took one of
+    // its keys, so that no key stands on both pads.
+    for (int p = 0; p < 2; ++p) {
+        const bool changed = !std::equal(std::begin(loaded.ScanKeys[p]), std::end(loaded.ScanKeys[p]),
+                                         std::begin(dialog.ScanKeys.ScanKeys[p]));
+        if (p == own || changed)
+            *lists[p] = dialog.ScanKeys.StoreRow(p, *lists[p]);
+    }
+}
+
+} // namespace lumarc

@@ -1,0 +1,417 @@
+// The keyboard dialog: keys pressed in the slot edits, the special-key
+// buttons, the typed scan code, and what its caller writes back into the two
+// players' key lists.
+#include "forms/dialogs/FScanKey.h"
+
+#include "core/LauncherUtils.h"
+#include "support/ScriptedPlatform.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace lumarc;
+using lumarc::test::ScriptedPlatform;
+
+namespace {
+const QList<int> kDefault1 = {77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81};
+const QList<int> kDefault2 = {51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46};
+
+QLineEdit* Slot(const QWidget& dialog, int slot)
+{
+    return dialog.findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
+}
+
+QStringList SlotTexts(const QWidget& dialog)
+{
+    QStringList texts;
+    for (int slot = 0; slot < 12; ++slot)
+        texts << Slot(dialog, slot)->text();
+    return texts;
+}
+
+QStringList TextsOf(const QList<int>& codes)
+{
+    QStringList texts;
+    for (int code : codes)
+        texts << ScanSlotText(quint16(code));
+    return texts;
+}
+
+// The codes with the two slots' codes exchanged.
+QList<int> Swapped(QList<int> codes, int a, int b)
+{
+    codes.swapItemsAt(a, b);
+    return codes;
+}
+
+QList<int> With(QList<int> codes, int slot, int code)
+{
+    codes[slot] = code;
+    return codes;
+}
+
+// A dialog for player 1 with the default keys of both players, shown and
+// active, the focus on Btn1.
+struct OpenDialog {
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TScanKeyDialog dialog{platform, nullptr};
+
+    bool Open()
+    {
+        dialog.ScanKeys.LoadRow(0, kDefaultScanKey1);
+        dialog.ScanKeys.LoadRow(1, kDefaultScanKey2);
+        dialog.RefreshKeyCaptions();
+        dialog.show();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+    QList<int> Row(int player) const
+    {
+        return QList<int>(std::begin(dialog.ScanKeys.ScanKeys[player]), std::end(dialog.ScanKeys.ScanKeys[player]));
+    }
+};
+
+enum class Close { OkButton, CancelButton, CloseBox };
+
+// Runs EditScanKeys; `act` works in the open dialog, which `close` then ends.
+void RunEditScanKeys(ScriptedPlatform& scripted, int player, EmulatorSettingsRecord& settings,
+                     const std::function<void(TScanKeyDialog&)>& act, Close close)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TScanKeyDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        if (act)
+            act(*dialog);
+        switch (close) {
+        case Close::OkButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
+        case Close::CancelButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
+        case Close::CloseBox: dialog->close(); break;
+        }
+    });
+    Platform platform = scripted.platform();
+    EditScanKeys(platform, nullptr, player, settings);
+    QVERIFY(ran);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Close)
+
+class TestScanKeyDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void form();
+    void firstKeyGoesToSlot0();
+    void keysInSlotEdits_data();
+    void keysInSlotEdits();
+    void tabMovesTheFocus();
+    void specialKeyButtons_data();
+    void specialKeyButtons();
+    void otherButton_data();
+    void otherButton();
+    void editScanKeys_data();
+    void editScanKeys();
+    void codesWithoutNames();
+};
+
+void TestScanKeyDialog::initTestCase()
+{
+    LauncherUtils::AppTitle = QStringLiteral("Lumarc");
+}
+
+// The window and the controls that make Enter and Esc keys to assign.
+void TestScanKeyDialog::form()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TScanKeyDialog dialog(platform, nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Keyboard ScanKeys"));
+    QCOMPARE(dialog.minimumSize(), QSize(472, 363));
+    QCOMPARE(dialog.maximumSize(), QSize(472, 363));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+    }
+    // Every bar joins one slot edit: it starts on the edge of exactly one.
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    QCOMPARE(edits.size(), 12);
+    for (int n = 1; n <= 12; ++n) {
+        const auto* bar = dialog.findChild<QWidget*>(QStringLiteral("Shape") + QString::number(n));
+        QVERIFY(bar);
+        const QRect r = bar->geometry();
+        QCOMPARE(std::min(r.width(), r.height()), 4);
+        QVERIFY(std::max(r.width(), r.height()) >= 31 && std::max(r.width(), r.height()) <= 95);
+        int touching = 0;
+        for (const QLineEdit* edit : edits)
+            touching += edit->geometry().adjusted(-1, -1, 1, 1).intersects(r) ? 1 : 0;
+        QVERIFY2(touching == 1, qPrintable(bar->objectName()));
+    }
+}
+
+void TestScanKeyDialog::firstKeyGoesToSlot0()
+{
+    OpenDialog d;
+    QVERIFY(d.Open());
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
+    QCOMPARE(ActiveKeyEdit.data(), Slot(d.dialog, 0));
+    QTest::keyClick(d.dialog.focusWidget(), Qt::Key_Space);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(With(kDefault1, 0, 57)));
+}
+
+void TestScanKeyDialog::keysInSlotEdits_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QList<int>>("row1");
+    QTest::addColumn<QList<int>>("row2");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("letter") << 0 << int(Qt::Key_Q) << none << With(kDefault1, 0, 16) << kDefault2;
+    // START holds ENTER: the two slots exchange their keys.
+    QTest::newRow("Enter") << 0 << int(Qt::Key_Return) << none << Swapped(kDefault1, 0, 4) << kDefault2;
+    QTest::newRow("Esc") << 7 << int(Qt::Key_Escape) << none << With(kDefault1, 7, 1) << kDefault2;
+    QTest::newRow("Shift") << 2 << int(Qt::Key_Shift) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                           << With(kDefault1, 2, 42) << kDefault2;
+    QTest::newRow("arrow on SELECT") << 5 << int(Qt::Key_Up) << none << Swapped(kDefault1, 3, 5) << kDefault2;
+    QTest::newRow("same key") << 1 << int(Qt::Key_Left) << none << kDefault1 << kDefault2;
+    QTest::newRow("F11 has no name") << 0 << int(Qt::Key_F11) << none << kDefault1 << kDefault2;
+    QTest::newRow("key without a code") << 0 << int(Qt::Key_Super_L) << none << kDefault1 << kDefault2;
+    // Player 2's START is CTRL: it takes slot 0's old key.
+    QTest::newRow("key of the other player") << 0 << int(Qt::Key_Control)
+                                             << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                             << With(kDefault1, 0, 29) << With(kDefault2, 4, 77);
+}
+
+void TestScanKeyDialog::keysInSlotEdits()
+{
+    QFETCH(int, slot);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QList<int>, row1);
+    QFETCH(QList<int>, row2);
+
+    OpenDialog d;
+    QVERIFY(d.Open());
+    QLineEdit* edit = Slot(d.dialog, slot);
+    edit->setFocus();
+    QCOMPARE(ActiveKeyEdit.data(), edit);
+    QTest::keyClick(edit, Qt::Key(key), modifiers);
+
+    QCOMPARE(d.Row(0), row1);
+    QCOMPARE(d.Row(1), row2);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    QVERIFY(d.dialog.isVisible()); // Enter and Esc do not close it
+    QCOMPARE(d.dialog.focusWidget(), edit);
+}
+
+void TestScanKeyDialog::tabMovesTheFocus()
+{
+    OpenDialog d;
+    QVERIFY(d.Open());
+    QTest::keyClick(Slot(d.dialog, 0), Qt::Key_Tab);
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 1));
+    QCOMPARE(ActiveKeyEdit.data(), Slot(d.dialog, 1));
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(kDefault1));
+    // Shift+Tab: the Shift key is assigned as it goes down, then the focus
+    // moves back.
+    QTest::keyClick(Slot(d.dialog, 1), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(With(kDefault1, 1, 42)));
+
+    // Esc with the focus on a button does not close the dialog either.
+    d.dialog.findChild<QPushButton*>(u"OKButton"_qs)->setFocus();
+    QTest::keyClick(d.dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::Key_Escape);
+    QVERIFY(d.dialog.isVisible());
+}
+
+void TestScanKeyDialog::specialKeyButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("row1");
+    QTest::newRow("Tab") << "AssignTabButton" << With(kDefault1, 2, 15);
+    QTest::newRow("right Shift") << "AssignRShiftButton" << Swapped(kDefault1, 2, 5);
+    QTest::newRow("Print Screen") << "PrintScreenButton" << With(kDefault1, 2, 55);
+}
+
+void TestScanKeyDialog::specialKeyButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, row1);
+    OpenDialog d;
+    QVERIFY(d.Open());
+    Slot(d.dialog, 2)->setFocus();
+    QTest::mouseClick(d.dialog.findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 2));
+    QVERIFY(d.scripted.asked.isEmpty());
+}
+
+void TestScanKeyDialog::otherButton_data()
+{
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<QList<int>>("row1");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("57") << std::optional<QString>(u"57"_qs) << With(kDefault1, 0, 57) << QString();
+    QTest::newRow("hexadecimal") << std::optional<QString>(u"$2A"_qs) << With(kDefault1, 0, 42) << QString();
+    QTest::newRow("a key of the row") << std::optional<QString>(u"80"_qs) << Swapped(kDefault1, 0, 2) << QString();
+    QTest::newRow("83") << std::optional<QString>(u"83"_qs) << Swapped(kDefault1, 0, 7) << QString();
+    QTest::newRow("0") << std::optional<QString>(u"0"_qs) << kDefault1
+                       << "'0' is not a valid scancode number.";
+    QTest::newRow("84") << std::optional<QString>(u"84"_qs) << kDefault1
+                        << "'84' is not a valid scancode number.";
+    QTest::newRow("65593 whose low bits are 57") << std::optional<QString>(u"65593"_qs) << kDefault1
+                                                 << "'65593' is not a valid scancode number.";
+    QTest::newRow("abc") << std::optional<QString>(u"abc"_qs) << kDefault1
+                         << "'abc' is not a valid scancode number.";
+    QTest::newRow("empty") << std::optional<QString>(QString()) << kDefault1
+                           << "'' is not a valid scancode number.";
+    QTest::newRow("cancelled") << std::optional<QString>() << kDefault1 << QString();
+}
+
+void TestScanKeyDialog::otherButton()
+{
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QList<int>, row1);
+    QFETCH(QString, message);
+
+    OpenDialog d;
+    d.scripted.inputAnswers << typed;
+    QVERIFY(d.Open());
+    QTest::mouseClick(d.dialog.findChild<QPushButton*>(u"Button1"_qs), Qt::LeftButton);
+
+    const QList<lumarc::test::Asked> input = d.scripted.AskedOf(u"InputQuery"_qs);
+    QCOMPARE(input.size(), 1);
+    QCOMPARE(input[0].caption, u"Assign Special Keys"_qs);
+    QCOMPARE(input[0].text, u"Please specify the desired Special Key Scancode:"_qs);
+    QCOMPARE(input[0].value, QString());
+
+    const QList<lumarc::test::Asked> boxes = d.scripted.AskedOf(u"MessageBox"_qs);
+    if (message.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, message);
+        QCOMPARE(boxes[0].caption, u"Lumarc"_qs);
+        QCOMPARE(boxes[0].icon, MsgIcon::Error);
+        QCOMPARE(boxes[0].buttons, MsgButtons::Ok);
+    }
+    QCOMPARE(d.Row(0), row1);
+    QCOMPARE(d.Row(1), kDefault2);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    if (row1 != kDefault1)
+        QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
+}
+
+void TestScanKeyDialog::editScanKeys_data()
+{
+    QTest::addColumn<int>("player");
+    QTest::addColumn<QByteArray>("key1");
+    QTest::addColumn<QByteArray>("key2");
+    QTest::addColumn<int>("press"); // a key pressed in Btn1, 0 for none
+    QTest::addColumn<Close>("close");
+    QTest::addColumn<QByteArray>("key1After");
+    QTest::addColumn<QByteArray>("key2After");
+
+    const QByteArray d1 = kDefaultScanKey1;
+    const QByteArray d2 = kDefaultScanKey2;
+    const QByteArray tight1 = "77,75,80,72,28,54,79,83,71,82,73,81";
+    const QByteArray odd2 = "51,49, 50,zz ,29,56,45,44,32,31,33,46";
+
+    QTest::newRow("OK respaces the own list only")
+        << 0 << tight1 << odd2 << 0 << Close::OkButton << d1 << odd2;
+    QTest::newRow("player 1 key")
+        << 0 << d1 << odd2 << int(Qt::Key_Q) << Close::OkButton
+        << QByteArray("16, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << odd2;
+    QTest::newRow("player 2 key")
+        << 1 << tight1 << d2 << int(Qt::Key_Q) << Close::OkButton
+        << tight1 << QByteArray("16, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46");
+    QTest::newRow("a key taken from player 2 is written to both")
+        << 0 << d1 << odd2 << int(Qt::Key_N) << Close::OkButton
+        << QByteArray("49, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81")
+        << QByteArray("51, 77, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46");
+    QTest::newRow("a key taken from player 1 is written to both")
+        << 1 << tight1 << d2 << int(Qt::Key_Return) << Close::OkButton
+        << QByteArray("77, 75, 80, 72, 51, 54, 79, 83, 71, 82, 73, 81")
+        << QByteArray("28, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46");
+    QTest::newRow("Cancel after a swap across players")
+        << 0 << tight1 << odd2 << int(Qt::Key_N) << Close::CancelButton << tight1 << odd2;
+    QTest::newRow("close box after a swap across players")
+        << 0 << tight1 << odd2 << int(Qt::Key_N) << Close::CloseBox << tight1 << odd2;
+    QTest::newRow("Enter and Esc are assigned, OK closes")
+        << 0 << d1 << d2 << int(Qt::Key_Escape) << Close::OkButton
+        << QByteArray("1, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2;
+    QTest::newRow("item that is not a number takes the default")
+        << 0 << QByteArray("77, 75, DOWN, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2 << 0 << Close::OkButton
+        << d1 << d2;
+    QTest::newRow("short list gets the defaults and twelve items")
+        << 0 << QByteArray("10,11") << d2 << 0 << Close::OkButton
+        << QByteArray("10, 11, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2;
+    QTest::newRow("empty list")
+        << 1 << d1 << QByteArray() << 0 << Close::OkButton << d1 << d2;
+    QTest::newRow("items after the twelfth are kept")
+        << 0 << tight1 + ",99, x" << d2 << int(Qt::Key_Q) << Close::OkButton
+        << QByteArray("16, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81, 99, x") << d2;
+}
+
+void TestScanKeyDialog::editScanKeys()
+{
+    QFETCH(int, player);
+    QFETCH(QByteArray, key1);
+    QFETCH(QByteArray, key2);
+    QFETCH(int, press);
+    QFETCH(Close, close);
+    QFETCH(QByteArray, key1After);
+    QFETCH(QByteArray, key2After);
+
+    ScriptedPlatform scripted;
+    EmulatorSettingsRecord settings;
+    settings.ScanKey1 = key1;
+    settings.ScanKey2 = key2;
+    settings.JoyMap = "0,0";
+    EmulatorSettingsRecord expected = settings;
+    expected.ScanKey1 = key1After;
+    expected.ScanKey2 = key2After;
+
+    RunEditScanKeys(scripted, player, settings, [&](TScanKeyDialog& dialog) {
+        QCOMPARE(dialog.Tag(), player);
+        if (press)
+            QTest::keyClick(Slot(dialog, 0), Qt::Key(press));
+        QVERIFY(dialog.isVisible());
+    }, close);
+    QCOMPARE(settings.ScanKey1, expected.ScanKey1);
+    QCOMPARE(settings.ScanKey2, expected.ScanKey2);
+    QVERIFY(settings == expected);
+    QVERIFY(scripted.asked.isEmpty());
+}
+
+// Stored numbers that are no key are shown as a number and "?"; the keys
+// named by blanks or shared names show as such, and all go back unchanged.
+void TestScanKeyDialog::codesWithoutNames()
+{
+    ScriptedPlatform scripted;
+    EmulatorSettingsRecord settings;
+    settings.ScanKey1 = "78, 12, 74, 0, 300, -1, $10, 83, 84, 82, 73, 81";
+    settings.ScanKey2 = kDefaultScanKey2;
+    QStringList shown;
+    RunEditScanKeys(scripted, 0, settings, [&](TScanKeyDialog& dialog) { shown = SlotTexts(dialog); },
+                    Close::OkButton);
+    QCOMPARE(shown, QStringList({u"78   "_qs, u"12 -"_qs, u"74 -"_qs, u"0 ?"_qs, u"300 ?"_qs, u"65535 ?"_qs,
+                                 u"16 Q"_qs, u"83 DEL"_qs, u"84 ?"_qs, u"82 INS"_qs, u"73 PGUP"_qs,
+                                 u"81 PGDN"_qs}));
+    QCOMPARE(settings.ScanKey1, QByteArray("78, 12, 74, 0, 300, 65535, 16, 83, 84, 82, 73, 81"));
+}
+
+QTEST_MAIN(TestScanKeyDialog)
+#include "test_scan_key_dialog.moc"
