@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    Check(lumarc::ParseIntegerText(bytes) == ReferenceInteger(bytes));
+    Check(lumarc::ParseIntegerText(QByteArrayView(bytes)) == ReferenceInteger(bytes));
 
     const QList<QByteArray> items = lumarc::SplitCommaList(bytes);
     const QByteArray joined = lumarc::JoinCommaList(items);
