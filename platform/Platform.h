@@ -109,6 +109,8 @@ public:
     virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
     // Removes the key with its subkeys and values; whether it existed.
     virtual bool DeleteKey(const QString& keyPath) = 0;
+    // Removes one value; whether it existed.
+    virtual bool DeleteValue(const QString& keyPath, const QString& name) = 0;
     // Writes the changes to the store atomically; throws RegistryError naming
     // the file when that fails.
     virtual void Commit() = 0;

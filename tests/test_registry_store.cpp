@@ -1,0 +1,202 @@
+// The registry file store: where the file lives, what a save leaves behind,
+// that unmanaged content survives, that an unreadable file is never
+// overwritten, value types on reading, and many values at once.
+#include "core/Errors.h"
+#include "platform/RegIniFile.h"
+#include "platform/RegistryStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarc;
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Lumarc");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestRegistryStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void defaultPathFollowsXdgConfigHome();
+    void missingFileReadsEmptyAndSaveCreatesDirectory();
+    void saveKeepsUnmanagedContent();
+    void unreadableFileIsReportedAndNeverOverwritten();
+    void failedSaveIsReportedAndKeepsTheOldFile();
+    void readsOnlyStringTypes();
+    void tenThousandValuesReadAndWriteFast();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestRegistryStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->filePath(QStringLiteral("Lumarc/registry.reg"));
+}
+
+void TestRegistryStore::defaultPathFollowsXdgConfigHome()
+{
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/xdg/home");
+    QCOMPARE(RegistryFileStore::DefaultPath(), u"/xdg/home/Lumarc/registry.reg"_qs);
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(RegistryFileStore::DefaultPath(), QDir::homePath() + u"/.config/Lumarc/registry.reg"_qs);
+    qputenv("XDG_CONFIG_HOME", old);
+}
+
+void TestRegistryStore::missingFileReadsEmptyAndSaveCreatesDirectory()
+{
+    RegistryFileStore store(m_path);
+    auto session = store.Open();
+    QVERIFY(!session->KeyExists(kKey));
+    QCOMPARE(session->ReadString(kKey, u"KavroDir"_qs), std::nullopt);
+    session->Commit(); // nothing changed: nothing written
+    QVERIFY(!QFile::exists(m_path));
+
+    session->WriteString(kKey + u"\\Favorites"_qs, u"0"_qs, u"/roms/a.smc"_qs);
+    session->Commit();
+    QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n\n"
+                                         "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
+                                         "\"0\"=\"/roms/a.smc\"\n\n"));
+    // The save went through a temporary file that is gone now.
+    QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"registry.reg"_qs});
+}
+
+void TestRegistryStore::saveKeepsUnmanagedContent()
+{
+    const QByteArray before = "REGEDIT4\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                              "\"Path\"=hex(2):25,54,25,00\n"
+                              "\"Flags\"=dword:00000003\n"
+                              "\n"
+                              "[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
+                              "\"Unknown\"=hex:01,02\n"
+                              "\"KavroDir\"=\"old\"\n"
+                              "\n";
+    WriteAll(m_path, before);
+    RegistryFileStore store(m_path);
+    auto session = store.Open();
+    session->WriteString(kKey, u"KavroDir"_qs, u"C:\\EMU \"new\""_qs);
+    session->WriteString(kKey, u"KavroCmdLine"_qs, QString());
+    session->Commit();
+
+    QByteArray expected = before;
+    expected.replace("\"KavroDir\"=\"old\"\n", "\"KavroDir\"=\"C:\\\\EMU \\\"new\\\"\"\n\"KavroCmdLine\"=\"\"\n");
+    QCOMPARE(ReadAll(m_path), expected);
+
+    auto reread = store.Open();
+    QCOMPARE(reread->ReadString(kKey, u"KavroDir"_qs), u"C:\\EMU \"new\""_qs);
+    QCOMPARE(reread->ReadString(kKey, u"KavroCmdLine"_qs), u""_qs);
+}
+
+void TestRegistryStore::unreadableFileIsReportedAndNeverOverwritten()
+{
+    const QByteArray broken = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"unterminated\n";
+    WriteAll(m_path, broken);
+    RegistryFileStore store(m_path);
+    try {
+        store.Open();
+        QFAIL("a broken file was opened");
+    } catch (const RegistryError& e) {
+        QVERIFY2(e.Message().contains(m_path) && e.Message().contains(u"line 4"), qPrintable(e.Message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(RegistryError, TRegIniFile(store, kKey));
+    QVERIFY_THROWS_EXCEPTION(RegistryError, DeleteRegistryKey(store, kKey));
+    QCOMPARE(ReadAll(m_path), broken);
+}
+
+void TestRegistryStore::failedSaveIsReportedAndKeepsTheOldFile()
+{
+    // The store's directory is a plain file: the save cannot happen.
+    const QString blocked = m_dir->filePath(u"blocked"_qs);
+    WriteAll(blocked, "not a directory");
+    RegistryFileStore store(blocked + u"/registry.reg"_qs);
+    auto session = store.Open();
+    session->WriteString(kKey, u"KavroDir"_qs, u"x"_qs);
+    try {
+        session->Commit();
+        QFAIL("the save reported success");
+    } catch (const RegistryError& e) {
+        QVERIFY2(e.Message().contains(blocked + u"/registry.reg"_qs), qPrintable(e.Message()));
+    }
+    QCOMPARE(ReadAll(blocked), QByteArray("not a directory"));
+}
+
+void TestRegistryStore::readsOnlyStringTypes()
+{
+    WriteAll(m_path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
+                     "\"Expand\"=hex(2):25,48,4f,4d,45,25,00\n"
+                     "\"Empty\"=\"\"\n"
+                     "\"EmptyHex\"=hex(1):\n"
+                     "\"Number\"=dword:00000002\n"
+                     "\"Binary\"=hex:41,00\n");
+    RegistryFileStore store(m_path);
+    auto session = store.Open();
+    QCOMPARE(session->ReadString(kKey, u"expand"_qs), u"%HOME%"_qs);
+    QCOMPARE(session->ReadString(kKey, u"Empty"_qs), u""_qs);
+    QCOMPARE(session->ReadString(kKey, u"EmptyHex"_qs), u""_qs);
+    QCOMPARE(session->ValueNames(kKey),
+             QStringList({u"Expand"_qs, u"Empty"_qs, u"EmptyHex"_qs, u"Number"_qs, u"Binary"_qs}));
+    for (const QString& name : {u"Number"_qs, u"Binary"_qs}) {
+        try {
+            session->ReadString(kKey, name);
+            QFAIL("a value of another type read as a string");
+        } catch (const RegistryError& e) {
+            QVERIFY2(e.Message().contains(u'\'' + name + u'\''), qPrintable(e.Message()));
+        }
+    }
+}
+
+void TestRegistryStore::tenThousandValuesReadAndWriteFast()
+{
+    constexpr int count = 10000;
+    RegistryFileStore store(m_path);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TRegIniFile ini(store, kKey);
+        ini.WriteInteger(u"Favorites"_qs, u"Count"_qs, count);
+        for (int i = 0; i < count; ++i)
+            ini.WriteString(u"Favorites"_qs, QString::number(i), u"/roms/game %1.smc"_qs.arg(i));
+        ini.UpdateFile();
+    }
+    const qint64 writeMs = timer.restart();
+    QStringList read;
+    {
+        TRegIniFile ini(store, kKey);
+        const int n = ini.ReadInteger(u"Favorites"_qs, u"Count"_qs, 0);
+        for (int i = 0; i < n; ++i)
+            read << ini.ReadString(u"Favorites"_qs, QString::number(i), QString());
+    }
+    const qint64 readMs = timer.elapsed();
+    qInfo("10000 favourites: write %lld ms, read %lld ms, file %lld bytes", writeMs, readMs,
+          qint64(QFileInfo(m_path).size()));
+    QCOMPARE(read.size(), count);
+    QCOMPARE(read.last(), u"/roms/game 9999.smc"_qs);
+    QVERIFY2(writeMs < 5000 && readMs < 5000, "10000 values took far too long");
+}
+
+QTEST_GUILESS_MAIN(TestRegistryStore)
+#include "test_registry_store.moc"
