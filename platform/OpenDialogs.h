@@ -1,0 +1,10 @@
+#pragma once
+// The settings of the program's file-open dialogs.
+#include "platform/Platform.h"
+
+namespace lumarc {
+
+// "Open ROM": the ROM formats first, then all files; path and file must exist.
+OpenDialogSpec RomOpenDialogSpec();
+
+} // namespace lumarc
