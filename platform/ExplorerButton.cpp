@@ -1,0 +1,253 @@
+#include "platform/ExplorerButton.h"
+
+#include "platform/AppFont.h"
+
+#include <QDynamicPropertyChangeEvent>
+#include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QSvgRenderer>
+
+namespace lumarc {
+
+namespace {
+
+constexpr int kWidth = 68;
+constexpr int kHeight = 40;
+constexpr int kPictureTop = 3;
+constexpr int kArrowWidth = 5;
+constexpr int kArrowGap = 3;
+const QColor kGreyText(128, 128, 128);
+
+QPixmap RenderPath(const QString& path, int side)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid())
+            return {};
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        return pixmap;
+    }
+    const QPixmap pixmap(path);
+    return pixmap.isNull() ? pixmap : pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The picture in shades of grey, a little lighter, with its transparency kept.
+QPixmap Desaturated(const QPixmap& source)
+{
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 64 + qGray(row[x]) * 3 / 4;
+            row[x] = qRgba(grey, grey, grey, qAlpha(row[x]));
+        }
+    }
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    return result;
+}
+
+} // namespace
+
+ExplorerButton::ExplorerButton(QWidget* parent) : QToolButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRaise(true);
+    setAttribute(Qt::WA_Hover, true);
+    setFont(SmallCaptionFont());
+    resize(kWidth, kHeight);
+}
+
+void ExplorerButton::setNormalPicture(const QString& path)
+{
+    m_normalPath = path;
+    m_normalIcon = QIcon();
+    m_normalCache = QPixmap();
+    m_greyCache = QPixmap();
+    update();
+}
+
+void ExplorerButton::setGreyPicture(const QString& path)
+{
+    m_greyPath = path;
+    m_greyIcon = QIcon();
+    m_greyCache = QPixmap();
+    update();
+}
+
+void ExplorerButton::setPictures(const QIcon& normal, const QIcon& grey)
+{
+    m_normalPath.clear();
+    m_greyPath.clear();
+    m_normalIcon = normal;
+    m_greyIcon = grey;
+    m_normalCache = QPixmap();
+    m_greyCache = QPixmap();
+    update();
+}
+
+void ExplorerButton::setDropDownMenu(QMenu* menu)
+{
+    m_menu = menu;
+    update();
+}
+
+QSize ExplorerButton::sizeHint() const
+{
+    return QSize(kWidth, kHeight);
+}
+
+QSize ExplorerButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRect ExplorerButton::pictureRect() const
+{
+    const int contentWidth = PictureSide + (m_menu ? kArrowGap + kArrowWidth : 0);
+    return QRect((width() - contentWidth) / 2, kPictureTop, PictureSide, PictureSide);
+}
+
+QPixmap ExplorerButton::PictureFor(bool colour)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_cacheRatio) {
+        m_normalCache = QPixmap();
+        m_greyCache = QPixmap();
+        m_cacheRatio = ratio;
+    }
+    const int side = qRound(PictureSide * ratio);
+    if (m_normalCache.isNull()) {
+        m_normalCache = !m_normalIcon.isNull() ? m_normalIcon.pixmap(QSize(PictureSide, PictureSide), ratio)
+                                               : RenderPath(m_normalPath, side);
+        if (!m_normalCache.isNull())
+            m_normalCache.setDevicePixelRatio(ratio);
+    }
+    if (colour)
+        return m_normalCache;
+    if (m_greyCache.isNull()) {
+        m_greyCache = !m_greyIcon.isNull() ? m_greyIcon.pixmap(QSize(PictureSide, PictureSide), ratio)
+                                           : RenderPath(m_greyPath, side);
+        if (m_greyCache.isNull() && !m_normalCache.isNull())
+            m_greyCache = Desaturated(m_normalCache);
+        if (!m_greyCache.isNull())
+            m_greyCache.setDevicePixelRatio(ratio);
+    }
+    return m_greyCache;
+}
+
+bool ExplorerButton::event(QEvent* e)
+{
+    if (e->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "Picture") {
+        const QString stem = property("Picture").toString();
+        setNormalPicture(stem.isEmpty() ? QString() : QStringLiteral(":/%1.svg").arg(stem));
+        const QString grey = QStringLiteral(":/%1_grey.svg").arg(stem);
+        setGreyPicture(!stem.isEmpty() && QFile::exists(grey) ? grey : QString());
+    } else if (e->type() == QEvent::Shortcut && m_menu && isEnabled()) {
+        ShowDropDown();
+        return true;
+    }
+    return QToolButton::event(e);
+}
+
+void ExplorerButton::enterEvent(QEnterEvent* e)
+{
+    SetHot(true);
+    QToolButton::enterEvent(e);
+}
+
+void ExplorerButton::leaveEvent(QEvent* e)
+{
+    SetHot(false);
+    QToolButton::leaveEvent(e);
+}
+
+void ExplorerButton::SetHot(bool hot)
+{
+    if (m_hot != hot) {
+        m_hot = hot;
+        update();
+    }
+}
+
+void ExplorerButton::mousePressEvent(QMouseEvent* e)
+{
+    if (m_menu && e->button() == Qt::LeftButton && hitButton(e->position().toPoint())) {
+        e->accept();
+        ShowDropDown();
+        return;
+    }
+    QToolButton::mousePressEvent(e);
+}
+
+void ExplorerButton::ShowDropDown()
+{
+    if (!m_menu)
+        return;
+    m_menuOpen = true;
+    setDown(true);
+    repaint();
+    const QPointer<ExplorerButton> self(this);
+    m_menu->exec(mapToGlobal(QPoint(0, height())));
+    if (!self)
+        return; // the menu's command destroyed the button
+    m_menuOpen = false;
+    setDown(false);
+    SetHot(rect().contains(mapFromGlobal(QCursor::pos())));
+    update();
+}
+
+void ExplorerButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool enabled = isEnabled();
+    const bool sunken = isDown() || m_menuOpen;
+    const bool colour = enabled && (m_hot || sunken);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+
+    if (enabled && (m_hot || sunken)) {
+        const QColor light = palette().color(QPalette::Light);
+        const QColor dark = palette().color(QPalette::Dark);
+        painter.setPen(sunken ? dark : light);
+        painter.drawLine(frame.topLeft(), frame.topRight());
+        painter.drawLine(frame.topLeft(), frame.bottomLeft());
+        painter.setPen(sunken ? light : dark);
+        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+        painter.drawLine(frame.topRight(), frame.bottomRight());
+    }
+
+    const QPoint offset = sunken ? QPoint(1, 1) : QPoint(0, 0);
+    const QRect picture = pictureRect().translated(offset);
+    const QPixmap pixmap = PictureFor(colour);
+    if (!pixmap.isNull())
+        painter.drawPixmap(picture, pixmap);
+
+    const QColor textColour = colour ? QColor(Qt::black) : kGreyText;
+    if (m_menu) {
+        const int x = picture.right() + 1 + kArrowGap;
+        const int y = picture.center().y() - 1;
+        QPolygon arrow;
+        arrow << QPoint(x, y) << QPoint(x + kArrowWidth - 1, y) << QPoint(x + kArrowWidth / 2, y + kArrowWidth / 2);
+        painter.setPen(textColour);
+        painter.setBrush(textColour);
+        painter.drawPolygon(arrow);
+    }
+
+    const QRect caption(0, kPictureTop + PictureSide + 1, width(), height() - kPictureTop - PictureSide - 2);
+    painter.setFont(font());
+    painter.setPen(textColour);
+    painter.drawText(caption.translated(offset), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
+}
+
+} // namespace lumarc
