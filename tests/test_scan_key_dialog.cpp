@@ -4,11 +4,14 @@
 #include "forms/dialogs/FScanKey.h"
 
 #include "core/LauncherUtils.h"
+#include "platform/AppFont.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -120,11 +123,13 @@ private Q_SLOTS:
     void editScanKeys_data();
     void editScanKeys();
     void codesWithoutNames();
+    void everyKeyNameFits();
 };
 
 void TestScanKeyDialog::initTestCase()
 {
     LauncherUtils::AppTitle = QStringLiteral("Lumarc");
+    ApplyApplicationFont(*qApp);
 }
 
 // The window and the controls that make Enter and Esc keys to assign.
@@ -411,6 +416,23 @@ void TestScanKeyDialog::codesWithoutNames()
                                  u"16 Q"_qs, u"83 DEL"_qs, u"84 ?"_qs, u"82 INS"_qs, u"73 PGUP"_qs,
                                  u"81 PGDN"_qs}));
     QCOMPARE(settings.ScanKey1, QByteArray("78, 12, 74, 0, 300, 65535, 16, 83, 84, 82, 73, 81"));
+}
+
+// Every key's text is read in full in the 56-pixel slot edits.
+void TestScanKeyDialog::everyKeyNameFits()
+{
+    OpenDialog d;
+    QVERIFY(d.Open());
+    QLineEdit* edit = Slot(d.dialog, 0);
+    const int room = edit->width() - 2 * (edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
+    for (int code = 1; code <= 83; ++code) {
+        d.dialog.ScanKeys.ScanKeys[0][0] = quint16(code);
+        d.dialog.RefreshKeyCaptions();
+        QCOMPARE(edit->text(), ScanSlotText(quint16(code)));
+        QVERIFY2(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) <= room, qPrintable(edit->text()));
+    }
+    // Short texts keep the dialog's font.
+    QCOMPARE(Slot(d.dialog, 1)->font(), d.dialog.font());
 }
 
 QTEST_MAIN(TestScanKeyDialog)

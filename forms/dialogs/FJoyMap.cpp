@@ -4,6 +4,7 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
+#include "forms/dialogs/SlotEditText.h"
 #include "forms/main/Pictures.h"
 #include "platform/ErrorBoundary.h"
 
@@ -53,7 +54,7 @@ void TJoyMapDialog::ShowJoyButtons()
 {
     const qsizetype shown = std::min<qsizetype>(JoyButtons.size(), kJoySlots);
     for (qsizetype slot = 0; slot < shown; ++slot)
-        SlotEdit(*this, int(slot))->setText(JoyButtonCaption(JoyButtons[slot]));
+        SetSlotEditText(*SlotEdit(*this, int(slot)), JoyButtonCaption(JoyButtons[slot]));
 }
 
 void TJoyMapDialog::BtnKeyPress(QObject* sender, QChar key)
@@ -65,7 +66,7 @@ void TJoyMapDialog::BtnKeyPress(QObject* sender, QChar key)
         return;
     JoyButtons[slot] = QByteArray(1, char(key.unicode()));
     if (auto* edit = qobject_cast<QLineEdit*>(sender))
-        edit->setText(JoyButtonCaption(JoyButtons[slot]));
+        SetSlotEditText(*edit, JoyButtonCaption(JoyButtons[slot]));
 }
 
 bool TJoyMapDialog::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
+#include "forms/dialogs/SlotEditText.h"
 #include "forms/main/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
@@ -83,7 +84,7 @@ void TScanKeyDialog::RefreshKeyCaptions()
 {
     const int player = ScanKeys.Player == 1 ? 1 : 0;
     for (int slot = 0; slot < kScanSlots; ++slot)
-        SlotEdit(*this, slot)->setText(ScanSlotText(ScanKeys.ScanKeys[player][slot]));
+        SetSlotEditText(*SlotEdit(*this, slot), ScanSlotText(ScanKeys.ScanKeys[player][slot]));
 }
 
 void TScanKeyDialog::ButtonKeyEnter(QObject* sender)
