@@ -65,6 +65,9 @@ public:
     void JoystickButtonClick();
 
     BrowseFolder& browseFolder() { return m_browseFolder; }
+    // The drop-down menu of FavoritesButton (built in code: Designer holds no
+    // free-standing menu): ConfigPopupMenu, the separator N2, the favourites.
+    QMenu* FavoritesPopupMenu() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
@@ -85,7 +88,9 @@ private:
     std::unique_ptr<Ui::TMainForm> ui;
     BrowseFolder m_browseFolder;
     int m_gammaPosition = 0;      // the spinner's position before a change
-    bool m_readCompleted = false; // a Read has shown the settings
+    QMenu* m_favoritesPopupMenu = nullptr;
+    bool m_kavroDirShown = false; // start-up put the stored or chosen directory into KavroDirEdit
+    bool m_readCompleted = false; // the command-line edit holds the working copy (a Read showed it, or Apply took it)
     bool m_favoritesRead = false; // start-up read the favourites
     bool m_destroyed = false;
 };

@@ -1,0 +1,32 @@
+#include "forms/dialogs/FAbout.h"
+
+#include "forms/main/Pictures.h"
+#include "ui_FAbout.h"
+
+#include <QKeyEvent>
+
+namespace lumarc {
+
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(342, 203);
+    ui->Image1->setPixmap(ProgramIcon().pixmap(32, 32));
+    ui->OKBtn->setIcon(QIcon(Picture(QStringLiteral("kupo.svg"), QSize(16, 22))));
+    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->OKBtn->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace lumarc

@@ -1,0 +1,50 @@
+#include "forms/dialogs/FKavroDir.h"
+
+#include "forms/main/Pictures.h"
+#include "platform/ErrorBoundary.h"
+#include "ui_FKavroDir.h"
+
+namespace lumarc {
+
+TKavroDirDialog::TKavroDirDialog(Platform& platform, QWidget* owner)
+    : QDialog(owner), m_platform(platform), ui(std::make_unique<Ui::TKavroDirDialog>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(348, 144);
+    ui->Image1->setPixmap(Picture(QStringLiteral("folder_sheet.svg"), QSize(32, 32)));
+
+    m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {
+        BrowseFolderInitialized(picker, tree);
+    };
+    connect(ui->BrowseButton, &QPushButton::clicked, this, [this] {
+        Guarded(m_platform.messages, this, [this] { BrowseButtonClick(); });
+    });
+    connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->ExitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TKavroDirDialog::~TKavroDirDialog() = default;
+
+QString TKavroDirDialog::Directory() const
+{
+    return ui->KavroDirEdit->text();
+}
+
+void TKavroDirDialog::SetDirectory(const QString& directory)
+{
+    ui->KavroDirEdit->setText(directory);
+}
+
+void TKavroDirDialog::BrowseButtonClick()
+{
+    PickFolderForEdit(m_browseFolder, m_platform.folders, this, ui->KavroDirEdit);
+}
+
+void TKavroDirDialog::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree)
+{
+    tree.SelectPath(picker.RootDir);
+}
+
+} // namespace lumarc

@@ -1,0 +1,216 @@
+// The main window's frame, its start-up and destruction work, and the keys
+// that a window without default and cancel buttons has to handle itself.
+#include "forms/main/FMain.h"
+
+#include "core/LauncherUtils.h"
+#include "core/TextRules.h"
+#include "forms/dialogs/FKavroDir.h"
+#include "forms/main/Pictures.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/RegIniFile.h"
+#include "ui_FMain.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <algorithm>
+
+namespace lumarc {
+
+namespace {
+
+using LauncherUtils::AppTitle;
+
+QString RegistryKeyName()
+{
+    return QStringLiteral("Software\\") + AppTitle;
+}
+
+const QString kFavorites = QStringLiteral("Favorites");
+
+// The favourite numbers 0 .. count-1 that are stored as value names, in
+// numeric order. Only canonical decimals count ("0", "17", not "017"), so
+// this reads exactly the values that a loop over 0 .. count-1 would find,
+// without walking a count that may be huge.
+QList<qint32> StoredFavoriteNumbers(const QStringList& names, qint32 count)
+{
+    QList<qint32> numbers;
+    for (const QString& name : names) {
+        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
+            continue;
+        if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const qint64 n = name.toLongLong();
+        if (n < count)
+            numbers << qint32(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Platform& platform, QWidget* parent)
+    : QMainWindow(parent), m_platform(platform), ui(std::make_unique<Ui::TMainForm>())
+{
+    EnsureResources(); // the toolbar buttons load their pictures while the form is set up
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(AppTitle);
+    setWindowIcon(ProgramIcon());
+
+    // The spinners' own edit boxes carry the names of the buddy edits.
+    ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
+    ui->FrameSkipSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("FrameSkipEdit"));
+    ui->GammaSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("GammaEdit"));
+
+    // Drop-down lists start without a selection.
+    for (QComboBox* combo : {ui->CopyMethodCombo, ui->Player1DeviceCombo, ui->Player2DeviceCombo})
+        combo->setCurrentIndex(-1);
+
+    // The toolbar buttons are clicked with the mouse or their accelerator;
+    // they take no focus.
+    for (QWidget* button : {static_cast<QWidget*>(ui->OpenButton), static_cast<QWidget*>(ui->RunButton),
+                            static_cast<QWidget*>(ui->FavoritesButton)})
+        button->setFocusPolicy(Qt::NoFocus);
+
+    m_favoritesPopupMenu = new QMenu(this);
+    m_favoritesPopupMenu->setObjectName(QStringLiteral("FavoritesPopupMenu"));
+    auto* configPopupMenu = new QAction(QStringLiteral("&Configure..."), m_favoritesPopupMenu);
+    configPopupMenu->setObjectName(QStringLiteral("ConfigPopupMenu"));
+    auto* n2 = new QAction(m_favoritesPopupMenu);
+    n2->setObjectName(QStringLiteral("N2"));
+    n2->setSeparator(true);
+    m_favoritesPopupMenu->addAction(configPopupMenu);
+    m_favoritesPopupMenu->addAction(n2);
+    ui->FavoritesButton->setDropDownMenu(m_favoritesPopupMenu);
+
+    // The client area below the menu bar is 401 x 389 and cannot be resized.
+    setFixedSize(401, 389 + ui->MainMenu->sizeHint().height());
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    ui->PageControl->setCurrentIndex(0);
+    ui->KavroDirEdit->setFocus();
+
+    ConnectStartupHandlers();
+    ConnectSettingsHandlers();
+    ConnectDialogHandlers();
+    ConnectSwitchHandlers();
+    ConnectLaunchHandlers();
+    ConnectFavoriteHandlers();
+    ConnectInputHandlers();
+}
+
+TMainForm::~TMainForm()
+{
+    Guard([this] { FormDestroy(); });
+}
+
+QMenu* TMainForm::FavoritesPopupMenu() const
+{
+    return m_favoritesPopupMenu;
+}
+
+void TMainForm::Guard(const std::function<void()>& handler)
+{
+    Guarded(m_platform.messages, this, handler);
+}
+
+void TMainForm::ConnectStartupHandlers()
+{
+    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { Guard([this] { ExitClick(); }); });
+    connect(ui->ExitMenu, &QAction::triggered, this, [this] { Guard([this] { ExitClick(); }); });
+}
+
+void TMainForm::FormCreate()
+{
+    setWindowTitle(AppTitle);
+    QString kavroDir;
+    {
+        const TRegIniFile registry(m_platform.registry, RegistryKeyName());
+        kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
+        LauncherUtils::LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
+        const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
+        QStringList favorites;
+        for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
+            const QString entry = registry.ReadString(kFavorites, QString::number(n), QString());
+            if (!entry.isEmpty())
+                favorites << entry;
+        }
+        LauncherUtils::FavoriteList = favorites;
+        m_favoritesRead = true;
+    }
+    BuildFavoriteMenus();
+
+    show();
+    raise();
+    activateWindow();
+
+    if (kavroDir.isEmpty()) {
+        TKavroDirDialog dialog(m_platform, this);
+        dialog.SetDirectory(QString());
+        if (dialog.exec() != QDialog::Accepted) {
+            m_platform.application.Terminate();
+            return;
+        }
+        kavroDir = dialog.Directory();
+    }
+    ui->KavroDirEdit->setText(kavroDir);
+    m_kavroDirShown = true;
+    ReadConfigButtonClick();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+
+    // Values that start-up never showed are left as they are stored, so an
+    // interrupted start-up cannot wipe them.
+    TRegIniFile registry(m_platform.registry, RegistryKeyName());
+    if (m_kavroDirShown || !ui->KavroDirEdit->text().isEmpty())
+        registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
+    if (m_readCompleted)
+        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
+    if (m_favoritesRead) {
+        const QStringList& favorites = LauncherUtils::FavoriteList;
+        registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
+        for (qsizetype i = 0; i < favorites.size(); ++i)
+            registry.WriteString(kFavorites, QString::number(i), favorites.at(i));
+    }
+    registry.UpdateFile();
+}
+
+void TMainForm::ExitClick()
+{
+    close();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // A focused push button takes Enter itself; anywhere else Enter
+            // is the default button's.
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            (focused && focused->isEnabled() ? focused : ui->ApplyButton)->click();
+            return;
+        }
+        case Qt::Key_Escape:
+            ui->CancelButton->click();
+            return;
+        default:
+            break;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace lumarc

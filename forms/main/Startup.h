@@ -1,0 +1,36 @@
+#pragma once
+// The program's start: the removal switch "-U", the normal start that
+// creates the main window and runs the message loop, and the end.
+#include "platform/Platform.h"
+
+#include <QStringList>
+#include <memory>
+
+class QApplication;
+
+namespace lumarc {
+
+class TMainForm;
+
+// Whether "-U" (any letter case) occurs in the arguments: a plain search of
+// each argument, so it need not stand alone ("x-ux" counts, "/u" does not).
+// The program's own path is not part of the arguments and is not looked at.
+bool HasRemovalSwitch(const QStringList& arguments);
+
+// The removal path: asks whether to delete Lumarc's registry key. On Yes the
+// key goes with everything below it (a key that cannot be deleted gives an
+// empty message box) and the answer is true: the program ends without a
+// window. On No the answer is false and the normal start follows.
+bool RunRemovalPath(Platform& platform);
+
+// Creates the main window and runs its start-up work inside the error
+// boundary; the window is shown also when the work stopped on an error.
+std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform);
+
+// Everything after the application object exists: the fonts, AppTitle, the
+// switch, the main window and the message loop (unless start-up asked to
+// terminate), then the window's destruction work. arguments: the command
+// line without the program's path.
+int RunLumarc(QApplication& app, Platform& platform, const QStringList& arguments);
+
+} // namespace lumarc
