@@ -1,5 +1,6 @@
 #include "forms/dialogs/FAbout.h"
 
+#include "forms/main/FitCaptions.h"
 #include "forms/main/Pictures.h"
 #include "ui_FAbout.h"
 
@@ -13,6 +14,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::T
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(342, 203);
+    FitCaptions(this);
     ui->Image1->setPixmap(ProgramIcon().pixmap(32, 32));
     ui->OKBtn->setIcon(QIcon(Picture(QStringLiteral("kupo.svg"), QSize(16, 22))));
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);

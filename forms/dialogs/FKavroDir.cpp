@@ -1,5 +1,6 @@
 #include "forms/dialogs/FKavroDir.h"
 
+#include "forms/main/FitCaptions.h"
 #include "forms/main/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FKavroDir.h"
@@ -13,6 +14,7 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(348, 144);
+    FitCaptions(this);
     ui->Image1->setPixmap(Picture(QStringLiteral("folder_sheet.svg"), QSize(32, 32)));
 
     m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {

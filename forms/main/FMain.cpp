@@ -5,6 +5,7 @@
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "forms/main/FitCaptions.h"
 #include "forms/main/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
@@ -61,6 +62,10 @@ TMainForm::TMainForm(Platform& platform, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(AppTitle);
     setWindowIcon(ProgramIcon());
+
+    ui->Image1->setPixmap(Picture(QStringLiteral("monitor.svg"), QSize(32, 32)));
+    ui->Image2->setPixmap(Picture(QStringLiteral("gamepad.svg"), QSize(32, 32)));
+    ui->Image3->setPixmap(Picture(QStringLiteral("speakers.svg"), QSize(32, 32)));
 
     // The spinners' own edit boxes carry the names of the buddy edits.
     ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
@@ -188,6 +193,16 @@ void TMainForm::FormDestroy()
 void TMainForm::ExitClick()
 {
     close();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    // The pages have their size only once the page control has been shown.
+    if (!m_captionsFitted) {
+        m_captionsFitted = true;
+        FitCaptions(this);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)

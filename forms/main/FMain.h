@@ -71,6 +71,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
+    void showEvent(QShowEvent* event) override;    // the first showing fits the captions
 
 private:
     // Each connects the handlers of its own file.
@@ -93,6 +94,7 @@ private:
     bool m_readCompleted = false; // the command-line edit holds the working copy (a Read showed it, or Apply took it)
     bool m_favoritesRead = false; // start-up read the favourites
     bool m_destroyed = false;
+    bool m_captionsFitted = false;
 };
 
 } // namespace lumarc

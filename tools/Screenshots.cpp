@@ -1,0 +1,168 @@
+// Renders Lumarc's windows offscreen to PNG files, for scripts/screenshots.
+//
+// Usage: lumarc_screenshots <output directory> [<emulator directory>]
+//
+// The main window starts as it does for a user (with a scratch registry that
+// names the emulator directory, so KAVRO.CFG is read), then every entry of
+// Shots() below is taken in turn. To add a dialog, append an entry: Modal()
+// grabs the dialog that a handler opens modally and closes it again; Menu()
+// grabs the window with a drop-down menu open.
+#include "core/LauncherUtils.h"
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FKavroDir.h"
+#include "forms/main/FMain.h"
+#include "forms/main/Startup.h"
+#include "platform/AppFont.h"
+#include "platform/QtPlatform.h"
+#include "platform/StringTable.h"
+#include "ui_FMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+using namespace lumarc;
+
+namespace {
+
+struct ShotContext {
+    TMainForm& form;
+    Platform& platform;
+    QDir out;
+    QString emulatorDir;
+    int failures = 0;
+
+    void Settle() const
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    void Save(const QImage& image, const QString& name)
+    {
+        const QString path = out.filePath(name + QStringLiteral(".png"));
+        if (image.save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+
+    void Save(QWidget* widget, const QString& name)
+    {
+        Settle();
+        Save(widget->grab().toImage(), name);
+    }
+
+    // Calls open, which shows a dialog modally; grabs that dialog once it is
+    // up and closes it with reject().
+    void Modal(const QString& name, const std::function<void()>& open)
+    {
+        bool taken = false;
+        QTimer::singleShot(100, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Save(dialog, name);
+                taken = true;
+                dialog->reject();
+            }
+        });
+        open();
+        if (!taken) {
+            std::fprintf(stderr, "%s: no modal dialog was shown\n", qPrintable(name));
+            ++failures;
+        }
+    }
+
+    // The main window with the menu open below the widget's bottom-left
+    // corner, drawn into one picture.
+    void Menu(const QString& name, QMenu* menu, QWidget* below)
+    {
+        Settle();
+        QImage image = form.grab().toImage();
+        const QPoint at = below->mapTo(&form, QPoint(0, below->height()));
+        menu->popup(below->mapToGlobal(QPoint(0, below->height())));
+        Settle();
+        const QImage popup = menu->grab().toImage();
+        menu->hide();
+        QImage canvas(image.width(), qMax(image.height(), at.y() + popup.height()), QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, image);
+        painter.drawImage(at, popup);
+        painter.end();
+        Save(canvas, name);
+    }
+};
+
+// What is rendered, in order. Add entries here.
+void Shots(ShotContext& c)
+{
+    Ui::TMainForm& ui = c.form.Form();
+    const QString pages[] = {"general", "display", "input", "sound", "switches"};
+    for (int i = 0; i < ui.PageControl->count(); ++i) {
+        ui.PageControl->setCurrentIndex(i);
+        c.Save(&c.form, QStringLiteral("main-") + pages[i]);
+    }
+    ui.PageControl->setCurrentIndex(0);
+
+    c.Modal(QStringLiteral("location-dialog"), [&] { c.form.BrowseButton1Click(); });
+    c.Modal(QStringLiteral("about-box"), [&] { c.form.AboutMenuClick(); });
+    c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output directory> [<emulator directory>]\n", argv[0]);
+        return 2;
+    }
+    ApplyApplicationFont(app);
+    LauncherUtils::AppTitle = LoadStr(SAppTitle);
+
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    // A scratch emulator directory holding a copy of the example KAVRO.CFG
+    // (or an empty one), and a scratch registry naming it.
+    QTemporaryDir scratch;
+    const QString emulatorDir = scratch.filePath(QStringLiteral("kavro"));
+    QDir().mkpath(emulatorDir);
+    const QString example = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("KAVRO.CFG")) : QString();
+    if (example.isEmpty() || !QFile::copy(example, emulatorDir + QStringLiteral("/KAVRO.CFG"))) {
+        QFile empty(emulatorDir + QStringLiteral("/KAVRO.CFG"));
+        if (!empty.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    QtPlatform services(scratch.filePath(QStringLiteral("registry.reg")));
+    Platform platform = services.platform();
+    {
+        auto session = services.registry.Open();
+        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulatorDir);
+        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"), QStringLiteral("-c -w"));
+        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("Count"), QStringLiteral("2"));
+        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("0"),
+                             QStringLiteral("/home/player/roms/Demo Cart.smc"));
+        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("1"),
+                             QStringLiteral("/home/player/roms/Another Game.sfc"));
+        session->Commit();
+    }
+
+    std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+    ShotContext context{*form, platform, out, emulatorDir};
+    Shots(context);
+    form.reset();
+    return context.failures == 0 ? 0 : 1;
+}
