@@ -1,0 +1,122 @@
+#include "platform/QtPlatform.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace lumarc {
+
+namespace {
+
+QString AnyCasePattern(const QString& pattern)
+{
+    QString result;
+    for (QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (c.isLetter() && lower != upper)
+            result += u'[' + lower + upper + u']';
+        else
+            result += c;
+    }
+    return result;
+}
+
+// The folder chooser while it is open.
+class FolderTree final : public IFolderTree {
+public:
+    FolderTree(QFileDialog& dialog, IMessageBoxes& messages) : m_dialog(dialog), m_messages(messages) {}
+
+    void SelectPath(const QString& path) override
+    {
+        if (path.isEmpty())
+            return; // nothing to select: the initial folder stays selected
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            m_messages.ShowMessage(&m_dialog, QStringLiteral("Dir <") + path + QStringLiteral("> not Found"));
+            return;
+        }
+        const QString folder = QDir::cleanPath(info.absoluteFilePath());
+        const QFileInfo cleaned(folder);
+        if (cleaned.isRoot())
+            m_dialog.setDirectory(folder);
+        else
+            m_dialog.selectFile(folder); // opens the parent with the folder selected
+    }
+
+private:
+    QFileDialog& m_dialog;
+    IMessageBoxes& m_messages;
+};
+
+} // namespace
+
+QString CaseInsensitiveFilter(const QString& filter)
+{
+    static const QRegularExpression withPatterns(QStringLiteral("^(.*)\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = withPatterns.match(filter);
+    const QString description = match.hasMatch() ? match.captured(1) : QString();
+    const QString patterns = match.hasMatch() ? match.captured(2) : filter;
+    QStringList converted;
+    for (const QString& pattern : patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts))
+        converted << AnyCasePattern(pattern);
+    const QString list = converted.join(u' ');
+    return match.hasMatch() ? description + u'(' + list + u')' : list;
+}
+
+bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName)
+{
+    QFileDialog dialog(owner, spec.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    QStringList filters;
+    for (const QString& filter : spec.filters)
+        filters << CaseInsensitiveFilter(filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(spec.filterIndex, filters.first()));
+    }
+    if (fileName.isEmpty())
+        dialog.setDirectory(QDir::currentPath());
+    else
+        dialog.selectFile(QFileInfo(fileName).absoluteFilePath());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    fileName = files.first();
+    return true;
+}
+
+QtFolderDialogs::QtFolderDialogs(IMessageBoxes& messages) : m_messages(messages) {}
+
+bool QtFolderDialogs::Browse(QWidget* owner, const QString& title,
+                             const std::function<void(IFolderTree&)>& onInitialized, QString& chosen)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory); // only existing directories can be confirmed
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDirectory(QDir::homePath());
+    // Open first, then let the program select its folder before the user
+    // can act: no events are handled between the two.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    FolderTree tree(dialog, m_messages);
+    if (onInitialized)
+        onInitialized(tree);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList folders = dialog.selectedFiles();
+    if (folders.isEmpty() || !QFileInfo(folders.first()).isDir())
+        return false;
+    chosen = folders.first();
+    return true;
+}
+
+} // namespace lumarc

@@ -1,0 +1,87 @@
+#include "platform/QtPlatform.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace lumarc {
+
+namespace {
+
+QMessageBox::Icon ToQt(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The buttons in order; the first is the default, as on the platform's box.
+QList<QMessageBox::StandardButton> ToQt(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return {QMessageBox::Ok};
+    case MsgButtons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MsgButtons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case MsgButtons::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    }
+    return {QMessageBox::Ok};
+}
+
+int ToResult(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+    }
+}
+
+} // namespace
+
+QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
+
+int QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+                               MsgIcon icon)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText); // "Dir <...>" and file names are shown as typed
+    box.setText(text);
+    box.setIcon(ToQt(icon));
+    const QList<QMessageBox::StandardButton> order = ToQt(buttons);
+    for (QMessageBox::StandardButton button : order)
+        box.addButton(button);
+    box.setDefaultButton(order.first());
+    box.exec();
+    // Closing the box answers its escape button (No, Cancel or OK).
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return buttons == MsgButtons::Ok ? mrOk : buttons == MsgButtons::YesNo ? mrNo : mrCancel;
+    return ToResult(box.standardButton(clicked));
+}
+
+void QtMessageBoxes::ShowMessage(QWidget* owner, const QString& text)
+{
+    MessageBox(owner, text, m_applicationTitle, MsgButtons::Ok, MsgIcon::None);
+}
+
+bool QtInputBox::InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value)
+{
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+} // namespace lumarc

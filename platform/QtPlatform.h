@@ -1,0 +1,88 @@
+#pragma once
+// The platform services on Qt Widgets: message and input boxes, the file-open
+// dialog, the folder chooser, the process start, the application, and the
+// registry file store. QtPlatform owns one of each.
+#include "platform/Platform.h"
+#include "platform/RegistryStore.h"
+
+namespace lumarc {
+
+class QtMessageBoxes final : public IMessageBoxes {
+public:
+    // The caption of the plain message box.
+    explicit QtMessageBoxes(QString applicationTitle = QStringLiteral("Lumarc"));
+    int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+                   MsgIcon icon) override;
+    void ShowMessage(QWidget* owner, const QString& text) override;
+
+private:
+    QString m_applicationTitle;
+};
+
+class QtInputBox final : public IInputBox {
+public:
+    bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
+};
+
+// QFileDialog. The patterns of the filters match names in any letter case;
+// the filter list shows the descriptions, as the platform's dialog did.
+class QtFileOpenDialog final : public IFileOpenDialog {
+public:
+    bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) override;
+};
+
+// A directory-only QFileDialog. SelectPath with an empty path keeps the
+// initial selection silently; a path that is not a directory is reported
+// through the plain message box.
+class QtFolderDialogs final : public IFolderDialogs {
+public:
+    explicit QtFolderDialogs(IMessageBoxes& messages);
+    bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
+                QString& chosen) override;
+
+private:
+    IMessageBoxes& m_messages;
+};
+
+// QProcess::startDetached in the current directory, never through a shell.
+// A program named without a directory is taken from the current directory,
+// not looked up on the search path.
+class QtProcessStarter final : public IProcessStarter {
+public:
+    bool StartDetached(const QString& program, const QStringList& arguments) override;
+};
+
+class QtApplication final : public IApplication {
+public:
+    QString ExeName() const override;
+    // Sets the flag and queues the end of the event loop.
+    void Terminate() override;
+    bool Terminated() const override { return m_terminated; }
+
+private:
+    bool m_terminated = false;
+};
+
+class QtPlatform {
+public:
+    QtPlatform();
+    explicit QtPlatform(const QString& registryPath);
+    QtPlatform(const QtPlatform&) = delete;
+    QtPlatform& operator=(const QtPlatform&) = delete;
+
+    Platform platform();
+
+    QtMessageBoxes messages;
+    QtInputBox input;
+    QtFileOpenDialog openDialog;
+    QtFolderDialogs folders{messages};
+    QtProcessStarter processes;
+    QtApplication application;
+    RegistryFileStore registry;
+};
+
+// The name filter with each pattern spelled to match in any letter case:
+// "ROM formats (*.SMC *.1)" becomes "ROM formats (*.[sS][mM][cC] *.1)".
+QString CaseInsensitiveFilter(const QString& filter);
+
+} // namespace lumarc

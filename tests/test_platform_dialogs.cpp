@@ -1,0 +1,341 @@
+// The Qt dialogs behind the platform interfaces, driven for real: message
+// boxes, the input box, the ROM open dialog and the folder chooser.
+#include "platform/OpenDialogs.h"
+#include "platform/QtPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace lumarc;
+
+Q_DECLARE_METATYPE(MsgButtons)
+Q_DECLARE_METATYPE(MsgIcon)
+
+namespace {
+
+// Runs act on the next modal widget of type T once it is the active modal
+// widget; polls so that it also works for boxes opened inside other boxes.
+template <class T>
+void OnModal(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(widget);
+        }
+    });
+    timer->start();
+    // A dialog that never shows must not hang the test run.
+    QTimer::singleShot(10000, timer, [timer] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+        timer->deleteLater();
+    });
+}
+
+void Touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestPlatformDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void messageBoxShowsAndAnswers_data();
+    void messageBoxShowsAndAnswers();
+    void showMessageIsPlain();
+    void inputBoxAnswers_data();
+    void inputBoxAnswers();
+    void romFilterMatchesAnyCase_data();
+    void romFilterMatchesAnyCase();
+    void openDialogStartsAtFileAndReturnsFullPath();
+    void openDialogCancelKeepsFileName();
+    void folderChooserPreselectsExistingDirectory();
+    void folderChooserReportsMissingDirectory();
+    void folderChooserRefusesFiles();
+};
+
+void TestPlatformDialogs::messageBoxShowsAndAnswers_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<MsgIcon>("icon");
+    QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, or 0 for Escape
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("qtButtons");
+    QTest::addColumn<int>("qtIcon");
+
+    QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << int(mrYes)
+                         << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question);
+    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No)
+                                 << int(mrNo) << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
+    QTest::newRow("escape on yes/no") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << 0 << int(mrNo)
+                                      << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
+    QTest::newRow("ok, error") << "Lumarc" << MsgButtons::Ok << MsgIcon::Error << int(QMessageBox::Ok) << int(mrOk)
+                               << int(QMessageBox::Ok) << int(QMessageBox::Critical);
+    QTest::newRow("cancel, warning") << "Lumarc" << MsgButtons::OkCancel << MsgIcon::Warning
+                                     << int(QMessageBox::Cancel) << int(mrCancel)
+                                     << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Warning);
+    QTest::newRow("empty caption") << "" << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok) << int(mrOk)
+                                   << int(QMessageBox::Ok) << int(QMessageBox::NoIcon);
+}
+
+void TestPlatformDialogs::messageBoxShowsAndAnswers()
+{
+    QFETCH(QString, caption);
+    QFETCH(MsgButtons, buttons);
+    QFETCH(MsgIcon, icon);
+    QFETCH(int, press);
+    QFETCH(int, answer);
+    QFETCH(int, qtButtons);
+    QFETCH(int, qtIcon);
+
+    const QString text = QStringLiteral("The file '<b>x</b>' already exists.\n\n Do you want to overwrite it?");
+    QString seenTitle, seenText;
+    int seenButtons = -1, seenIcon = -1;
+    bool plain = false;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenButtons = int(box->standardButtons());
+        seenIcon = int(box->icon());
+        plain = box->textFormat() == Qt::PlainText;
+        if (press)
+            box->button(QMessageBox::StandardButton(press))->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QtMessageBoxes boxes;
+    QCOMPARE(boxes.MessageBox(nullptr, text, caption, buttons, icon), answer);
+    QCOMPARE(seenTitle, caption);
+    QCOMPARE(seenText, text);
+    QVERIFY(plain); // the tags above are shown as typed
+    QCOMPARE(seenButtons, qtButtons);
+    QCOMPARE(seenIcon, qtIcon);
+}
+
+void TestPlatformDialogs::showMessageIsPlain()
+{
+    QString seenTitle, seenText;
+    int seenButtons = -1, seenIcon = -1;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenButtons = int(box->standardButtons());
+        seenIcon = int(box->icon());
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBoxes boxes(QStringLiteral("Lumarc"));
+    boxes.ShowMessage(nullptr, QStringLiteral("Execution failed!"));
+    QCOMPARE(seenTitle, u"Lumarc"_qs);
+    QCOMPARE(seenText, u"Execution failed!"_qs);
+    QCOMPARE(seenButtons, int(QMessageBox::Ok));
+    QCOMPARE(seenIcon, int(QMessageBox::NoIcon));
+}
+
+void TestPlatformDialogs::inputBoxAnswers_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ok") << true << " 57 " << " 57 ";
+    QTest::newRow("ok empty") << true << "" << "";
+    QTest::newRow("cancel") << false << "84" << "before";
+}
+
+void TestPlatformDialogs::inputBoxAnswers()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    QString seenTitle, seenLabel, seenValue;
+    OnModal<QInputDialog>([&](QInputDialog* dialog) {
+        seenTitle = dialog->windowTitle();
+        seenLabel = dialog->labelText();
+        seenValue = dialog->textValue();
+        QLineEdit* edit = dialog->findChild<QLineEdit*>();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, confirm ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QtInputBox input;
+    QString value = QStringLiteral("before");
+    QCOMPARE(input.InputQuery(nullptr, u"Assign Special Keys"_qs, u"Please specify the desired Special Key Scancode:"_qs,
+                              value),
+             confirm);
+    QCOMPARE(value, expected);
+    QCOMPARE(seenTitle, u"Assign Special Keys"_qs);
+    QCOMPARE(seenLabel, u"Please specify the desired Special Key Scancode:"_qs);
+    QCOMPARE(seenValue, u"before"_qs);
+}
+
+void TestPlatformDialogs::romFilterMatchesAnyCase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rom");
+    QTest::newRow("upper") << "GAME.SMC" << true;
+    QTest::newRow("lower") << "game.smc" << true;
+    QTest::newRow("mixed") << "Game.Sfc" << true;
+    QTest::newRow("digits") << "part.058" << true;
+    QTest::newRow("split part") << "part.1" << true;
+    QTest::newRow("country") << "game.usa" << true;
+    QTest::newRow("other") << "notes.txt" << false;
+    QTest::newRow("suffix only inside") << "game.smc.zip" << false;
+}
+
+void TestPlatformDialogs::romFilterMatchesAnyCase()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rom);
+    const QString filter = CaseInsensitiveFilter(RomOpenDialogSpec().filters.first());
+    QVERIFY(filter.startsWith(u"ROM formats ("_qs));
+    const QString patterns = filter.section(u'(', 1).chopped(1);
+    bool matched = false;
+    for (const QString& pattern : patterns.split(u' ')) {
+        // Matched case-sensitively, as the file dialog matches on Linux.
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
+        matched = matched || re.match(name).hasMatch();
+    }
+    QCOMPARE(matched, rom);
+}
+
+void TestPlatformDialogs::openDialogStartsAtFileAndReturnsFullPath()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"game.smc"_qs);
+    const QString second = dir.filePath(u"OTHER.SFC"_qs);
+    Touch(first);
+    Touch(second);
+
+    QString seenTitle, seenSelected, seenFilter;
+    int seenMode = -1;
+    OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        seenTitle = dialog->windowTitle();
+        seenSelected = dialog->selectedFiles().value(0);
+        seenFilter = dialog->selectedNameFilter();
+        seenMode = int(dialog->fileMode());
+        dialog->selectFile(u"OTHER.SFC"_qs);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
+    });
+    QtFileOpenDialog open;
+    QString fileName = first;
+    QVERIFY(open.Execute(nullptr, RomOpenDialogSpec(), fileName));
+    QCOMPARE(fileName, second);
+    QCOMPARE(seenTitle, u"Open ROM"_qs);
+    QCOMPARE(seenSelected, first);
+    QVERIFY(seenFilter.startsWith(u"ROM formats"_qs));
+    QCOMPARE(seenMode, int(QFileDialog::ExistingFile));
+}
+
+void TestPlatformDialogs::openDialogCancelKeepsFileName()
+{
+    OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    QtFileOpenDialog open;
+    QString fileName = QStringLiteral("/roms/current.smc");
+    QVERIFY(!open.Execute(nullptr, RomOpenDialogSpec(), fileName));
+    QCOMPARE(fileName, u"/roms/current.smc"_qs);
+}
+
+void TestPlatformDialogs::folderChooserPreselectsExistingDirectory()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"saves"_qs);
+    QVERIFY(QDir().mkdir(folder));
+
+    QtMessageBoxes boxes;
+    QtFolderDialogs folders(boxes);
+    int initialized = 0;
+    bool openWhenInitialized = false;
+    QString seenTitle, seenSelected;
+    OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        seenTitle = dialog->windowTitle();
+        seenSelected = dialog->selectedFiles().value(0);
+        QVERIFY(dialog->testOption(QFileDialog::ShowDirsOnly));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
+    });
+    QString chosen;
+    const bool confirmed = folders.Browse(
+        nullptr, u"Choose a directory:"_qs,
+        [&](IFolderTree& tree) {
+            ++initialized;
+            openWhenInitialized = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+            tree.SelectPath(folder + u'/'); // a trailing separator names the same folder
+        },
+        chosen);
+    QVERIFY(confirmed);
+    QCOMPARE(initialized, 1);
+    QVERIFY(openWhenInitialized);
+    QCOMPARE(seenTitle, u"Choose a directory:"_qs);
+    QCOMPARE(seenSelected, folder);
+    QCOMPARE(chosen, folder);
+}
+
+void TestPlatformDialogs::folderChooserReportsMissingDirectory()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"gone"_qs);
+    QString seenTitle, seenText, startDirectory;
+    int seenButtons = -1;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenButtons = int(box->standardButtons());
+        box->button(QMessageBox::Ok)->click();
+        OnModal<QFileDialog>([&](QFileDialog* dialog) {
+            startDirectory = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+    });
+    QtMessageBoxes boxes(QStringLiteral("Lumarc"));
+    QtFolderDialogs folders(boxes);
+    QString chosen = QStringLiteral("unchanged");
+    QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, [&](IFolderTree& tree) { tree.SelectPath(missing); },
+                            chosen));
+    QCOMPARE(chosen, u"unchanged"_qs);
+    QCOMPARE(seenText, u"Dir <"_qs + missing + u"> not Found"_qs);
+    QCOMPARE(seenTitle, u"Lumarc"_qs);
+    QCOMPARE(seenButtons, int(QMessageBox::Ok));
+    QCOMPARE(startDirectory, QDir::homePath()); // the initial folder stays
+}
+
+void TestPlatformDialogs::folderChooserRefusesFiles()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"KAVRO.CFG"_qs);
+    Touch(file);
+    bool stillOpen = false;
+    OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
+        stillOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    QtMessageBoxes boxes;
+    QtFolderDialogs folders(boxes);
+    QString chosen;
+    QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, {}, chosen));
+    QVERIFY(stillOpen);
+    QVERIFY(chosen.isEmpty());
+}
+
+QTEST_MAIN(TestPlatformDialogs)
+#include "test_platform_dialogs.moc"
