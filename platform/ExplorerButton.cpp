@@ -4,7 +4,6 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>
-#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -151,9 +150,9 @@ bool ExplorerButton::event(QEvent* e)
     if (e->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "Picture") {
         const QString stem = property("Picture").toString();
+        // Resolved when first drawn: the resources may not be loaded yet.
         setNormalPicture(stem.isEmpty() ? QString() : QStringLiteral(":/%1.svg").arg(stem));
-        const QString grey = QStringLiteral(":/%1_grey.svg").arg(stem);
-        setGreyPicture(!stem.isEmpty() && QFile::exists(grey) ? grey : QString());
+        setGreyPicture(stem.isEmpty() ? QString() : QStringLiteral(":/%1_grey.svg").arg(stem));
     } else if (e->type() == QEvent::Shortcut && m_menu && isEnabled()) {
         ShowDropDown();
         return true;
