@@ -1,0 +1,329 @@
+// The General, Display, Input and Sound pages: the questions of Read and
+// Apply, the value rules of the controls, and bytes that nobody edited.
+#include "core/ConfigLines.h"
+#include "core/Errors.h"
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
+#include "forms/main/TextEdge.h"
+#include "support/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The main window as start-up leaves it, without running start-up.
+struct Window {
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    QTemporaryDir temp;
+    TMainForm form{platform};
+
+    QLineEdit* Edit(const char* name) { return Child<QLineEdit>(&form, name); }
+    void SetDirectory(const QString& directory) { Edit("KavroDirEdit")->setText(directory); }
+    QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
+};
+
+} // namespace
+
+class SettingsPagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { UseProgramFont(); }
+    void init() { LauncherUtils::ResetState(); }
+
+    // Every question of Read, with its text, caption, buttons and icon, and
+    // what the answers leave behind. "{dir}" stands for the directory with
+    // its trailing "/".
+    void readQuestions_data()
+    {
+        QTest::addColumn<QString>("place");   // what the directory names
+        QTest::addColumn<QString>("typed");   // "{base}" + what the user typed after it
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("read");
+        const QString dirMissing = "The directory '{dir}' does not exist.\n\n Do you want to create it?";
+        const QString notCreated = "The directory '{dir}' could not be created.";
+        const QString fileMissing = "The file '{dir}KAVRO.CFG' does not exist.\n\nDo you want to create it?";
+        QTest::newRow("no directory, No") << "none" << "/new" << QList<int>{mrNo} << QStringList{dirMissing} << false;
+        QTest::newRow("no directory, Yes, no file, No")
+            << "none" << "/new" << QList<int>{mrYes, mrNo} << QStringList{dirMissing, fileMissing} << false;
+        QTest::newRow("no directory, Yes, Yes")
+            << "none" << "/new" << QList<int>{mrYes, mrYes} << QStringList{dirMissing, fileMissing} << true;
+        QTest::newRow("two levels missing") << "none" << "/a/b" << QList<int>{mrYes} << QStringList{dirMissing, notCreated}
+                                            << false;
+        QTest::newRow("a file, not a directory")
+            << "file" << "/new" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
+        QTest::newRow("no file, No") << "dir" << "/new" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+        QTest::newRow("typed with a trailing slash")
+            << "dir" << "/new/" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+        QTest::newRow("file present") << "cfg" << "/new" << QList<int>{} << QStringList{} << true;
+    }
+    void readQuestions()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, read);
+        Window w;
+        const QString base = w.temp.path();
+        const QString directory = base + "/new";
+        if (place == "file")
+            WriteBytes(directory, "not a directory");
+        if (place == "dir" || place == "cfg")
+            QVERIFY(QDir().mkdir(directory));
+        if (place == "cfg")
+            WriteBytes(directory + "/KAVRO.CFG", "Player1Device = 4\r\n");
+        w.SetDirectory(base + typed);
+        w.scripted.messageAnswers = answers;
+        LauncherUtils::ConfigLines.lines = {"untouched"};
+
+        w.form.ReadConfigButtonClick();
+
+        const QString shownDir = base + (typed.endsWith('/') ? typed : typed + "/");
+        QCOMPARE(w.scripted.asked.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const Asked& a = w.scripted.asked.at(i);
+            QCOMPARE(a.text, QString(texts.at(i)).replace("{dir}", shownDir));
+            QCOMPARE(a.caption, QString("Lumarc"));
+            const bool failure = a.text.contains("could not be created");
+            QCOMPARE(a.buttons, failure ? MsgButtons::Ok : MsgButtons::YesNo);
+            QCOMPARE(a.icon, failure ? MsgIcon::Error : MsgIcon::Question);
+        }
+        QVERIFY(w.scripted.unscripted.isEmpty());
+        QCOMPARE(w.form.findChild<QLineEdit*>("KavroDirEdit")->text(), base + typed);
+        if (read) {
+            QVERIFY(QFileInfo::exists(directory + "/KAVRO.CFG"));
+            QVERIFY(LauncherUtils::ConfigLines.lines != QList<QByteArray>{"untouched"});
+        } else {
+            QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"untouched"});
+            QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentIndex(), -1);
+        }
+    }
+
+    // A file created empty by Read shows every default.
+    void createdFileShowsTheDefaults()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        w.scripted.messageAnswers = {mrYes};
+        w.form.ReadConfigButtonClick();
+        QCOMPARE(ReadBytes(w.Cfg()), QByteArray());
+        QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentText(), QString("Keyboard"));
+        QCOMPARE(Child<QComboBox>(&w.form, "Player2DeviceCombo")->currentText(), QString("Disable"));
+        QCOMPARE(Child<QComboBox>(&w.form, "CopyMethodCombo")->currentText(), QString("Normal"));
+    }
+
+    // With an empty emulator directory, Read and Apply both use the
+    // program's own directory; the edit stays empty.
+    void emptyDirectoryMeansTheProgramDirectory()
+    {
+        Window w;
+        w.scripted.exeName = w.temp.filePath("lumarc");
+        WriteBytes(w.Cfg(), "; mine\r\nStereo = 1\r\n");
+        w.form.ReadConfigButtonClick();
+        QVERIFY(w.scripted.asked.isEmpty());
+        QVERIFY(Child<QCheckBox>(&w.form, "StereoCheck")->isChecked());
+        QCOMPARE(w.Edit("KavroDirEdit")->text(), QString());
+
+        Child<QCheckBox>(&w.form, "StereoCheck")->setChecked(false);
+        w.scripted.messageAnswers = {mrYes};
+        w.form.ApplyButtonClick();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
+        QCOMPARE(w.scripted.asked.at(0).text,
+                 "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.lines.value(0), QByteArray("; mine"));
+        QCOMPARE(saved.GetInt("Stereo", -1), 0);
+    }
+
+    void applyOverwriteQuestion_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("existing file, No") << true << int(mrNo);
+        QTest::newRow("existing file, Yes") << true << int(mrYes);
+        QTest::newRow("no file") << false << int(mrNone);
+    }
+    void applyOverwriteQuestion()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QByteArray original = "VideoMode = 2\r\n";
+        if (exists)
+            WriteBytes(w.Cfg(), original);
+        LauncherUtils::ConfigLines.SetText(original);
+        LauncherUtils::LauncherCmdLine = "-c";
+        const EmulatorSettingsRecord settingsBefore = LauncherUtils::EmulatorSettings;
+        Child<QRadioButton>(&w.form, "VideoModeItem6")->setChecked(true);
+        w.Edit("KAVROCmdLineEdit")->setText("-c -d");
+        if (answer != mrNone)
+            w.scripted.messageAnswers = {answer};
+
+        w.form.ApplyButtonClick();
+
+        QCOMPARE(w.scripted.asked.size(), exists ? 1 : 0);
+        if (exists) {
+            const Asked& a = w.scripted.asked.at(0);
+            QCOMPARE(a.text, "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
+            QCOMPARE(a.caption, QString("Lumarc"));
+            QCOMPARE(a.buttons, MsgButtons::YesNo);
+            QCOMPARE(a.icon, MsgIcon::Question);
+        }
+        if (answer == mrNo) {
+            QCOMPARE(ReadBytes(w.Cfg()), original);
+            QCOMPARE(LauncherUtils::LauncherCmdLine, QString("-c"));
+            QVERIFY(LauncherUtils::EmulatorSettings == settingsBefore);
+            QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"VideoMode = 2"});
+        } else {
+            ConfigLineList saved;
+            saved.LoadFromFile(w.Cfg());
+            QCOMPARE(saved.GetInt("VideoMode", -1), 6);
+            QCOMPARE(LauncherUtils::LauncherCmdLine, QString("-c -d"));
+        }
+    }
+
+    // Values out of a control's range: a check box shows 1 only, a radio
+    // group its last item, a list no selection (and then keeps the value).
+    void valueRules()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        WriteBytes(w.Cfg(), "Scanlines = 2\r\nAutoFrameSkip = 1\r\nVideoMode = 9\r\nSoundRate = 6\r\n"
+                            "Player1Device = 9\r\nPlayer2Device = 6\r\nCopyMethod = 200\r\nExecute = 77\r\n"
+                            "FrameSkip = 4\r\n");
+        w.form.ReadConfigButtonClick();
+
+        QVERIFY(!Child<QCheckBox>(&w.form, "ScanlinesCheck")->isChecked());
+        QVERIFY(Child<QCheckBox>(&w.form, "AutoFrameSkipCheck")->isChecked());
+        QVERIFY(Child<QRadioButton>(&w.form, "VideoModeItem7")->isChecked());
+        QCOMPARE(Child<QRadioButton>(&w.form, "VideoModeItem7")->text(), QString("512x384x65536 VESA2"));
+        QVERIFY(Child<QRadioButton>(&w.form, "SoundRateItem3")->isChecked());
+        QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentIndex(), -1);
+        QCOMPARE(Child<QComboBox>(&w.form, "Player2DeviceCombo")->currentText(), QString("Sidewinder Joypad"));
+        QCOMPARE(Child<QComboBox>(&w.form, "CopyMethodCombo")->currentIndex(), -1);
+        QCOMPARE(w.Edit("Percent2ExecEdit")->text(), QString("77"));
+        QCOMPARE(w.Edit("FrameSkipEdit")->text(), QString("4"));
+
+        w.scripted.messageAnswers = {mrYes};
+        w.form.ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.GetInt("Scanlines", -1), 0);
+        QCOMPARE(saved.GetInt("VideoMode", -1), 7);
+        QCOMPARE(saved.GetInt("SoundRate", -1), 3);
+        QCOMPARE(saved.GetInt("Player1Device", -1), 9); // no selection: the value read
+        QCOMPARE(saved.GetInt("CopyMethod", -1), 200);
+        QCOMPARE(saved.GetInt("Execute", -1), 77);
+        QCOMPARE(saved.GetInt("FrameSkip", -1), 4);
+    }
+
+    // Before any Read the lists have no selection: Apply stores the values
+    // the settings hold, never -1.
+    void applyBeforeAnyReadKeepsListValues()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        LauncherUtils::EmulatorSettings.Player1Device = 1;
+        LauncherUtils::EmulatorSettings.CopyMethod = 2;
+        w.form.ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.GetInt("Player1Device", -1), 1);
+        QCOMPARE(saved.GetInt("Player2Device", -1), 0);
+        QCOMPARE(saved.GetInt("CopyMethod", -1), 2);
+    }
+
+    // Directory values that are not UTF-8 go back byte for byte unless edited.
+    void directoryBytes()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        WriteBytes(w.Cfg(), "SaveDirectory = C:\\Spiele\\S\xe4ve\r\nGameDirectory = ROMS\\\xff\r\n");
+        w.form.ReadConfigButtonClick();
+        QCOMPARE(w.Edit("SaveDirEdit")->text(), QString::fromLatin1("C:\\SPIELE\\S\xe4VE")); // values read upper-cased
+        w.Edit("GameDirEdit")->setText(QString::fromUtf8("ROMS\\\xc3\xa9"));
+
+        w.scripted.messageAnswers = {mrYes};
+        w.form.ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.GetValue("SaveDirectory", {}), QByteArray("C:\\SPIELE\\S\xe4VE"));
+        QCOMPARE(saved.GetValue("GameDirectory", {}), QByteArray("ROMS\\\xc3\xa9"));
+    }
+
+    void textEdge_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("C:\\GAMES") << QString("C:\\GAMES");
+        QTest::newRow("UTF-8") << QByteArray("Sp\xc3\xa4ter") << QString::fromUtf8("Sp\xc3\xa4ter");
+        QTest::newRow("Latin-1") << QByteArray("Sp\xe4ter") << QString::fromLatin1("Sp\xe4ter");
+        QTest::newRow("cut UTF-8 sequence") << QByteArray("ab\xc3") << QString::fromLatin1("ab\xc3");
+        QTest::newRow("byte order mark kept") << QByteArray("\xef\xbb\xbfx") << QString(QChar(0xfeff)) + u'x';
+    }
+    void textEdge()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(TextFromBytes(bytes), shown);
+        QCOMPARE(BytesFromText(shown, bytes), bytes);                       // unedited: the same bytes
+        QCOMPARE(BytesFromText(shown + "/", bytes), (shown + "/").toUtf8()); // edited: UTF-8
+    }
+
+    // A Read throws away unapplied edits of the command line.
+    void readRestoresTheCommittedCommandLine()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        WriteBytes(w.Cfg(), "");
+        LauncherUtils::LauncherCmdLine = "-c";
+        w.form.ReadConfigButtonClick();
+        QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
+        w.Edit("KAVROCmdLineEdit")->setText("-c -d");
+        w.form.ReadConfigButtonClick();
+        QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
+    }
+
+    // A KAVRO.CFG that cannot be read: the error ends Read and nothing changes.
+    void unreadableFileChangesNothing()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        QVERIFY(QDir().mkdir(w.Cfg())); // a directory where the file should be
+        LauncherUtils::ConfigLines.lines = {"untouched"};
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, w.form.ReadConfigButtonClick());
+        QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"untouched"});
+    }
+};
+
+QTEST_MAIN(SettingsPagesTest)
+#include "test_settings_pages.moc"
