@@ -1,0 +1,176 @@
+#include "forms/dialogs/FFavorites.h"
+
+#include "ui_FFavorites.h"
+
+#include "core/RomTitle.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/OpenDialogs.h"
+
+#include <QGuiApplication>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+namespace lumarc {
+
+namespace {
+constexpr int kItemHeight = 13;
+
+// Rows of the list box are 13 pixels high, whatever the style would pick.
+class FixedRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(kItemHeight);
+        return size;
+    }
+};
+} // namespace
+
+TFavoritesDialog::TFavoritesDialog(Platform& platform, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_platform(platform), ui(std::make_unique<Ui::TFavoritesDialog>())
+{
+    ui->setupUi(this);
+    setFixedSize(347, 248);
+    ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
+
+    connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(ui->AddBtn, &QPushButton::clicked, this, [this] { Guard([this] { AddBtnClick(); }); });
+    connect(ui->RemoveBtn, &QPushButton::clicked, this, [this] { Guard([this] { RemoveBtnClick(); }); });
+    connect(ui->UpBtn, &QPushButton::clicked, this, [this] { Guard([this] { UpBtnClick(); }); });
+    connect(ui->DownBtn, &QPushButton::clicked, this, [this] { Guard([this] { DownBtnClick(); }); });
+    // The user's selections by mouse or keyboard; moves made by the buttons
+    // select quietly and leave the title as it was.
+    connect(ui->FaveListBox, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_quiet)
+            Guard([this] { FaveListBoxClick(); });
+    });
+}
+
+TFavoritesDialog::~TFavoritesDialog() = default;
+
+QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
+QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
+
+void TFavoritesDialog::Guard(const std::function<void()>& handler)
+{
+    Guarded(m_platform.messages, this, handler);
+}
+
+void TFavoritesDialog::reject()
+{
+    done(mrCancel);
+}
+
+void TFavoritesDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QStringList TFavoritesDialog::Entries() const
+{
+    QStringList paths;
+    const int count = ui->FaveListBox->count();
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i)
+        paths << ui->FaveListBox->item(i)->text();
+    return paths;
+}
+
+void TFavoritesDialog::SetEntries(const QStringList& paths)
+{
+    const QScopedValueRollback quiet(m_quiet, true);
+    ui->FaveListBox->clear();
+    for (const QString& path : paths)
+        AppendEntry(path);
+}
+
+void TFavoritesDialog::AppendEntry(const QString& path)
+{
+    ui->FaveListBox->addItem(path);
+}
+
+int TFavoritesDialog::SelectedIndex() const
+{
+    const QList<QListWidgetItem*> selected = ui->FaveListBox->selectedItems();
+    return selected.isEmpty() ? -1 : ui->FaveListBox->row(selected.first());
+}
+
+void TFavoritesDialog::SelectIndex(int index)
+{
+    const QScopedValueRollback quiet(m_quiet, true);
+    QListWidget& list = *ui->FaveListBox;
+    if (index < 0 || index >= list.count()) {
+        list.clearSelection();
+        list.setCurrentRow(-1);
+        return;
+    }
+    list.setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void TFavoritesDialog::ExchangeEntries(int a, int b)
+{
+    QListWidgetItem* first = ui->FaveListBox->item(a);
+    QListWidgetItem* second = ui->FaveListBox->item(b);
+    const QString text = first->text();
+    first->setText(second->text());
+    second->setText(text);
+}
+
+void TFavoritesDialog::AddBtnClick()
+{
+    const int selected = SelectedIndex();
+    QString fileName = selected >= 0 ? ui->FaveListBox->item(selected)->text() : QString();
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogSpec(), fileName))
+        return;
+    AppendEntry(fileName); // the selection stays where it was
+}
+
+void TFavoritesDialog::RemoveBtnClick()
+{
+    const int selected = SelectedIndex();
+    if (selected < 0)
+        return;
+    const QScopedValueRollback quiet(m_quiet, true);
+    delete ui->FaveListBox->takeItem(selected);
+    SelectIndex(-1);
+}
+
+void TFavoritesDialog::UpBtnClick()
+{
+    const int selected = SelectedIndex();
+    if (selected < 1)
+        return;
+    ExchangeEntries(selected, selected - 1);
+    SelectIndex(selected - 1);
+}
+
+void TFavoritesDialog::DownBtnClick()
+{
+    const int selected = SelectedIndex();
+    if (selected < 0 || selected > ui->FaveListBox->count() - 2)
+        return;
+    ExchangeEntries(selected, selected + 1);
+    SelectIndex(selected + 1);
+}
+
+void TFavoritesDialog::FaveListBoxClick()
+{
+    const int selected = SelectedIndex();
+    if (selected < 0)
+        return;
+    ui->RomTitleLabel->setText(ReadRomTitle(ui->FaveListBox->item(selected)->text()));
+    ui->RomTitleLabel->adjustSize();
+}
+
+} // namespace lumarc

@@ -1,0 +1,60 @@
+#pragma once
+// The favourites dialog: edits a working copy of the favourite ROM list
+// (add with the open dialog, remove, move up and down) and shows the internal
+// title of the selected ROM. The caller fills the list, runs the dialog and
+// takes the list back only when it ends with OK.
+#include "platform/Platform.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TFavoritesDialog;
+}
+class QLabel;
+class QListWidget;
+
+namespace lumarc {
+
+class TFavoritesDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFavoritesDialog(Platform& platform, QWidget* owner = nullptr);
+    ~TFavoritesDialog() override;
+
+    Ui::TFavoritesDialog& Form() const { return *ui; }
+    QListWidget* FaveListBox() const;
+    QLabel* RomTitleLabel() const;
+
+    // The working copy: the entries of the list box, in order.
+    QStringList Entries() const;
+    void SetEntries(const QStringList& paths);
+    // The selected position, -1 when nothing is selected.
+    int SelectedIndex() const;
+    void SelectIndex(int index);
+
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void UpBtnClick();
+    void DownBtnClick();
+    void FaveListBoxClick();
+
+    // OK ends with mrOk; Cancel, Escape and the close box with mrCancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void AppendEntry(const QString& path);
+    void ExchangeEntries(int a, int b);
+    void Guard(const std::function<void()>& handler);
+
+    Platform& m_platform;
+    std::unique_ptr<Ui::TFavoritesDialog> ui;
+    bool m_quiet = false; // selection changes made by the handlers themselves
+};
+
+} // namespace lumarc

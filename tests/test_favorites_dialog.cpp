@@ -1,0 +1,301 @@
+// The favourites dialog on its own: editing the working copy, the open dialog
+// it asks, the ROM title of the selected entry, and how it ends.
+#include "forms/dialogs/FFavorites.h"
+
+#include "platform/OpenDialogs.h"
+#include "support/ScriptedPlatform.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace lumarc;
+using lumarc::test::ScriptedPlatform;
+
+namespace {
+QPushButton* Button(TFavoritesDialog& dialog, const char* name)
+{
+    auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+    if (!button)
+        qFatal("no button %s", name);
+    return button;
+}
+
+const QStringList kThree = {QStringLiteral("/roms/a.smc"), QStringLiteral("/roms/b.smc"),
+                            QStringLiteral("/roms/c.smc")};
+
+// Selects an entry the way the user does: a mouse click on its row.
+void ClickEntry(TFavoritesDialog& dialog, int row)
+{
+    QListWidget* list = dialog.FaveListBox();
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A ROM image fixture: `size` zero bytes with `title` written at offset 33216
+// (as far as the file reaches).
+QString WriteRom(const QTemporaryDir& dir, const QString& name, qint64 size, const QByteArray& title)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < title.size() && 33216 + i < size; ++i)
+        bytes[33216 + i] = title[i];
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the ROM fixture %s", qPrintable(path));
+    return path;
+}
+} // namespace
+
+class TestFavoritesDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formLayout();
+    void moveEntries_data();
+    void moveEntries();
+    void removeEntry();
+    void addEntry_data();
+    void addEntry();
+    void addCancelled();
+    void romTitle_data();
+    void romTitle();
+    void endsWith_data();
+    void endsWith();
+};
+
+void TestFavoritesDialog::formLayout()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Favorites List"));
+    QCOMPARE(dialog.size(), QSize(347, 248));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.FaveListBox()->geometry(), QRect(16, 16, 217, 193));
+    QCOMPARE(dialog.FaveListBox()->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(Button(dialog, "OKBtn")->isDefault());
+    QCOMPARE(Button(dialog, "DownBtn")->geometry(), QRect(248, 180, 88, 24));
+
+    // Tab order: the list, OK, Cancel, Add, Remove, Up, Down.
+    const QList<QWidget*> order = {dialog.FaveListBox(), Button(dialog, "OKBtn"),    Button(dialog, "CancelBtn"),
+                                   Button(dialog, "AddBtn"), Button(dialog, "RemoveBtn"), Button(dialog, "UpBtn"),
+                                   Button(dialog, "DownBtn")};
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    order.first()->setFocus();
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    QCOMPARE(dialog.RomTitleLabel()->text(), QString());
+    QCOMPARE(dialog.SelectedIndex(), -1);
+}
+
+void TestFavoritesDialog::moveEntries_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selectedAfter");
+
+    const QString a = kThree[0], b = kThree[1], c = kThree[2];
+    QTest::newRow("up, third of three") << 2 << true << QStringList{a, c, b} << 1;
+    QTest::newRow("up, second") << 1 << true << QStringList{b, a, c} << 0;
+    QTest::newRow("up, first: nothing") << 0 << true << kThree << 0;
+    QTest::newRow("up, no selection: nothing") << -1 << true << kThree << -1;
+    QTest::newRow("down, first") << 0 << false << QStringList{b, a, c} << 1;
+    QTest::newRow("down, last: nothing") << 2 << false << kThree << 2;
+    QTest::newRow("down, no selection: nothing") << -1 << false << kThree << -1;
+}
+
+void TestFavoritesDialog::moveEntries()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, up);
+    QFETCH(QStringList, expected);
+    QFETCH(int, selectedAfter);
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries(kThree);
+    if (selected >= 0)
+        ClickEntry(dialog, selected);
+    const QString title = dialog.RomTitleLabel()->text();
+
+    QTest::mouseClick(up ? Button(dialog, "UpBtn") : Button(dialog, "DownBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries(), expected);
+    QCOMPARE(dialog.SelectedIndex(), selectedAfter);
+    // A move does not read the title again: the label still names the entry.
+    QCOMPARE(dialog.RomTitleLabel()->text(), title);
+    QVERIFY(scripted.asked.isEmpty());
+}
+
+void TestFavoritesDialog::removeEntry()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries(kThree);
+
+    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries(), kThree);
+
+    ClickEntry(dialog, 1);
+    QCOMPARE(dialog.RomTitleLabel()->text(), kThree[1]); // missing file: its path
+    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries(), (QStringList{kThree[0], kThree[2]}));
+    QCOMPARE(dialog.SelectedIndex(), -1);
+    QCOMPARE(dialog.RomTitleLabel()->text(), kThree[1]);
+
+    // Nothing is selected now, so a second Remove does nothing.
+    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries().size(), 2);
+
+    // Removing the last entry leaves an empty list without a selection.
+    dialog.SetEntries({kThree[0]});
+    ClickEntry(dialog, 0);
+    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries(), QStringList());
+    QCOMPARE(dialog.SelectedIndex(), -1);
+}
+
+void TestFavoritesDialog::addEntry_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("startsAt");
+
+    QTest::newRow("no selection") << -1 << QStringLiteral("/roms/new game.sfc") << QString();
+    QTest::newRow("starts at the selected entry") << 1 << QStringLiteral("/roms/new.smc") << kThree[1];
+    QTest::newRow("a path already in the list") << 0 << kThree[0] << kThree[0];
+}
+
+void TestFavoritesDialog::addEntry()
+{
+    QFETCH(int, selected);
+    QFETCH(QString, chosen);
+    QFETCH(QString, startsAt);
+
+    ScriptedPlatform scripted;
+    scripted.openAnswers << chosen;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries(kThree);
+    if (selected >= 0)
+        ClickEntry(dialog, selected);
+
+    QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
+    const QList<lumarc::test::Asked> asked = scripted.AskedOf(QStringLiteral("OpenDialog"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].spec, RomOpenDialogSpec());
+    QCOMPARE(asked[0].value, startsAt);
+    QCOMPARE(dialog.Entries(), kThree + QStringList{chosen});
+    QCOMPARE(dialog.SelectedIndex(), selected);
+}
+
+void TestFavoritesDialog::addCancelled()
+{
+    ScriptedPlatform scripted;
+    scripted.openAnswers << std::nullopt;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries(kThree);
+    QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
+    QCOMPARE(scripted.AskedOf(QStringLiteral("OpenDialog")).size(), 1);
+    QCOMPARE(dialog.Entries(), kThree);
+}
+
+void TestFavoritesDialog::romTitle_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    const qint64 full = 33216 + 21 + 100;
+    QTest::newRow("ten letters and eleven blanks")
+        << full << QByteArray("SUPER GAME           ") << QStringLiteral("SUPER GAME           ");
+    QTest::newRow("a zero byte ends the title")
+        << full << QByteArray("ABC\0DEFGHIJ", 11) << QStringLiteral("ABC");
+    QTest::newRow("bytes are not translated")
+        << full << QByteArray("CAF\xC9 \x01X") << QStringLiteral("CAF\u00C9 \u0001X");
+    QTest::newRow("a file that ends inside the title")
+        << qint64(33216 + 5) << QByteArray("HELLO WORLD") << QStringLiteral("HELLO");
+    QTest::newRow("a 100-byte file") << qint64(100) << QByteArray("IGNORED") << QString();
+    QTest::newRow("a file of exactly 33216 bytes") << qint64(33216) << QByteArray() << QString();
+}
+
+void TestFavoritesDialog::romTitle()
+{
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString rom = WriteRom(dir, QStringLiteral("game.smc"), size, bytes);
+    const QString missing = dir.filePath(QStringLiteral("gone away.smc"));
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries({missing, rom});
+    ClickEntry(dialog, 1);
+    QCOMPARE(dialog.RomTitleLabel()->text(), expected);
+    QCOMPARE(dialog.RomTitleLabel()->textFormat(), Qt::PlainText);
+
+    // A missing file shows its own path; selecting by keyboard reads it too.
+    dialog.FaveListBox()->setFocus();
+    QTest::keyClick(dialog.FaveListBox(), Qt::Key_Up);
+    QCOMPARE(dialog.SelectedIndex(), 0);
+    QCOMPARE(dialog.RomTitleLabel()->text(), missing);
+}
+
+void TestFavoritesDialog::endsWith_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("OK") << QStringLiteral("ok") << int(mrOk);
+    QTest::newRow("Enter presses the default button") << QStringLiteral("enter") << int(mrOk);
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << int(mrCancel);
+    QTest::newRow("Escape") << QStringLiteral("escape") << int(mrCancel);
+    QTest::newRow("the close box") << QStringLiteral("close") << int(mrCancel);
+}
+
+void TestFavoritesDialog::endsWith()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform);
+    dialog.SetEntries(kThree);
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* active = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget());
+        if (active != &dialog)
+            return dialog.done(-1);
+        if (how == QLatin1String("ok"))
+            QTest::mouseClick(Button(dialog, "OKBtn"), Qt::LeftButton);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(Button(dialog, "CancelBtn"), Qt::LeftButton);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(dialog.FaveListBox(), Qt::Key_Return);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+    });
+    QCOMPARE(dialog.exec(), result);
+    // Ending the dialog leaves the working copy for the caller to read.
+    QCOMPARE(dialog.Entries(), kThree);
+}
+
+QTEST_MAIN(TestFavoritesDialog)
+#include "test_favorites_dialog.moc"
