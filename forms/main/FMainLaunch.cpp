@@ -1,10 +1,47 @@
+// Choosing the ROM and starting the emulator on it.
 #include "forms/main/FMain.h"
+
+#include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
+#include "platform/OpenDialogs.h"
+#include "ui_FMain.h"
 
 namespace lumarc {
 
-void TMainForm::ConnectLaunchHandlers() {}
-void TMainForm::OpenClick() {}
-void TMainForm::RunClick() {}
-void TMainForm::SetCurrentRom(const QString&) {}
+void TMainForm::ConnectLaunchHandlers()
+{
+    connect(ui->OpenButton, &QAbstractButton::clicked, this, [this] { Guard([this] { OpenClick(); }); });
+    connect(ui->OpenROMMenu, &QAction::triggered, this, [this] { Guard([this] { OpenClick(); }); });
+    connect(ui->RunButton, &QAbstractButton::clicked, this, [this] { Guard([this] { RunClick(); }); });
+    connect(ui->RunMenu, &QAction::triggered, this, [this] { Guard([this] { RunClick(); }); });
+}
+
+void TMainForm::OpenClick()
+{
+    QString fileName = LauncherUtils::CurrentRom; // the dialog starts at the current ROM
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogSpec(), fileName))
+        return;
+    SetCurrentRom(fileName);
+}
+
+void TMainForm::RunClick()
+{
+    // The directory as the edit holds it now; the command line as last
+    // applied or read, not the working copy on the Switches page.
+    const LaunchCommand command =
+        BuildLaunchCommand(ui->KavroDirEdit->text(), m_platform.application.ExeName(),
+                           LauncherUtils::LauncherCmdLine, LauncherUtils::CurrentRom);
+    if (!m_platform.processes.StartDetached(command.program, command.arguments))
+        m_platform.messages.ShowMessage(this, QStringLiteral("Execution failed!"));
+}
+
+void TMainForm::SetCurrentRom(const QString& path)
+{
+    LauncherUtils::CurrentRom = path;
+    // "[*]" in a title is Qt's modified-mark placeholder; doubled it shows as
+    // written.
+    QString caption = path + QStringLiteral(" - ") + LauncherUtils::AppTitle;
+    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
 
 } // namespace lumarc

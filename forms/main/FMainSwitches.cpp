@@ -1,11 +1,96 @@
+// The Switches page: the check boxes and the gamma spinner edit the working
+// copy of the command line, the text of KAVROCmdLineEdit. None of this
+// touches the committed copy.
 #include "forms/main/FMain.h"
+
+#include "core/Switches.h"
+#include "ui_FMain.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
 
 namespace lumarc {
 
-void TMainForm::ConnectSwitchHandlers() {}
-void TMainForm::SwitchCheckClick(QObject*) {}
-void TMainForm::GammaSpinChanging(int) {}
-void TMainForm::GammaSpinClick(int) {}
-void TMainForm::SyncSwitchChecks() {}
+namespace {
+constexpr int kSwitchCount = 12;
+
+QString SwitchCheckName(int n)
+{
+    return QStringLiteral("SwitchCheck") + QString::number(n);
+}
+
+QString SwitchOf(int n)
+{
+    return u'-' + QLatin1String(SwitchLetters[std::size_t(n)]);
+}
+
+QString GammaSwitch(int position)
+{
+    return QStringLiteral("-g ") + QString::number(position);
+}
+
+void SetTextIfChanged(QLineEdit& edit, const QString& text)
+{
+    if (edit.text() != text) // leaves the cursor alone when nothing changes
+        edit.setText(text);
+}
+} // namespace
+
+void TMainForm::ConnectSwitchHandlers()
+{
+    // toggled, not clicked: a box set from code goes through the same handler,
+    // which the presence test turns into no change of the text.
+    for (int n = 1; n <= kSwitchCount; ++n) {
+        QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(n));
+        connect(box, &QCheckBox::toggled, this, [this, box] { Guard([this, box] { SwitchCheckClick(box); }); });
+    }
+    // A spin box reports only the new value; the position held before it
+    // makes the pair of a changing and a click event. Refused steps at the
+    // bounds report nothing, so the text stays.
+    m_gammaPosition = ui->GammaSpin->value();
+    connect(ui->GammaSpin, &QSpinBox::valueChanged, this, [this](int position) {
+        const int old = m_gammaPosition;
+        m_gammaPosition = position;
+        Guard([this, old, position] {
+            GammaSpinChanging(old);
+            GammaSpinClick(position);
+        });
+    });
+}
+
+void TMainForm::SwitchCheckClick(QObject* sender)
+{
+    auto* box = qobject_cast<QCheckBox*>(sender);
+    if (!box)
+        return;
+    const int tag = box->property("Tag").toInt();
+    if (tag < 1 || tag > kSwitchCount)
+        return;
+    QLineEdit& edit = *ui->KAVROCmdLineEdit;
+    const QString aSwitch = SwitchOf(tag);
+    SetTextIfChanged(edit, box->isChecked() ? AddSwitch(edit.text(), aSwitch) : RemoveSwitch(edit.text(), aSwitch));
+}
+
+void TMainForm::GammaSpinChanging(int oldPosition)
+{
+    QLineEdit& edit = *ui->KAVROCmdLineEdit;
+    SetTextIfChanged(edit, RemoveSwitch(edit.text(), GammaSwitch(oldPosition)));
+}
+
+void TMainForm::GammaSpinClick(int newPosition)
+{
+    // With its trailing blank the presence test looks for the switch followed
+    // by two blanks; the addition trims that blank off the end again.
+    QLineEdit& edit = *ui->KAVROCmdLineEdit;
+    SetTextIfChanged(edit, AddSwitch(edit.text(), GammaSwitch(newPosition) + u' '));
+}
+
+void TMainForm::SyncSwitchChecks()
+{
+    const QString text = ui->KAVROCmdLineEdit->text();
+    for (int n = 1; n <= kSwitchCount; ++n)
+        if (QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(n)))
+            box->setChecked(SwitchPresent(text, SwitchOf(n)));
+}
 
 } // namespace lumarc
