@@ -1,0 +1,298 @@
+// Saves of KAVRO.CFG and of the registry file under faults: a write that
+// fails halfway, a full disk, a directory that has gone, missing write
+// permission, and a process killed in the middle of a loop of saves. After
+// each, the old file is byte for byte intact or the new one complete, no
+// temporary file is left beside it, and a failure names the file.
+//
+// Each fault runs in a forked child (resource limits, a private mount, another
+// user), which reports through its exit code.
+#include "core/ConfigLines.h"
+#include "core/Errors.h"
+#include "platform/RegistryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace lumarc;
+
+namespace {
+
+enum class Store { Config, Registry };
+
+// Exit codes of a child.
+enum ChildResult {
+    FailedNamingFile = 10, // the save raised an error that names the file
+    Succeeded = 11,        // the save went through
+    FailedWithoutName = 12,
+    FailedOtherwise = 13,
+    EnvironmentMissing = 77, // the fault could not be set up here
+};
+
+// Saves `count` entries of a recognisable content to the path.
+void Save(Store store, const QString& path, int count, char flavour)
+{
+    if (store == Store::Config) {
+        ConfigLineList lines;
+        lines.lines.reserve(count);
+        for (int i = 0; i < count; ++i)
+            lines.lines << "Key" + QByteArray::number(i) + " = " + QByteArray(40, flavour);
+        lines.SaveToFile(path);
+    } else {
+        RegistryFileStore registry(path);
+        auto session = registry.Open();
+        for (int i = 0; i < count; ++i)
+            session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QString::number(i),
+                                 QStringLiteral("/roms/") + QString(40, QLatin1Char(flavour)));
+        session->Commit();
+    }
+}
+
+int TrySave(Store store, const QString& path, int count, char flavour)
+{
+    try {
+        Save(store, path, count, flavour);
+        return Succeeded;
+    } catch (const LumarcError& e) {
+        return e.Message().contains(path) ? FailedNamingFile : FailedWithoutName;
+    } catch (...) {
+        return FailedOtherwise;
+    }
+}
+
+// Runs body in a forked child and answers its exit code (-signal when killed).
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = FailedOtherwise;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The bytes a save of this content produces.
+QByteArray Expected(Store store, int count, char flavour)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reference"));
+    Save(store, path, count, flavour);
+    return ReadAll(path);
+}
+
+QString FileName(Store store)
+{
+    return store == Store::Config ? QStringLiteral("KAVRO.CFG") : QStringLiteral("registry.reg");
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Store)
+
+class TestSaveFaults : public QObject {
+    Q_OBJECT
+
+private:
+    void stores()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::newRow("KAVRO.CFG") << Store::Config;
+        QTest::newRow("registry") << Store::Registry;
+    }
+
+private Q_SLOTS:
+    void writeFailingHalfway_data() { stores(); }
+    void writeFailingHalfway()
+    {
+        QFETCH(Store, store);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(FileName(store));
+        Save(store, path, 10, 'a');
+        const QByteArray old = ReadAll(path);
+
+        // The child may write no file larger than 16 KiB; the new content is far larger.
+        const int result = InChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * 1024, 16 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return TrySave(store, path, 20000, 'b');
+        });
+        QCOMPARE(result, int(FailedNamingFile));
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(Entries(dir.path()), QStringList{FileName(store)});
+    }
+
+    void fullDisk_data() { stores(); }
+    void fullDisk()
+    {
+        QFETCH(Store, store);
+        QTemporaryDir dir;
+        const QString mountPoint = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QString path = mountPoint + QLatin1Char('/') + FileName(store);
+        const QByteArray small = Expected(store, 10, 'a');
+
+        // A private 64 KiB file system, filled up after the old file is written.
+        const int result = InChild([&]() -> int {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+                return EnvironmentMissing;
+            if (TrySave(store, path, 10, 'a') != Succeeded)
+                return FailedOtherwise;
+            {
+                QFile filler(mountPoint + QStringLiteral("/filler"));
+                if (!filler.open(QIODevice::WriteOnly))
+                    return EnvironmentMissing;
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size() && filler.flush()) {
+                }
+            }
+            const int saved = TrySave(store, path, 2000, 'b');
+            if (ReadAll(path) != small)
+                return 20; // the old file was damaged
+            QStringList left = Entries(mountPoint);
+            left.sort();
+            QStringList expected{FileName(store), QStringLiteral("filler")};
+            expected.sort();
+            if (left != expected)
+                return 21; // something was left behind
+            return saved;
+        });
+        if (result == EnvironmentMissing)
+            QSKIP("no private tmpfs mount here (needs root)");
+        QCOMPARE(result, int(FailedNamingFile));
+    }
+
+    void directoryGone_data()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::addColumn<int>("expected");
+        // KAVRO.CFG goes where the user said or nowhere; Lumarc's own
+        // settings directory is made anew.
+        QTest::newRow("KAVRO.CFG") << Store::Config << int(FailedNamingFile);
+        QTest::newRow("registry") << Store::Registry << int(Succeeded);
+    }
+    void directoryGone()
+    {
+        QFETCH(Store, store);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString gone = dir.filePath(QStringLiteral("gone"));
+        QVERIFY(QDir().mkpath(gone));
+        const QString path = gone + QLatin1Char('/') + FileName(store);
+        Save(store, path, 10, 'a');
+        QVERIFY(QDir(gone).removeRecursively());
+
+        QCOMPARE(TrySave(store, path, 10, 'b'), expected);
+        if (expected == Succeeded) {
+            QCOMPARE(ReadAll(path), Expected(store, 10, 'b'));
+            QCOMPARE(Entries(gone), QStringList{FileName(store)});
+        } else {
+            QVERIFY(!QFileInfo::exists(gone));
+        }
+    }
+
+    void writeProtectedFile()
+    {
+        // A read-only KAVRO.CFG is refused, also for root, and stays as it was.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("KAVRO.CFG"));
+        Save(Store::Config, path, 10, 'a');
+        const QByteArray old = ReadAll(path);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        QCOMPARE(TrySave(Store::Config, path, 10, 'b'), int(FailedNamingFile));
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("KAVRO.CFG")});
+    }
+
+    void directoryWithoutWritePermission_data() { stores(); }
+    void directoryWithoutWritePermission()
+    {
+        // The file itself may be written, but no temporary file can be made
+        // beside it. Root bypasses permissions, so the child then becomes an
+        // ordinary user.
+        QFETCH(Store, store);
+        QTemporaryDir dir;
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(locked));
+        const QString path = locked + QLatin1Char('/') + FileName(store);
+        Save(store, path, 10, 'a');
+        const QByteArray old = ReadAll(path);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+
+        const int result = InChild([&]() -> int {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return EnvironmentMissing;
+            return TrySave(store, path, 10, 'b');
+        });
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions(0x7700)));
+        if (result == EnvironmentMissing)
+            QSKIP("cannot become an ordinary user here");
+        QCOMPARE(result, int(FailedNamingFile));
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(Entries(locked), QStringList{FileName(store)});
+    }
+
+    void killedDuringSaves_data() { stores(); }
+    void killedDuringSaves()
+    {
+        // A child saves two contents in turn until it is killed at a random
+        // moment; the file is always one of them, whole.
+        QFETCH(Store, store);
+        const int count = store == Store::Config ? 20000 : 3000;
+        const QByteArray a = Expected(store, count, 'a');
+        const QByteArray b = Expected(store, count, 'b');
+        QTemporaryDir dir;
+        const QString path = dir.filePath(FileName(store));
+        Save(store, path, count, 'a');
+
+        for (int round = 0; round < 5; ++round) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (char flavour = 'b';; flavour = flavour == 'a' ? 'b' : 'a')
+                    TrySave(store, path, count, flavour);
+            }
+            QTest::qWait(20 + QRandomGenerator::global()->bounded(80));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            const QByteArray now = ReadAll(path);
+            QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+            QCOMPARE(Entries(dir.path()), QStringList{FileName(store)});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveFaults)
+#include "test_save_faults.moc"
