@@ -82,29 +82,59 @@ QByteArray KeyLine(const QByteArray& key, const QByteArray& value)
 
 } // namespace
 
-void ConfigLineList::SetText(QByteArrayView bytes)
+namespace {
+
+// Splits a buffer that nobody else holds into lines that share it: each line
+// refers to its bytes inside the buffer instead of copying them, and its
+// terminator byte is overwritten with NUL, so every line is NUL-terminated
+// like any other QByteArray. The buffer lives as long as one of its lines
+// does. A line that is changed later detaches from it as usual; one that is
+// its last user may grow in place over bytes no other line refers to.
+QList<QByteArray> SplitSharedLines(QByteArray buffer)
 {
     QList<QByteArray> result;
-    const char* const data = bytes.data();
-    const qsizetype size = bytes.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
+    if (buffer.isEmpty())
+        return result;
+    char* const data = buffer.data(); // detaches: from here on the bytes are ours alone
+    char* const end = data + buffer.size();
+    QTypedArrayData<char>* const header = buffer.data_ptr().d_ptr();
+    // One entry per LF at most, plus the unterminated last line and the
+    // lines that end in a lone CR (rare; the list grows for those).
+    result.reserve(std::count(data, end, '\n') + 1);
+    char* start = data;
+    while (start < end) {
+        // The line ends at the first CR or LF: find the LF, then look for an
+        // earlier CR within the line.
+        void* lf = std::memchr(start, '\n', size_t(end - start));
+        char* stop = lf ? static_cast<char*>(lf) : end;
+        if (void* cr = std::memchr(start, '\r', size_t(stop - start)))
+            stop = static_cast<char*>(cr);
+        const qsizetype length = stop - start;
+        if (length == 0) {
+            result.emplace_back();
+        } else {
+            header->ref(); // owned by `line` from here on
+            QByteArray line(QByteArray::DataPointer(header, start, length));
+            result.emplace_back(std::move(line));
         }
-        result.emplace_back(data + start, i - start);
-        if (data[i] == '\r')
-            ++i;
-        if (i < size && data[i] == '\n')
-            ++i;
-        start = i;
+        if (stop == end)
+            break; // the buffer's own NUL follows the last line
+        char* next = stop;
+        if (*next == '\r')
+            ++next;
+        if (next < end && *next == '\n')
+            ++next;
+        *stop = '\0';
+        start = next;
     }
-    if (start < size)
-        result.emplace_back(data + start, size - start);
-    lines.swap(result);
+    return result;
+}
+
+} // namespace
+
+void ConfigLineList::SetText(QByteArrayView bytes)
+{
+    lines = SplitSharedLines(bytes.toByteArray());
 }
 
 QByteArray ConfigLineList::Text() const
@@ -130,10 +160,10 @@ void ConfigLineList::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileOpenError(CannotOpen(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileOpenError(CannotOpen(path, file.errorString()));
-    SetText(bytes);
+    lines = SplitSharedLines(std::move(bytes));
 }
 
 void ConfigLineList::SaveToFile(const QString& path) const
@@ -148,12 +178,35 @@ void ConfigLineList::SaveToFile(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileCreateError(CannotCreate(path, file.errorString()));
-    const QByteArray text = Text();
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileCreateError(CannotCreate(path, reason));
+    // Written in chunks, so that a large file needs no second copy in memory.
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qsizetype used = 0;
+    const auto writeOut = [&](const char* data, qsizetype size) {
+        if (file.write(data, size) != size) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw FileCreateError(CannotCreate(path, reason));
+        }
+    };
+    for (const QByteArray& line : lines) {
+        if (used + line.size() + 2 > kChunk) {
+            writeOut(chunk.constData(), used);
+            used = 0;
+        }
+        if (line.size() + 2 > kChunk) {
+            writeOut(line.constData(), line.size());
+            writeOut("\r\n", 2);
+            continue;
+        }
+        char* out = chunk.data() + used;
+        if (!line.isEmpty())
+            std::memcpy(out, line.constData(), size_t(line.size()));
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
+        used += line.size() + 2;
     }
+    writeOut(chunk.constData(), used);
     if (!file.commit())
         throw FileCreateError(CannotCreate(path, file.errorString()));
 }

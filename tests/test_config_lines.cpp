@@ -98,6 +98,45 @@ private Q_SLOTS:
         QCOMPARE(list.lines, expected);
     }
 
+    // Loaded lines are ordinary byte arrays: NUL-terminated, independent of
+    // one another and of the list they came from.
+    void loadedLinesAreIndependent()
+    {
+        ConfigLineList list;
+        list.SetText("first\r\nsecond\rthird\n\nlast");
+        for (const QByteArray& line : list.lines)
+            QCOMPARE(line.constData()[line.size()], '\0');
+        QCOMPARE(list.lines[1].toInt(), 0);
+        list.SetText("12\r\n34\n");
+        QCOMPARE(list.lines[0].toInt(), 12);
+
+        list.SetText("alpha\nbeta\ngamma");
+        QByteArray beta = list.lines[1];
+        list.lines[0].append("-more");
+        list.lines[0][0] = 'A';
+        QCOMPARE(list.lines, (Lines{"Alpha-more", "beta", "gamma"}));
+        list.lines.clear();
+        QCOMPARE(beta, QByteArray("beta"));
+        beta.append(QByteArray(1000, 'x')); // the last user of the loaded bytes
+        beta.prepend("<");
+        QCOMPARE(beta, "<beta" + QByteArray(1000, 'x'));
+    }
+
+    // Save writes in pieces; lines of any length, also longer than a piece,
+    // come out exactly as Text() gives them.
+    void saveOfLargeList()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        ConfigLineList list;
+        QRandomGenerator random(99);
+        for (int i = 0; i < 5000; ++i)
+            list.lines.append(QByteArray(random.bounded(i % 97 == 0 ? 70000 : 60), char('a' + i % 26)));
+        list.lines.append(QByteArray(200000, 'z'));
+        list.SaveToFile(path);
+        QCOMPARE(ReadFile(path), list.Text());
+    }
+
     void textEndsEveryLineWithCrLf()
     {
         QCOMPARE(ListOf({}).Text(), QByteArray());
