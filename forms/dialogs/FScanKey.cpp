@@ -118,7 +118,7 @@ void TScanKeyDialog::OtherButtonClick()
         return;
     const std::optional<qint32> code = ParseIntegerText(text);
     if (!code || *code < 1 || *code > 83) {
-        m_platform.messages.MessageBox(this, FmtLoadStr(2001, text), LauncherUtils::AppTitle, MsgButtons::Ok,
+        m_platform.messages.MessageBox(this, FmtLoadStr(SInvalidScanCode, text), LauncherUtils::AppTitle, MsgButtons::Ok,
                                        MsgIcon::Error);
         return;
     }
