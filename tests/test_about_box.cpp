@@ -1,0 +1,88 @@
+// The about box: its texts, and every way of closing it.
+#include "core/LauncherUtils.h"
+#include "forms/dialogs/FAbout.h"
+#include "forms/main/FMain.h"
+#include "support/MainWindowFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { UseProgramFont(); }
+
+    void content()
+    {
+        TAboutBox box(nullptr);
+        QCOMPARE(box.objectName(), QString("AboutBox"));
+        QCOMPARE(box.windowTitle(), QString("About"));
+        QCOMPARE(box.size(), QSize(342, 203));
+        QCOMPARE(Child<QLabel>(&box, "Label1")->text(), QString("Lumarc v0.150"));
+        QVERIFY(Child<QLabel>(&box, "Label1")->font().bold());
+        QCOMPARE(Child<QLabel>(&box, "Label2")->text(), QString("Win95 Frontend for KAVRO v0.400"));
+        auto* address = Child<QLabel>(&box, "Label6");
+        QCOMPARE(address->textInteractionFlags(), Qt::NoTextInteraction);
+        QVERIFY(!address->openExternalLinks());
+        QVERIFY(!Child<QLabel>(&box, "Image1")->pixmap().isNull());
+        auto* ok = Child<QPushButton>(&box, "OKBtn");
+        QCOMPARE(ok->text(), QString("&Kupo!"));
+        QVERIFY(ok->isDefault());
+        QCOMPARE(ok->iconSize(), QSize(16, 22));
+    }
+
+    // "&About..." opens a new box each time; Enter, Esc and the button all
+    // close it with OK, and the main window is usable again.
+    void closes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("button") << "click";
+        QTest::newRow("click on the address, then Esc") << "address";
+    }
+    void closes()
+    {
+        QFETCH(QString, how);
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        TMainForm form(platform);
+        form.show();
+        int result = -1;
+        QStringList addresses;
+        WhenModalShown([&](QWidget* modal) {
+            auto* box = qobject_cast<TAboutBox*>(modal);
+            if (!box)
+                return;
+            QObject::connect(box, &QDialog::finished, box, [&](int r) { result = r; });
+            if (how == "enter")
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (how == "click")
+                QTest::mouseClick(Child<QPushButton>(box, "OKBtn"), Qt::LeftButton);
+            else {
+                if (how == "address") {
+                    QTest::mouseClick(Child<QLabel>(box, "Label6"), Qt::LeftButton);
+                    addresses << QString::number(box->isVisible());
+                }
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+
+        Child<QAction>(&form, "AboutMenu")->trigger();
+
+        QCOMPARE(result, int(QDialog::Accepted));
+        if (how == "address")
+            QCOMPARE(addresses, QStringList{"1"}); // the click did nothing
+        QVERIFY(form.findChildren<TAboutBox*>().isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(scripted.asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(AboutBoxTest)
+#include "test_about_box.moc"
