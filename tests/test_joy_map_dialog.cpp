@@ -3,6 +3,9 @@
 #include "forms/dialogs/FJoyMap.h"
 
 #include "core/EmulatorSettings.h"
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QApplication>
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void form();
     void editJoyMap_data();
     void editJoyMap();
+    void mainWindowButton();
 };
 
 void TestJoyMapDialog::form()
@@ -170,6 +174,30 @@ void TestJoyMapDialog::editJoyMap()
     QCOMPARE(seen, shown);
     QCOMPARE(joyMap, mapAfter);
     QVERIFY(scripted.asked.isEmpty());
+}
+
+// The Input page's button edits the map held in memory.
+void TestJoyMapDialog::mainWindowButton()
+{
+    LauncherUtils::ResetState();
+    LauncherUtils::EmulatorSettings.JoyMap = "0,0,1,3,2,4,5,6";
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TMainForm form(platform);
+
+    bool shown = false;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TJoyMapDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &form);
+        shown = true;
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"Btn2"_qs), Qt::Key_8);
+        dialog->findChild<QPushButton*>(u"OKButton"_qs)->click();
+    });
+    test::Child<QPushButton>(&form, u"JoystickButton"_qs)->click();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(shown);
+    QCOMPARE(LauncherUtils::EmulatorSettings.JoyMap, QByteArray("0, 8, 1, 3, 2, 4, 5, 6"));
 }
 
 QTEST_MAIN(TestJoyMapDialog)

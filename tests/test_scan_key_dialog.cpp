@@ -4,7 +4,9 @@
 #include "forms/dialogs/FScanKey.h"
 
 #include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
 #include "platform/AppFont.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QApplication>
@@ -124,6 +126,8 @@ private Q_SLOTS:
     void editScanKeys();
     void codesWithoutNames();
     void everyKeyNameFits();
+    void mainWindowButtons_data();
+    void mainWindowButtons();
 };
 
 void TestScanKeyDialog::initTestCase()
@@ -433,6 +437,50 @@ void TestScanKeyDialog::everyKeyNameFits()
     }
     // Short texts keep the dialog's font.
     QCOMPARE(Slot(d.dialog, 1)->font(), d.dialog.font());
+}
+
+void TestScanKeyDialog::mainWindowButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("player");
+    QTest::newRow("player 1") << "ScanKey1Button" << 0;
+    QTest::newRow("player 2") << "ScanKey2Button" << 1;
+}
+
+// The Input page's buttons open the dialog for their player, and OK changes
+// that player's list in the settings held in memory.
+void TestScanKeyDialog::mainWindowButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, player);
+
+    LauncherUtils::ResetState();
+    LauncherUtils::AppTitle = QStringLiteral("Lumarc");
+    EmulatorSettingsRecord& settings = LauncherUtils::EmulatorSettings;
+    settings.ScanKey1 = kDefaultScanKey1;
+    settings.ScanKey2 = kDefaultScanKey2;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TMainForm form(platform);
+
+    int shownFor = -1;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TScanKeyDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &form);
+        shownFor = dialog->Tag();
+        QTest::keyClick(Slot(*dialog, 0), Qt::Key_Q);
+        dialog->findChild<QPushButton*>(u"OKButton"_qs)->click();
+    });
+    test::Child<QPushButton>(&form, button)->click();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(shownFor, player);
+    const QByteArray& own = player == 0 ? settings.ScanKey1 : settings.ScanKey2;
+    const QByteArray& other = player == 0 ? settings.ScanKey2 : settings.ScanKey1;
+    QVERIFY2(own.startsWith("16, "), own.constData());
+    QCOMPARE(other, QByteArray(player == 0 ? kDefaultScanKey2 : kDefaultScanKey1));
+    QVERIFY(scripted.asked.isEmpty());
 }
 
 QTEST_MAIN(TestScanKeyDialog)

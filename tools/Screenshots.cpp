@@ -115,6 +115,9 @@ void Shots(ShotContext& c)
 
     c.Modal(QStringLiteral("location-dialog"), [&] { c.form.BrowseButton1Click(); });
     c.Modal(QStringLiteral("about-box"), [&] { c.form.AboutMenuClick(); });
+    c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey1Button); });
+    c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey2Button); });
+    c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
 }
 
