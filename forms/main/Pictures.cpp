@@ -37,7 +37,7 @@ QPixmap Picture(const QString& name, QSize size)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64})
+    for (int side : {16, 32})
         icon.addPixmap(Picture(QStringLiteral("lumarc.svg"), QSize(side, side)));
     return icon;
 }
