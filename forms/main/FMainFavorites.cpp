@@ -23,24 +23,48 @@ QString MenuText(const QString& path)
     return QString(path).replace(u'&', QStringLiteral("&&"));
 }
 
+// Qt appends an action to a menu, and takes a child from its owner, in time
+// that grows with their length, so ten thousand favourites handled one by one
+// would slow every start by most of a second. The items of a menu are owned
+// by it through one holder object of their own (found by name below the
+// menu like any component it owns), created at once, and handed to the menu
+// only when it is about to be shown: the user sees no difference.
+const QString kHolderName = QStringLiteral("FavoriteItems");
+const char kPendingProperty[] = "lumarcFavoritesPending";
+
+QObject& ItemHolder(QMenu& menu)
+{
+    QObject* holder = menu.findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new QObject(&menu);
+        holder->setObjectName(kHolderName);
+    }
+    return *holder;
+}
+
+void AttachPendingItems(QMenu& menu)
+{
+    if (!menu.property(kPendingProperty).toBool())
+        return;
+    menu.setProperty(kPendingProperty, false);
+    QList<QAction*> pending;
+    for (QObject* child : ItemHolder(menu).children()) // in creation order, which is list order
+        if (auto* item = qobject_cast<QAction*>(child); item && item->associatedObjects().isEmpty())
+            pending << item;
+    menu.addActions(pending);
+}
+
 // Removes and destroys the items named stem + 0 .. count-1 that the menu owns.
 void RemoveNumberedItems(QMenu& menu, const QString& stem, qsizetype count)
 {
-    if (count <= 0)
-        return;
-    QHash<QString, QAction*> owned;
-    for (QAction* item : menu.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-        if (item->objectName().startsWith(stem))
-            owned.insert(item->objectName(), item);
-    // From the last item backwards, so that each removal leaves the front of
-    // the menu's lists untouched.
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        QAction* item = owned.value(stem + QString::number(i));
-        if (!item)
-            continue;
-        menu.removeAction(item);
-        delete item;
-    }
+    QObject& holder = ItemHolder(menu);
+    QHash<QString, QObject*> owned;
+    for (QObject* child : holder.children())
+        owned.insert(child->objectName(), child);
+    for (qsizetype i = 0; i < count; ++i)
+        delete owned.value(stem + QString::number(i)); // leaves the menu as it goes
+    if (holder.children().isEmpty())
+        delete &holder;
 }
 } // namespace
 
@@ -48,6 +72,8 @@ void TMainForm::ConnectFavoriteHandlers()
 {
     const auto configure = [this] { Guard([this] { ConfigPopupMenuClick(); }); };
     connect(ui->ConfigureMenu, &QAction::triggered, this, configure);
+    connect(ui->FavoritesMenu, &QMenu::aboutToShow, this, [this] { AttachPendingItems(*ui->FavoritesMenu); });
+    connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this, [this] { AttachPendingItems(*FavoritesPopupMenu()); });
     if (QAction* popupConfigure = FavoritesPopupMenu()->findChild<QAction*>(QStringLiteral("ConfigPopupMenu")))
         connect(popupConfigure, &QAction::triggered, this, configure);
 }
@@ -57,24 +83,22 @@ void TMainForm::BuildFavoriteMenus()
     QMenu& popup = *FavoritesPopupMenu();
     QMenu& menu = *ui->FavoritesMenu;
     const QStringList& favorites = LauncherUtils::FavoriteList;
-    QList<QAction*> popupItems;
-    QList<QAction*> menuItems;
-    popupItems.reserve(favorites.size());
-    menuItems.reserve(favorites.size());
-
-    const auto newItem = [this](QMenu& owner, const QString& stem, int tag, const QString& path) {
+    QObject& popupHolder = ItemHolder(popup);
+    QObject& menuHolder = ItemHolder(menu);
+    const auto newItem = [this](QObject& owner, const QString& stem, int tag, const QString& path) {
         auto* item = new QAction(MenuText(path), &owner);
         item->setObjectName(stem + QString::number(tag));
         item->setProperty("Tag", tag);
         connect(item, &QAction::triggered, this, [this, item] { Guard([this, item] { FaveClick(item); }); });
-        return item;
     };
     for (int i = 0; i < favorites.size(); ++i) {
-        popupItems << newItem(popup, kFavePopupStem, i, favorites.at(i));
-        menuItems << newItem(menu, kFaveStem, i, favorites.at(i));
+        newItem(popupHolder, kFavePopupStem, i, favorites.at(i));
+        newItem(menuHolder, kFaveStem, i, favorites.at(i));
     }
-    popup.addActions(popupItems);
-    menu.addActions(menuItems);
+    if (!favorites.isEmpty()) {
+        popup.setProperty(kPendingProperty, true);
+        menu.setProperty(kPendingProperty, true);
+    }
 }
 
 void TMainForm::ClearFavoriteMenus()
