@@ -236,12 +236,13 @@ qsizetype ConfigLineList::FindKey(QByteArrayView key) const
 void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qsizetype> indices) const
 {
     Q_ASSERT(keys.size() == indices.size());
+    const size_t count = std::min(keys.size(), indices.size());
     // Keys grouped by their upper-cased first byte, so that a line is
     // compared only with the keys that can match it.
     std::vector<std::vector<size_t>> byFirst(256);
-    std::vector<QByteArrayView> trimmed(keys.size());
+    std::vector<QByteArrayView> trimmed(count);
     size_t open = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         indices[i] = -1;
         trimmed[i] = TrimmedView(keys[i]);
         if (trimmed[i].isEmpty())

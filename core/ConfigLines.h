@@ -23,6 +23,7 @@ public:
 
     // Splits bytes into lines: a line ends at CR or LF; after it one CR,
     // then one LF, is skipped. NUL bytes are kept as bytes of their line.
+    // The lines share one copy of the bytes (see LoadFromFile too).
     void SetText(QByteArrayView bytes);
     // Every line followed by CR LF.
     QByteArray Text() const;
