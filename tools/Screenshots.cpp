@@ -9,6 +9,7 @@
 // grabs the window with a drop-down menu open.
 #include "core/LauncherUtils.h"
 #include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -92,7 +94,8 @@ struct ShotContext {
         Settle();
         const QImage popup = menu->grab().toImage();
         menu->hide();
-        QImage canvas(image.width(), qMax(image.height(), at.y() + popup.height()), QImage::Format_ARGB32);
+        QImage canvas(qMax(image.width(), at.x() + popup.width()), qMax(image.height(), at.y() + popup.height()),
+                      QImage::Format_ARGB32);
         canvas.fill(Qt::white);
         QPainter painter(&canvas);
         painter.drawImage(0, 0, image);
@@ -119,6 +122,12 @@ void Shots(ShotContext& c)
     c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey2Button); });
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
+    // The favourites dialog with the demonstration ROM selected and its title shown.
+    QTimer::singleShot(50, [] {
+        if (auto* dialog = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget()))
+            dialog->FaveListBox()->setCurrentRow(0);
+    });
+    c.Modal(QStringLiteral("favorites-dialog"), [&] { c.form.ConfigPopupMenuClick(); });
 }
 
 } // namespace
@@ -155,11 +164,16 @@ int main(int argc, char* argv[])
         auto session = services.registry.Open();
         session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulatorDir);
         session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"), QStringLiteral("-c -w"));
-        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("Count"), QStringLiteral("2"));
-        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("0"),
-                             QStringLiteral("/home/player/roms/Demo Cart.smc"));
-        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("1"),
-                             QStringLiteral("/home/player/roms/Another Game.sfc"));
+        // Favourites: the demonstration ROM of the example directory (read
+        // for its title) and two more.
+        const QString demoRom = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("ROMS/Demo Cart.smc"))
+                                         : QStringLiteral("/home/player/roms/Demo Cart.smc");
+        const QStringList favorites = {demoRom, QStringLiteral("/home/player/roms/Another Game.sfc"),
+                                       QStringLiteral("/home/player/roms/Tom & Jerry (E).smc")};
+        const QString favoritesKey = QStringLiteral("Software\\Lumarc\\Favorites");
+        session->WriteString(favoritesKey, QStringLiteral("Count"), QString::number(favorites.size()));
+        for (int i = 0; i < favorites.size(); ++i)
+            session->WriteString(favoritesKey, QString::number(i), favorites[i]);
         session->Commit();
     }
 
