@@ -1,0 +1,149 @@
+// The worst files a user can have: a KAVRO.CFG of a million lines, one with
+// a 10 MB line, and 10,000 favourites. Each opens, works and ends in bounded
+// time, and nothing the user did not edit changes.
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
+#include "forms/main/Startup.h"
+#include "support/MainWindowFixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+// Generous bounds: the test build runs under the sanitizers.
+constexpr qint64 kOpenMs = 30000;
+constexpr qint64 kApplyMs = 30000;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Comments and unmanaged keys, with "VideoMode = 5" in the middle, written
+// as Lumarc writes it, so that Apply only appends the other settings.
+QByteArray ManyLines(int count)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(count) * 24);
+    for (int i = 0; i < count; ++i) {
+        if (i == count / 2)
+            bytes += "VideoMode = 5\r\n";
+        else if (i % 10 == 0)
+            bytes += "; comment " + QByteArray::number(i) + "\r\n";
+        else
+            bytes += "Unmanaged" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + "\r\n";
+    }
+    return bytes;
+}
+
+QByteArray OneHugeLine(qsizetype size)
+{
+    return "; before\r\nBlob = " + QByteArray(size, 'x') + "\r\nVideoMode = 5\r\n; after\r\n";
+}
+
+} // namespace
+
+class LargeInputTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { UseProgramFont(); }
+    void init() { LauncherUtils::ResetState(); }
+
+    void largeConfigFile_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::newRow("1,000,000 lines") << ManyLines(1000000);
+        QTest::newRow("a 10 MB line") << OneHugeLine(10 * 1000 * 1000);
+    }
+    void largeConfigFile()
+    {
+        QFETCH(QByteArray, original);
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        QTemporaryDir emulator;
+        const QString cfg = emulator.filePath("KAVRO.CFG");
+        QVERIFY(WriteAll(cfg, original));
+        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
+
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(Child<QRadioButton>(form.get(), "VideoModeItem5")->isChecked());
+        QCOMPARE(Child<QComboBox>(form.get(), "Player1DeviceCombo")->currentIndex(), 1);
+
+        // Apply asks before overwriting and keeps every byte it did not write.
+        scripted.messageAnswers << mrYes;
+        timer.restart();
+        form->ApplyButtonClick();
+        QVERIFY2(timer.elapsed() < kApplyMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(scripted.AskedOf("MessageBox").size(), 1);
+        const QByteArray saved = ReadAll(cfg);
+        QVERIFY(saved.size() > original.size());
+        QVERIFY(saved.left(original.size()) == original);
+        const QList<QByteArray> appended = saved.mid(original.size()).split('\n');
+        QCOMPARE(appended.size(), 21); // twenty settings and the empty rest after the last CR LF
+        QVERIFY(!saved.mid(original.size()).contains("VideoMode"));
+
+        timer.restart();
+        form.reset();
+        QVERIFY(timer.elapsed() < kOpenMs);
+        QVERIFY(scripted.unscripted.isEmpty());
+    }
+
+    void tenThousandFavourites()
+    {
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        QTemporaryDir emulator;
+        QVERIFY(WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 2\r\n"));
+
+        QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" +
+                          emulator.path().toUtf8() +
+                          "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n\"Count\"=\"10000\"\r\n";
+        for (int i = 0; i < 10000; ++i)
+            text += "\"" + QByteArray::number(i) + "\"=\"/roms/game " + QByteArray::number(i) + ".smc\"\r\n";
+        WriteRegistryFile(scripted, text);
+
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(LauncherUtils::FavoriteList.size(), 10000);
+        QCOMPARE(LauncherUtils::FavoriteList.last(), QStringLiteral("/roms/game 9999.smc"));
+        QMenu* menu = Child<QMenu>(form.get(), "FavoritesMenu");
+        timer.restart();
+        menu->popup(form->mapToGlobal(QPoint(0, 0)));
+        QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
+        menu->hide();
+        QCOMPARE(menu->actions().size(), 2 + 10000);
+        QCOMPARE(menu->actions().last()->objectName(), QStringLiteral("Fave9999"));
+
+        timer.restart();
+        form.reset();
+        QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("10000"));
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "9999"),
+                 std::optional<QString>("/roms/game 9999.smc"));
+    }
+};
+
+QTEST_MAIN(LargeInputTest)
+#include "test_large_input.moc"
