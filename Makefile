@@ -7,6 +7,7 @@ TESTDIR  ?= build-test
 BENCHDIR ?= build-bench
 FUZZDIR  ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 
 .PHONY: all deps build run test bench fuzz screenshots clean
 
@@ -23,10 +24,11 @@ run: build
 	./$(BUILD)/lumarc
 
 # The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with warnings as errors.
+# with warnings as errors. Every fuzz target first runs briefly on its corpus.
 test: deps
 	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=Debug -DLUMARC_SANITIZE=ON -DLUMARC_WERROR=ON
 	cmake --build $(TESTDIR) -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	cd $(TESTDIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
