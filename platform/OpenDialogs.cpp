@@ -2,18 +2,18 @@
 
 namespace lumarc {
 
-OpenDialogSpec RomOpenDialogSpec()
+OpenDialogOptions RomOpenDialogOptions()
 {
-    OpenDialogSpec spec;
-    spec.title = QStringLiteral("Open ROM");
-    spec.filters = QStringList{
+    OpenDialogOptions options;
+    options.title = QStringLiteral("Open ROM");
+    options.filters = QStringList{
         QStringLiteral("ROM formats (*.SMC *.SFC *.SWC *.FIG *.058 *.078 *.1 *.USA *.JAP)"),
         QStringLiteral("All files (*)"),
     };
-    spec.filterIndex = 0;
-    spec.fileMustExist = true;
-    spec.hideReadOnly = true;
-    return spec;
+    options.filterIndex = 0;
+    options.fileMustExist = true;
+    options.hideReadOnly = true;
+    return options;
 }
 
 } // namespace lumarc

@@ -5,6 +5,6 @@
 namespace lumarc {
 
 // "Open ROM": the ROM formats first, then all files; path and file must exist.
-OpenDialogSpec RomOpenDialogSpec();
+OpenDialogOptions RomOpenDialogOptions();
 
 } // namespace lumarc

@@ -37,13 +37,13 @@ public:
 };
 
 // The settings of a file-open dialog.
-struct OpenDialogSpec {
+struct OpenDialogOptions {
     QString title;
     QStringList filters;           // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
     int filterIndex = 0;           // the entry selected at first
     bool fileMustExist = true;     // the path and the file must exist
     bool hideReadOnly = true;
-    bool operator==(const OpenDialogSpec&) const = default;
+    bool operator==(const OpenDialogOptions&) const = default;
 };
 
 class IFileOpenDialog {
@@ -51,7 +51,7 @@ public:
     virtual ~IFileOpenDialog() = default;
     // Runs the dialog modally starting at fileName; true and the full path
     // chosen in fileName when the user confirmed.
-    virtual bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) = 0;
+    virtual bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) = 0;
 };
 
 // The folder tree while it is open.

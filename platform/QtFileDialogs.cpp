@@ -65,19 +65,19 @@ QString CaseInsensitiveFilter(const QString& filter)
     return match.hasMatch() ? description + u'(' + list + u')' : list;
 }
 
-bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName)
+bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName)
 {
-    QFileDialog dialog(owner, spec.title);
+    QFileDialog dialog(owner, options.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     QStringList filters;
-    for (const QString& filter : spec.filters)
+    for (const QString& filter : options.filters)
         filters << CaseInsensitiveFilter(filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(spec.filterIndex, filters.first()));
+        dialog.selectNameFilter(filters.value(options.filterIndex, filters.first()));
     }
     if (fileName.isEmpty())
         dialog.setDirectory(QDir::currentPath());

@@ -28,7 +28,7 @@ public:
 // the filter list shows the descriptions, as the platform's dialog did.
 class QtFileOpenDialog final : public IFileOpenDialog {
 public:
-    bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) override;
+    bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
 };
 
 // A directory-only QFileDialog. SelectPath with an empty path keeps the

@@ -193,7 +193,7 @@ void TestFavoritesDialog::addEntry()
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
     const QList<lumarc::test::Asked> asked = scripted.AskedOf(QStringLiteral("OpenDialog"));
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].spec, RomOpenDialogSpec());
+    QCOMPARE(asked[0].options, RomOpenDialogOptions());
     QCOMPARE(asked[0].value, startsAt);
     QCOMPARE(dialog.Entries(), kThree + QStringList{chosen});
     QCOMPARE(dialog.SelectedIndex(), selected);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(asked[1].value, first);
         QCOMPARE(asked[2].value, first);
         for (const Asked& a : asked)
-            QCOMPARE(a.spec, RomOpenDialogSpec());
+            QCOMPARE(a.options, RomOpenDialogOptions());
         QVERIFY(scripted.unscripted.isEmpty());
     }
 

@@ -206,7 +206,7 @@ void TestPlatformDialogs::romFilterMatchesAnyCase()
 {
     QFETCH(QString, name);
     QFETCH(bool, rom);
-    const QString filter = CaseInsensitiveFilter(RomOpenDialogSpec().filters.first());
+    const QString filter = CaseInsensitiveFilter(RomOpenDialogOptions().filters.first());
     QVERIFY(filter.startsWith(u"ROM formats ("_qs));
     const QString patterns = filter.section(u'(', 1).chopped(1);
     bool matched = false;
@@ -238,7 +238,7 @@ void TestPlatformDialogs::openDialogStartsAtFileAndReturnsFullPath()
     });
     QtFileOpenDialog open;
     QString fileName = first;
-    QVERIFY(open.Execute(nullptr, RomOpenDialogSpec(), fileName));
+    QVERIFY(open.Execute(nullptr, RomOpenDialogOptions(), fileName));
     QCOMPARE(fileName, second);
     QCOMPARE(seenTitle, u"Open ROM"_qs);
     QCOMPARE(seenSelected, first);
@@ -251,7 +251,7 @@ void TestPlatformDialogs::openDialogCancelKeepsFileName()
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     QtFileOpenDialog open;
     QString fileName = QStringLiteral("/roms/current.smc");
-    QVERIFY(!open.Execute(nullptr, RomOpenDialogSpec(), fileName));
+    QVERIFY(!open.Execute(nullptr, RomOpenDialogOptions(), fileName));
     QCOMPARE(fileName, u"/roms/current.smc"_qs);
 }
 

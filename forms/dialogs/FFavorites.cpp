@@ -131,7 +131,7 @@ void TFavoritesDialog::AddBtnClick()
 {
     const int selected = SelectedIndex();
     QString fileName = selected >= 0 ? ui->FaveListBox->item(selected)->text() : QString();
-    if (!m_platform.openDialog.Execute(this, RomOpenDialogSpec(), fileName))
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
         return;
     AppendEntry(fileName); // the selection stays where it was
 }

@@ -19,7 +19,7 @@ void TMainForm::ConnectLaunchHandlers()
 void TMainForm::OpenClick()
 {
     QString fileName = LauncherUtils::CurrentRom; // the dialog starts at the current ROM
-    if (!m_platform.openDialog.Execute(this, RomOpenDialogSpec(), fileName))
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
         return;
     SetCurrentRom(fileName);
 }

@@ -90,16 +90,16 @@ bool ScriptedPlatform::InputQuery(QWidget*, const QString& caption, const QStrin
     return true;
 }
 
-bool ScriptedPlatform::Execute(QWidget*, const OpenDialogSpec& spec, QString& fileName)
+bool ScriptedPlatform::Execute(QWidget*, const OpenDialogOptions& options, QString& fileName)
 {
     Asked a;
     a.kind = QStringLiteral("OpenDialog");
-    a.text = spec.title;
-    a.spec = spec;
+    a.text = options.title;
+    a.options = options;
     a.value = fileName;
     asked << a;
     if (openAnswers.isEmpty()) {
-        unscripted << QStringLiteral("OpenDialog: ") + spec.title;
+        unscripted << QStringLiteral("OpenDialog: ") + options.title;
         return false;
     }
     const std::optional<QString> answer = openAnswers.takeFirst();

@@ -21,7 +21,7 @@ struct Asked {
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
     QString value;     // the value / file name handed in
-    OpenDialogSpec spec;
+    OpenDialogOptions options;
     QString program;   // Start
     QStringList arguments;
     QStringList selected; // Browse: paths selected in the tree while it was open
@@ -61,7 +61,7 @@ public:
                    MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
-    bool Execute(QWidget* owner, const OpenDialogSpec& spec, QString& fileName) override;
+    bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
     bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
                 QString& chosen) override;
     bool StartDetached(const QString& program, const QStringList& arguments) override;
