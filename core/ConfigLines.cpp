@@ -17,17 +17,6 @@ namespace lumarc {
 
 namespace {
 
-QByteArrayView TrimmedView(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && IsTrimmable(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // The line from its first non-trimmable byte on, or an empty view when the
 // line is blank or a comment (neither ever matches a key).
 QByteArrayView KeyCandidate(QByteArrayView line)

@@ -33,16 +33,6 @@ QByteArrayView TrimRight(QByteArrayView s)
     return s.first(n);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // 1 to 8 hexadecimal digits and nothing else.
 std::optional<quint32> ParseHex32(QByteArrayView s)
@@ -51,7 +41,7 @@ std::optional<quint32> ParseHex32(QByteArrayView s)
         return std::nullopt;
     quint32 value = 0;
     for (char c : s) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         value = (value << 4) | quint32(d);

@@ -2,7 +2,7 @@
 
 namespace lumarc {
 
-QByteArray TrimText(QByteArrayView text)
+QByteArrayView TrimmedView(QByteArrayView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -10,7 +10,12 @@ QByteArray TrimText(QByteArrayView text)
         ++begin;
     while (end > begin && IsTrimmable(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toByteArray();
+    return text.sliced(begin, end - begin);
+}
+
+QByteArray TrimText(QByteArrayView text)
+{
+    return TrimmedView(text).toByteArray();
 }
 
 QString TrimText(const QString& text)
@@ -45,9 +50,7 @@ QString UpperText(const QString& text)
     return result;
 }
 
-namespace {
-
-int HexDigit(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -57,6 +60,8 @@ int HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 } // namespace
 
@@ -69,7 +74,7 @@ std::optional<qint32> ParseIntegerText(QByteArrayView text)
             return std::nullopt;
         quint64 value = 0;
         for (qsizetype i = 1; i < text.size(); ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = HexDigitValue(text[i]);
             if (digit < 0)
                 return std::nullopt;
             value = value * 16 + quint64(digit);

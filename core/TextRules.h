@@ -11,6 +11,8 @@ namespace lumarc {
 inline bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 32; }
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// The text without its leading and trailing codes 0 to 32, as a view.
+QByteArrayView TrimmedView(QByteArrayView text);
 QByteArray TrimText(QByteArrayView text);
 QString TrimText(const QString& text);
 QByteArray UpperText(QByteArrayView text);
@@ -21,6 +23,8 @@ QString UpperText(const QString& text);
 // pattern). Nothing else may stand before or after. nullopt when the text
 // does not convert.
 std::optional<qint32> ParseIntegerText(QByteArrayView text);
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 std::optional<qint32> ParseIntegerText(const QString& text);
 
 // The registry's Count rule: a text longer than two characters starting with
