@@ -5,6 +5,7 @@
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
 #include "support/MainWindowFixture.h"
+#include "support/Files.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -22,18 +23,6 @@ namespace {
 // Generous bounds: the test build runs under the sanitizers.
 constexpr qint64 kOpenMs = 30000;
 constexpr qint64 kApplyMs = 30000;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Comments and unmanaged keys, with "VideoMode = 5" in the middle, written
 // as Lumarc writes it, so that Apply only appends the other settings.
@@ -79,7 +68,7 @@ private Q_SLOTS:
         Platform platform = scripted.platform();
         QTemporaryDir emulator;
         const QString cfg = emulator.filePath("KAVRO.CFG");
-        QVERIFY(WriteAll(cfg, original));
+        WriteAll(cfg, original);
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
 
         QElapsedTimer timer;
@@ -113,7 +102,7 @@ private Q_SLOTS:
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
         QTemporaryDir emulator;
-        QVERIFY(WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 2\r\n"));
+        WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 2\r\n");
 
         QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" +
                           emulator.path().toUtf8() +

@@ -2,28 +2,17 @@
 #include "core/Errors.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
+#include "support/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumarc;
+using namespace lumarc::test;
 
 namespace {
 const QString kKey = QStringLiteral("Software\\Lumarc");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 class TestRegistryIniFile : public QObject {

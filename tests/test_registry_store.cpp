@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,23 +13,10 @@
 #include <QTest>
 
 using namespace lumarc;
+using namespace lumarc::test;
 
 namespace {
 const QString kKey = QStringLiteral("Software\\Lumarc");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 class TestRegistryStore : public QObject {

@@ -9,6 +9,7 @@
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "platform/RegistryStore.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 using namespace lumarc;
+using namespace lumarc::test;
 
 namespace {
 
@@ -86,12 +88,6 @@ int InChild(const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The bytes a save of this content produces.
