@@ -87,18 +87,23 @@ Fixture& TheFixture()
     return fixture;
 }
 
+// Load, settings from the lines, one setting changed, settings into the lines.
+ConfigLineList ReadAndApply(const QString& path)
+{
+    ConfigLineList lines;
+    lines.LoadFromFile(path);
+    EmulatorSettingsRecord settings;
+    LoadSettingsFromConfig(lines, settings);
+    settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
+    StoreSettingsToConfig(settings, lines);
+    return lines;
+}
+
 void BM_ReadApply(benchmark::State& state)
 {
     const QString path = TheFixture().File(int(state.range(0)), "apply");
-    for (auto _ : state) {
-        ConfigLineList lines;
-        lines.LoadFromFile(path);
-        EmulatorSettingsRecord settings;
-        LoadSettingsFromConfig(lines, settings);
-        settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
-        StoreSettingsToConfig(settings, lines);
-        lines.SaveToFile(path);
-    }
+    for (auto _ : state)
+        ReadAndApply(path).SaveToFile(path);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -108,14 +113,8 @@ void BM_ReadApplyPlainSave(benchmark::State& state)
 {
     const QString path = TheFixture().File(int(state.range(0)), "apply_plain");
     for (auto _ : state) {
-        ConfigLineList lines;
-        lines.LoadFromFile(path);
-        EmulatorSettingsRecord settings;
-        LoadSettingsFromConfig(lines, settings);
-        settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
-        StoreSettingsToConfig(settings, lines);
+        const QByteArray text = ReadAndApply(path).Text();
         QFile out(path);
-        const QByteArray text = lines.Text();
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
             state.SkipWithError("cannot write");
     }
