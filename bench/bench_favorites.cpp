@@ -22,15 +22,16 @@ struct Window {
     QTemporaryDir dir;
     QtPlatform services{dir.filePath(QStringLiteral("registry.reg"))};
     Platform platform = services.platform();
-    TMainForm form{platform};
+    LauncherUtils state;
+    TMainForm form{platform, state};
 };
 
 void BM_BuildShowClear(benchmark::State& state)
 {
     Window window;
-    LauncherUtils::FavoriteList.clear();
+    window.state.FavoriteList.clear();
     for (int i = 0; i < kEntries; ++i)
-        LauncherUtils::FavoriteList << QStringLiteral("/home/player/roms/Game number %1 (E).smc").arg(i);
+        window.state.FavoriteList << QStringLiteral("/home/player/roms/Game number %1 (E).smc").arg(i);
     QMenu* menus[] = {window.form.findChild<QMenu*>(QStringLiteral("FavoritesMenu")), window.form.FavoritesPopupMenu()};
     for (auto _ : state) {
         window.form.BuildFavoriteMenus();
@@ -40,7 +41,7 @@ void BM_BuildShowClear(benchmark::State& state)
             state.SkipWithError("the menu does not hold every favourite");
         window.form.ClearFavoriteMenus();
     }
-    LauncherUtils::FavoriteList.clear();
+    window.state.FavoriteList.clear();
 }
 
 } // namespace

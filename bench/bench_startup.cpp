@@ -7,9 +7,9 @@
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 #include "platform/QtPlatform.h"
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,12 +65,13 @@ int RunChild(const char* mode, const char* directory)
         return ReportWhenShown(window);
     }
     ApplyApplicationFont(app);
-    LauncherUtils::AppTitle = LoadStr(SAppTitle);
+    LauncherUtils state;
+    state.AppTitle = LoadStr(StringId::AppTitle);
     QtPlatform services(QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
-    std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+    std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     const int result = ReportWhenShown(*form);
-    return LauncherUtils::ConfigLines.lines.isEmpty() ? 1 : result; // KAVRO.CFG must have been read
+    return state.ConfigLines.Count() == 0 ? 1 : result; // KAVRO.CFG must have been read
 }
 
 struct Sample {

@@ -1,7 +1,6 @@
 #include "core/ConfigLines.h"
 
 #include "core/Errors.h"
-#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 
 #include <QFile>
@@ -71,69 +70,70 @@ QByteArray KeyLine(const QByteArray& key, const QByteArray& value)
 
 } // namespace
 
-namespace {
-
-// Splits a buffer that nobody else holds into lines that share it: each line
-// refers to its bytes inside the buffer instead of copying them, and its
-// terminator byte is overwritten with NUL, so every line is NUL-terminated
-// like any other QByteArray. The buffer lives as long as one of its lines
-// does. A line that is changed later detaches from it as usual; one that is
-// its last user may grow in place over bytes no other line refers to.
-QList<QByteArray> SplitSharedLines(QByteArray buffer)
+QList<QByteArray> ConfigLineList::Lines() const
 {
-    QList<QByteArray> result;
-    if (buffer.isEmpty())
-        return result;
-    char* const data = buffer.data(); // detaches: from here on the bytes are ours alone
-    char* const end = data + buffer.size();
-    QTypedArrayData<char>* const header = buffer.data_ptr().d_ptr();
+    QList<QByteArray> copies;
+    copies.reserve(m_lines.size());
+    for (const QByteArray& line : m_lines)
+        copies.append(QByteArray(line.constData(), line.size()));
+    return copies;
+}
+
+void ConfigLineList::Clear()
+{
+    m_lines.clear();
+    m_text.clear();
+}
+
+void ConfigLineList::SplitText(QByteArray bytes)
+{
+    // The old lines may refer into the old text: both go together.
+    m_lines.clear();
+    m_text = std::move(bytes);
+    if (m_text.isEmpty())
+        return;
+    const char* const data = m_text.constData();
+    const char* const end = data + m_text.size();
     // One entry per LF at most, plus the unterminated last line and the
     // lines that end in a lone CR (rare; the list grows for those).
-    result.reserve(std::count(data, end, '\n') + 1);
-    char* start = data;
+    m_lines.reserve(std::count(data, end, '\n') + 1);
+    const char* start = data;
     while (start < end) {
         // The line ends at the first CR or LF: find the LF, then look for an
         // earlier CR within the line.
-        void* lf = std::memchr(start, '\n', size_t(end - start));
-        char* stop = lf ? static_cast<char*>(lf) : end;
-        if (void* cr = std::memchr(start, '\r', size_t(stop - start)))
-            stop = static_cast<char*>(cr);
+        const void* lf = std::memchr(start, '\n', size_t(end - start));
+        const char* stop = lf ? static_cast<const char*>(lf) : end;
+        if (const void* cr = std::memchr(start, '\r', size_t(stop - start)))
+            stop = static_cast<const char*>(cr);
         const qsizetype length = stop - start;
-        if (length == 0) {
-            result.emplace_back();
-        } else {
-            header->ref(); // owned by `line` from here on
-            QByteArray line(QByteArray::DataPointer(header, start, length));
-            result.emplace_back(std::move(line));
-        }
+        if (length == 0)
+            m_lines.emplace_back();
+        else
+            m_lines.emplace_back(QByteArray::fromRawData(start, length));
         if (stop == end)
-            break; // the buffer's own NUL follows the last line
-        char* next = stop;
+            break;
+        const char* next = stop;
         if (*next == '\r')
             ++next;
         if (next < end && *next == '\n')
             ++next;
-        *stop = '\0';
         start = next;
     }
-    return result;
 }
-
-} // namespace
 
 void ConfigLineList::SetText(QByteArrayView bytes)
 {
-    lines = SplitSharedLines(bytes.toByteArray());
+    SplitText(bytes.toByteArray());
 }
 
 QByteArray ConfigLineList::Text() const
 {
     qsizetype total = 0;
-    for (const QByteArray& line : lines)
+    for (const QByteArray& line : m_lines)
         total += line.size() + 2;
     QByteArray text(total, Qt::Uninitialized);
     char* out = text.data();
-    for (const QByteArray& line : lines) {
+    for (const QByteArray& line : m_lines) {
         if (!line.isEmpty()) {
             std::memcpy(out, line.constData(), size_t(line.size()));
             out += line.size();
@@ -152,7 +152,7 @@ void ConfigLineList::LoadFromFile(const QString& path)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileOpenError(CannotOpen(path, file.errorString()));
-    lines = SplitSharedLines(std::move(bytes));
+    SplitText(std::move(bytes));
 }
 
 void ConfigLineList::SaveToFile(const QString& path) const
@@ -178,7 +178,7 @@ void ConfigLineList::SaveToFile(const QString& path) const
             throw FileCreateError(CannotCreate(path, reason));
         }
     };
-    for (const QByteArray& line : lines) {
+    for (const QByteArray& line : m_lines) {
         if (used + line.size() + 2 > kChunk) {
             writeOut(chunk.constData(), used);
             used = 0;
@@ -214,8 +214,8 @@ qsizetype ConfigLineList::FindKey(QByteArrayView key) const
     const QByteArrayView k = TrimmedView(key);
     if (k.isEmpty())
         return -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArrayView rest = KeyCandidate(lines[i]);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QByteArrayView rest = KeyCandidate(m_lines[i]);
         if (!rest.isEmpty() && CandidateMatches(rest, k))
             return i;
     }
@@ -239,8 +239,8 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
         byFirst[static_cast<unsigned char>(UpperChar(trimmed[i][0]))].push_back(i);
         ++open;
     }
-    for (qsizetype line = 0; line < lines.size() && open > 0; ++line) {
-        const QByteArrayView rest = KeyCandidate(lines[line]);
+    for (qsizetype line = 0; line < m_lines.size() && open > 0; ++line) {
+        const QByteArrayView rest = KeyCandidate(m_lines[line]);
         if (rest.isEmpty())
             continue;
         std::vector<size_t>& candidates = byFirst[static_cast<unsigned char>(UpperChar(rest[0]))];
@@ -266,7 +266,7 @@ QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
 QByteArray ConfigLineList::GetValue(QByteArrayView key, const QByteArray& defaultValue) const
 {
     const qsizetype index = FindKey(key);
-    return index < 0 ? defaultValue : ValueOfLine(lines[index]);
+    return index < 0 ? defaultValue : ValueOfLine(m_lines[index]);
 }
 
 qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
@@ -274,7 +274,7 @@ qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
     const qsizetype index = FindKey(key);
     if (index < 0)
         return defaultValue;
-    return ParseIntegerText(QByteArrayView(ValueOfLine(lines[index]))).value_or(defaultValue);
+    return ParseIntegerText(QByteArrayView(ValueOfLine(m_lines[index]))).value_or(defaultValue);
 }
 
 void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
@@ -283,9 +283,9 @@ void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
         return;
     const qsizetype index = FindKey(key);
     if (index < 0)
-        lines.append(KeyLine(key, value));
+        m_lines.append(KeyLine(key, value));
     else
-        lines[index] = KeyLine(key, value);
+        m_lines[index] = KeyLine(key, value);
 }
 
 void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
@@ -310,40 +310,24 @@ void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
             index = FindKey(key);
         } else {
             for (const qsizetype w : written) {
-                if ((index < 0 || w < index) && LineMatchesKey(lines[w], key))
+                if ((index < 0 || w < index) && LineMatchesKey(m_lines[w], key))
                     index = w;
             }
         }
         if (index < 0) {
-            lines.append(KeyLine(items[i].key, items[i].value));
-            written.append(lines.size() - 1);
+            m_lines.append(KeyLine(items[i].key, items[i].value));
+            written.append(m_lines.size() - 1);
         } else {
-            lines[index] = KeyLine(items[i].key, items[i].value);
+            m_lines[index] = KeyLine(items[i].key, items[i].value);
             if (std::find(written.begin(), written.end(), index) == written.end())
                 written.append(index);
         }
     }
 }
 
-bool CreateEmptyFile(const QString& path)
+void CreateEmptyFile(const QString& path)
 {
     ConfigLineList().SaveToFile(path);
-    return true;
-}
-
-QByteArray GetConfigValue(QByteArrayView key, const QByteArray& defaultValue)
-{
-    return LauncherUtils::ConfigLines.GetValue(key, defaultValue);
-}
-
-qint32 GetConfigInt(QByteArrayView key, qint32 defaultValue)
-{
-    return LauncherUtils::ConfigLines.GetInt(key, defaultValue);
-}
-
-void SetConfigValue(const QByteArray& key, const QByteArray& value)
-{
-    LauncherUtils::ConfigLines.SetValue(key, value);
 }
 
 } // namespace lumarc

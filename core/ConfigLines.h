@@ -19,11 +19,19 @@ struct ConfigKeyValue {
 
 class ConfigLineList {
 public:
-    QList<QByteArray> lines; // one entry per line, without terminators
+    // The lines, without terminators.
+    qsizetype Count() const { return m_lines.size(); }
+    // A view of line i; valid until the list is changed or goes.
+    QByteArrayView Line(qsizetype i) const { return m_lines.at(i); }
+    // Copies of all lines, each owning its bytes.
+    QList<QByteArray> Lines() const;
+    void Append(const QByteArray& line) { m_lines.append(line); }
+    void Clear();
 
     // Splits bytes into lines: a line ends at CR or LF; after it one CR,
     // then one LF, is skipped. NUL bytes are kept as bytes of their line.
-    // The lines share one copy of the bytes (see LoadFromFile too).
+    // The lines read from one text refer into one copy of it that the list
+    // keeps, so a large file costs no allocation per line.
     void SetText(QByteArrayView bytes);
     // Every line followed by CR LF.
     QByteArray Text() const;
@@ -58,15 +66,21 @@ public:
     void SetValue(const QByteArray& key, const QByteArray& value);
     // The same as SetValue for each item in order, in one pass over the lines.
     void SetValues(std::span<const ConfigKeyValue> items);
+
+private:
+    void SplitText(QByteArray bytes);
+
+    // The bytes the lines were read from; never written after the split, so
+    // the lines that still refer into them stay valid. Copies of the list
+    // share it.
+    QByteArray m_text;
+    // Lines read from m_text are raw views into it (QByteArray::fromRawData);
+    // lines written since own their bytes.
+    QList<QByteArray> m_lines;
 };
 
-// Makes an empty file at the path (truncating an existing one) and returns
-// true, or throws FileCreateError.
-bool CreateEmptyFile(const QString& path);
-
-// The key operations on the process-wide LauncherUtils::ConfigLines.
-QByteArray GetConfigValue(QByteArrayView key, const QByteArray& defaultValue);
-qint32 GetConfigInt(QByteArrayView key, qint32 defaultValue);
-void SetConfigValue(const QByteArray& key, const QByteArray& value);
+// Makes an empty file at the path (truncating an existing one), or throws
+// FileCreateError.
+void CreateEmptyFile(const QString& path);
 
 } // namespace lumarc

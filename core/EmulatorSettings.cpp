@@ -1,6 +1,5 @@
 #include "core/EmulatorSettings.h"
 
-#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 
 #include <array>
@@ -72,12 +71,12 @@ void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord&
         if (entry.number) {
             qint32 value = entry.numberDefault;
             if (index >= 0) {
-                const QByteArray text = ConfigLineList::ValueOfLine(lines.lines[index]);
+                const QByteArray text = ConfigLineList::ValueOfLine(lines.Line(index));
                 value = ParseIntegerText(QByteArrayView(text)).value_or(entry.numberDefault);
             }
             settings.*entry.number = static_cast<quint8>(static_cast<quint32>(value) & 0xFFu);
         } else {
-            settings.*entry.text = index >= 0 ? ConfigLineList::ValueOfLine(lines.lines[index])
+            settings.*entry.text = index >= 0 ? ConfigLineList::ValueOfLine(lines.Line(index))
                                               : QByteArray(entry.textDefault);
         }
     }
@@ -93,16 +92,6 @@ void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineLis
                                       : settings.*entry.text;
     }
     lines.SetValues(items);
-}
-
-void LoadSettingsFromConfig()
-{
-    LoadSettingsFromConfig(LauncherUtils::ConfigLines, LauncherUtils::EmulatorSettings);
-}
-
-void StoreSettingsToConfig()
-{
-    StoreSettingsToConfig(LauncherUtils::EmulatorSettings, LauncherUtils::ConfigLines);
 }
 
 QList<QByteArray> SplitCommaList(QByteArrayView text)

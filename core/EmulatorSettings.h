@@ -44,9 +44,6 @@ struct EmulatorSettingsRecord {
 void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord& settings);
 // Writes every field into the lines, in table order.
 void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineList& lines);
-// The same on the process-wide LauncherUtils state.
-void LoadSettingsFromConfig();
-void StoreSettingsToConfig();
 
 // "1, 2,3" gives 1, 2 and 3; every item trimmed; the empty text gives none.
 QList<QByteArray> SplitCommaList(QByteArrayView text);

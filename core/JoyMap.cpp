@@ -1,7 +1,7 @@
 #include "core/JoyMap.h"
 
 #include "core/EmulatorSettings.h"
-#include "core/LauncherUtils.h"
+#include "core/TextRules.h"
 
 namespace lumarc {
 

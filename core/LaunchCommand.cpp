@@ -91,12 +91,17 @@ QStringList SplitCommandWords(const QString& commandLine)
     return words;
 }
 
+QString EmulatorDirectory(const QString& directoryText, const QString& ownProgramPath)
+{
+    return directoryText.isEmpty() ? ProgramDirectory(ownProgramPath) : directoryText;
+}
+
 LaunchCommand BuildLaunchCommand(const QString& directoryText, const QString& ownProgramPath,
                                  const QString& commandLine, const QString& rom)
 {
-    const QString directory = directoryText.isEmpty() ? ProgramDirectory(ownProgramPath) : directoryText;
     LaunchCommand command;
-    command.program = WithTrailingSeparator(directory) + QLatin1String(kEmulatorProgram);
+    command.program =
+        WithTrailingSeparator(EmulatorDirectory(directoryText, ownProgramPath)) + QLatin1String(kEmulatorProgram);
     command.arguments = SplitCommandWords(commandLine);
     if (!rom.isEmpty())
         command.arguments.append(ShortPathOf(rom));

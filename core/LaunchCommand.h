@@ -12,6 +12,9 @@ inline constexpr char kConfigFileName[] = "KAVRO.CFG";
 QString WithTrailingSeparator(const QString& directory);
 // The program's own directory: its path up to and including the last "/".
 QString ProgramDirectory(const QString& programPath);
+// The emulator directory: the text of the directory edit, or the directory
+// of ownProgramPath when that text is empty.
+QString EmulatorDirectory(const QString& directoryText, const QString& ownProgramPath);
 // The emulator directory, "/" when needed, and "KAVRO.CFG".
 QString ConfigFilePath(const QString& directory);
 // The short form of a path; on a platform without short names, the path.

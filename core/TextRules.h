@@ -32,4 +32,8 @@ std::optional<qint32> ParseIntegerText(const QString& text);
 // ParseIntegerText. A text that does not convert gives 0.
 qint32 ParseRegistryCount(const QString& text);
 
+// The choice functions: a when the flag is set, else b.
+inline qint32 ChooseInt(bool flag, qint32 a, qint32 b) { return flag ? a : b; }
+inline QString ChooseText(bool flag, const QString& a, const QString& b) { return flag ? a : b; }
+
 } // namespace lumarc

@@ -1,34 +1,33 @@
 #include "platform/ErrorBoundary.h"
 
 #include "core/Errors.h"
-#include "core/LauncherUtils.h"
 
 #include <exception>
 
 namespace lumarc {
 
 namespace {
-void Report(IMessageBoxes& messages, QWidget* owner, const QString& text)
+void Report(IMessageBoxes& messages, QWidget* owner, const QString& caption, const QString& text)
 {
     try {
-        messages.MessageBox(owner, text, LauncherUtils::AppTitle, MsgButtons::Ok, MsgIcon::Error);
+        messages.MessageBox(owner, text, caption, MsgButtons::Ok, MsgIcon::Error);
     } catch (...) {
         // Showing the error failed too; there is nothing left to tell it with.
     }
 }
 } // namespace
 
-bool Guarded(IMessageBoxes& messages, QWidget* owner, const std::function<void()>& handler)
+bool Guarded(IMessageBoxes& messages, QWidget* owner, const QString& caption, const std::function<void()>& handler)
 {
     try {
         handler();
         return true;
     } catch (const LumarcError& e) {
-        Report(messages, owner, e.Message());
+        Report(messages, owner, caption, e.Message());
     } catch (const std::exception& e) {
-        Report(messages, owner, QString::fromLocal8Bit(e.what()));
+        Report(messages, owner, caption, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        Report(messages, owner, QStringLiteral("An unexpected error occurred."));
+        Report(messages, owner, caption, QStringLiteral("An unexpected error occurred."));
     }
     return false;
 }

@@ -13,9 +13,9 @@
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 #include "platform/QtPlatform.h"
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 #include "ui_FMain.h"
 
 #include <QApplication>
@@ -140,7 +140,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     ApplyApplicationFont(app);
-    LauncherUtils::AppTitle = LoadStr(SAppTitle);
+    LauncherUtils state;
+    state.AppTitle = LoadStr(StringId::AppTitle);
 
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(QStringLiteral("."))) {
@@ -177,7 +178,7 @@ int main(int argc, char* argv[])
         session->Commit();
     }
 
-    std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+    std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
     form.reset();

@@ -1,6 +1,6 @@
 // The flat toolbar button: click on release, accelerator, the drop-down menu
 // below the left edge, and the grey look away from the mouse.
-#include "platform/ExplorerButton.h"
+#include "widgets/ExplorerButton.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -2,7 +2,7 @@
 // it asks, the ROM title of the selected entry, and how it ends.
 #include "forms/dialogs/FFavorites.h"
 
-#include "platform/OpenDialogs.h"
+#include "forms/RomOpenDialog.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QFile>

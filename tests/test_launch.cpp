@@ -4,7 +4,7 @@
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
-#include "platform/OpenDialogs.h"
+#include "forms/RomOpenDialog.h"
 #include "platform/QtPlatform.h"
 #include "support/MainWindowFixture.h"
 

@@ -1,6 +1,6 @@
 // The Qt dialogs behind the platform interfaces, driven for real: message
 // boxes, the input box, the ROM open dialog and the folder chooser.
-#include "platform/OpenDialogs.h"
+#include "forms/RomOpenDialog.h"
 #include "platform/QtPlatform.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The process start, the application object and the string table.
 #include "platform/QtPlatform.h"
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 
 #include <QCoreApplication>
 #include <QDir>

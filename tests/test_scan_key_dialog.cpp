@@ -5,7 +5,7 @@
 
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 #include "support/MainWindowFixture.h"
 #include "support/ScriptedPlatform.h"
 

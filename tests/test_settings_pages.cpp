@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
-#include "forms/main/TextEdge.h"
+#include "core/TextEdge.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>

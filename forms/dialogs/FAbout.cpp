@@ -1,7 +1,7 @@
 #include "forms/dialogs/FAbout.h"
 
-#include "forms/main/FitCaptions.h"
-#include "forms/main/Pictures.h"
+#include "widgets/FitCaptions.h"
+#include "widgets/Pictures.h"
 #include "ui_FAbout.h"
 
 #include <QKeyEvent>

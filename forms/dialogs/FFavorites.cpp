@@ -4,7 +4,7 @@
 
 #include "core/RomTitle.h"
 #include "platform/ErrorBoundary.h"
-#include "platform/OpenDialogs.h"
+#include "forms/RomOpenDialog.h"
 
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -29,10 +29,10 @@ public:
 };
 } // namespace
 
-TFavoritesDialog::TFavoritesDialog(Platform& platform, QWidget* owner)
+TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_platform(platform), ui(std::make_unique<Ui::TFavoritesDialog>())
+      m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
     setFixedSize(347, 248);
@@ -40,15 +40,15 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, QWidget* owner)
 
     connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(ui->AddBtn, &QPushButton::clicked, this, [this] { Guard([this] { AddBtnClick(); }); });
-    connect(ui->RemoveBtn, &QPushButton::clicked, this, [this] { Guard([this] { RemoveBtnClick(); }); });
-    connect(ui->UpBtn, &QPushButton::clicked, this, [this] { Guard([this] { UpBtnClick(); }); });
-    connect(ui->DownBtn, &QPushButton::clicked, this, [this] { Guard([this] { DownBtnClick(); }); });
+    connect(ui->AddBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::AddBtnClick));
+    connect(ui->RemoveBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::RemoveBtnClick));
+    connect(ui->UpBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::UpBtnClick));
+    connect(ui->DownBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::DownBtnClick));
     // The user's selections by mouse or keyboard; moves made by the buttons
     // select quietly and leave the title as it was.
     connect(ui->FaveListBox, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_quiet)
-            Guard([this] { FaveListBoxClick(); });
+            GuardedSlot(this, &TFavoritesDialog::FaveListBoxClick)();
     });
 }
 
@@ -57,10 +57,6 @@ TFavoritesDialog::~TFavoritesDialog() = default;
 QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
 QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
 
-void TFavoritesDialog::Guard(const std::function<void()>& handler)
-{
-    Guarded(m_platform.messages, this, handler);
-}
 
 void TFavoritesDialog::reject()
 {

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QDialog>
+#include <QString>
 #include <QStringList>
 #include <memory>
 
@@ -21,8 +22,12 @@ class TFavoritesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFavoritesDialog(Platform& platform, QWidget* owner = nullptr);
+    TFavoritesDialog(Platform& platform, const QString& appTitle, QWidget* owner = nullptr);
     ~TFavoritesDialog() override;
+
+    // Where the handlers' errors are shown.
+    IMessageBoxes& Messages() const { return m_platform.messages; }
+    const QString& ErrorCaption() const { return m_appTitle; }
 
     Ui::TFavoritesDialog& Form() const { return *ui; }
     QListWidget* FaveListBox() const;
@@ -50,9 +55,9 @@ protected:
 private:
     void AppendEntry(const QString& path);
     void ExchangeEntries(int a, int b);
-    void Guard(const std::function<void()>& handler);
 
     Platform& m_platform;
+    QString m_appTitle;
     std::unique_ptr<Ui::TFavoritesDialog> ui;
     bool m_quiet = false; // selection changes made by the handlers themselves
 };

@@ -4,8 +4,8 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
-#include "forms/dialogs/SlotEditText.h"
-#include "forms/main/Pictures.h"
+#include "widgets/SlotEditText.h"
+#include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 
 #include <QKeyEvent>
@@ -21,8 +21,8 @@ QLineEdit* SlotEdit(const QWidget& dialog, int slot)
 }
 } // namespace
 
-TJoyMapDialog::TJoyMapDialog(Platform& platform, QWidget* owner)
-    : QDialog(owner), m_platform(platform), ui(std::make_unique<Ui::TJoyMapDialog>())
+TJoyMapDialog::TJoyMapDialog(Platform& platform, const QString& appTitle, QWidget* owner)
+    : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TJoyMapDialog>())
 {
     FormCreate();
 }
@@ -76,14 +76,14 @@ bool TJoyMapDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const QString text = static_cast<const QKeyEvent*>(event)->text();
         if (text.size() == 1)
-            Guarded(m_platform.messages, this, [&] { BtnKeyPress(watched, text.front()); });
+            Guarded(m_platform.messages, this, m_appTitle, [&] { BtnKeyPress(watched, text.front()); });
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void EditJoyMap(Platform& platform, QWidget* owner, QByteArray& joyMap)
+void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap)
 {
-    TJoyMapDialog dialog(platform, owner);
+    TJoyMapDialog dialog(platform, appTitle, owner);
     dialog.JoyButtons = LoadJoyMapItems(joyMap);
     dialog.ShowJoyButtons();
     if (dialog.exec() == QDialog::Accepted)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QString>
 #include <QList>
 #include <memory>
 
@@ -18,8 +19,12 @@ class TJoyMapDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TJoyMapDialog(Platform& platform, QWidget* owner);
+    TJoyMapDialog(Platform& platform, const QString& appTitle, QWidget* owner);
     ~TJoyMapDialog() override;
+
+    // Where the handlers' errors are shown.
+    IMessageBoxes& Messages() const { return m_platform.messages; }
+    const QString& ErrorCaption() const { return m_appTitle; }
 
     Ui::TJoyMapDialog& Form() const { return *ui; }
 
@@ -39,12 +44,13 @@ protected:
 
 private:
     Platform& m_platform;
+    QString m_appTitle;
     std::unique_ptr<Ui::TJoyMapDialog> ui;
 };
 
 // The work of the Input page's "Joystick Mapping..." button: shows the map in
 // a new dialog and after OK stores the dialog's list as the map. A map of
 // fewer than eight items shows the default map's items in the missing slots.
-void EditJoyMap(Platform& platform, QWidget* owner, QByteArray& joyMap);
+void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap);
 
 } // namespace lumarc

@@ -1,14 +1,14 @@
 #include "forms/dialogs/FKavroDir.h"
 
-#include "forms/main/FitCaptions.h"
-#include "forms/main/Pictures.h"
+#include "widgets/FitCaptions.h"
+#include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FKavroDir.h"
 
 namespace lumarc {
 
-TKavroDirDialog::TKavroDirDialog(Platform& platform, QWidget* owner)
-    : QDialog(owner), m_platform(platform), ui(std::make_unique<Ui::TKavroDirDialog>())
+TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QWidget* owner)
+    : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TKavroDirDialog>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -20,9 +20,7 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, QWidget* owner)
     m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {
         BrowseFolderInitialized(picker, tree);
     };
-    connect(ui->BrowseButton, &QPushButton::clicked, this, [this] {
-        Guarded(m_platform.messages, this, [this] { BrowseButtonClick(); });
-    });
+    connect(ui->BrowseButton, &QPushButton::clicked, this, GuardedSlot(this, &TKavroDirDialog::BrowseButtonClick));
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->ExitButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QDialog>
+#include <QString>
 #include <memory>
 
 namespace Ui {
@@ -18,8 +19,12 @@ class TKavroDirDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TKavroDirDialog(Platform& platform, QWidget* owner);
+    TKavroDirDialog(Platform& platform, const QString& appTitle, QWidget* owner);
     ~TKavroDirDialog() override;
+
+    // Where the handlers' errors are shown.
+    IMessageBoxes& Messages() const { return m_platform.messages; }
+    const QString& ErrorCaption() const { return m_appTitle; }
 
     Ui::TKavroDirDialog& Form() const { return *ui; }
     QString Directory() const;
@@ -30,6 +35,7 @@ public:
 
 private:
     Platform& m_platform;
+    QString m_appTitle;
     std::unique_ptr<Ui::TKavroDirDialog> ui;
     BrowseFolder m_browseFolder; // new with every dialog, so RootDir starts empty
 };

@@ -2,13 +2,12 @@
 
 #include "ui_FScanKey.h"
 
-#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
-#include "forms/dialogs/SlotEditText.h"
-#include "forms/main/Pictures.h"
+#include "widgets/SlotEditText.h"
+#include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,8 +32,8 @@ QLineEdit* SlotEdit(const QWidget& dialog, int slot)
 }
 } // namespace
 
-TScanKeyDialog::TScanKeyDialog(Platform& platform, QWidget* owner)
-    : QDialog(owner), m_platform(platform), ui(std::make_unique<Ui::TScanKeyDialog>())
+TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWidget* owner)
+    : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TScanKeyDialog>())
 {
     ui->setupUi(this);
     // A fixed frame whose only title-bar button is the close box.
@@ -47,12 +46,12 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, QWidget* owner)
 
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->AssignTabButton, &QPushButton::clicked, this, [this] { Guard([this] { AssignTabButtonClick(); }); });
+    connect(ui->AssignTabButton, &QPushButton::clicked, this, GuardedSlot(this, &TScanKeyDialog::AssignTabButtonClick));
     connect(ui->AssignRShiftButton, &QPushButton::clicked, this,
-            [this] { Guard([this] { AssignRShiftButtonClick(); }); });
+            GuardedSlot(this, &TScanKeyDialog::AssignRShiftButtonClick));
     connect(ui->PrintScreenButton, &QPushButton::clicked, this,
-            [this] { Guard([this] { PrintScreenButtonClick(); }); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Guard([this] { OtherButtonClick(); }); });
+            GuardedSlot(this, &TScanKeyDialog::PrintScreenButtonClick));
+    connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot(this, &TScanKeyDialog::OtherButtonClick));
 
     // Centred on the screen, not over the owner.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
@@ -118,7 +117,7 @@ void TScanKeyDialog::OtherButtonClick()
         return;
     const std::optional<qint32> code = ParseIntegerText(text);
     if (!code || *code < 1 || *code > 83) {
-        m_platform.messages.MessageBox(this, FmtLoadStr(SInvalidScanCode, text), LauncherUtils::AppTitle, MsgButtons::Ok,
+        m_platform.messages.MessageBox(this, FmtLoadStr(StringId::InvalidScanCode, text), m_appTitle, MsgButtons::Ok,
                                        MsgIcon::Error);
         return;
     }
@@ -130,7 +129,7 @@ bool TScanKeyDialog::eventFilter(QObject* watched, QEvent* event)
     // Only the slot edits are watched.
     switch (event->type()) {
     case QEvent::FocusIn:
-        Guard([&] { ButtonKeyEnter(watched); });
+        Guarded(m_platform.messages, this, m_appTitle, [&] { ButtonKeyEnter(watched); });
         break;
     case QEvent::KeyPress: {
         const auto& key = static_cast<const QKeyEvent&>(*event);
@@ -138,7 +137,7 @@ bool TScanKeyDialog::eventFilter(QObject* watched, QEvent* event)
         // neither the edit nor the dialog sees it (Enter and Esc do not close).
         if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
             return false;
-        Guard([&] { ButtonKeyDown(watched, key); });
+        Guarded(m_platform.messages, this, m_appTitle, [&] { ButtonKeyDown(watched, key); });
         return true;
     }
     default:
@@ -175,17 +174,13 @@ void TScanKeyDialog::showEvent(QShowEvent* event)
     ButtonKeyEnter(ui->Btn1);
 }
 
-void TScanKeyDialog::Guard(const std::function<void()>& handler)
-{
-    Guarded(m_platform.messages, this, handler);
-}
 
-void EditScanKeys(Platform& platform, QWidget* owner, int player, EmulatorSettingsRecord& settings)
+void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player, EmulatorSettingsRecord& settings)
 {
     QByteArray* const lists[2] = {&settings.ScanKey1, &settings.ScanKey2};
     const int own = player == 1 ? 1 : 0;
 
-    TScanKeyDialog dialog(platform, owner);
+    TScanKeyDialog dialog(platform, appTitle, owner);
     dialog.SetTag(own);
     for (int p = 0; p < 2; ++p)
         dialog.ScanKeys.LoadRow(p, *lists[p]);

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <QDialog>
+#include <QString>
 #include <QPointer>
 #include <memory>
 
@@ -26,8 +27,12 @@ class TScanKeyDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TScanKeyDialog(Platform& platform, QWidget* owner);
+    TScanKeyDialog(Platform& platform, const QString& appTitle, QWidget* owner);
     ~TScanKeyDialog() override;
+
+    // Where the handlers' errors are shown.
+    IMessageBoxes& Messages() const { return m_platform.messages; }
+    const QString& ErrorCaption() const { return m_appTitle; }
 
     Ui::TScanKeyDialog& Form() const { return *ui; }
 
@@ -58,9 +63,9 @@ protected:
 
 private:
     void AssignAndRefocus(quint16 code);
-    void Guard(const std::function<void()>& handler);
 
     Platform& m_platform;
+    QString m_appTitle;
     std::unique_ptr<Ui::TScanKeyDialog> ui;
 };
 
@@ -68,6 +73,6 @@ private:
 // players' lists into a new dialog for the player, shows it, and after OK
 // writes the player's list back, and the other player's too when the
 // assignments took one of its keys. Cancel or the close box change nothing.
-void EditScanKeys(Platform& platform, QWidget* owner, int player, EmulatorSettingsRecord& settings);
+void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player, EmulatorSettingsRecord& settings);
 
 } // namespace lumarc

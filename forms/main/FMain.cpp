@@ -5,12 +5,13 @@
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/dialogs/FKavroDir.h"
-#include "forms/main/FitCaptions.h"
-#include "forms/main/Pictures.h"
+#include "widgets/FitCaptions.h"
+#include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
 #include "ui_FMain.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,11 +22,9 @@ namespace lumarc {
 
 namespace {
 
-using LauncherUtils::AppTitle;
-
-QString RegistryKeyName()
+QString RegistryKeyName(const QString& appTitle)
 {
-    return QStringLiteral("Software\\") + AppTitle;
+    return QStringLiteral("Software\\") + appTitle;
 }
 
 const QString kFavorites = QStringLiteral("Favorites");
@@ -53,14 +52,14 @@ QList<qint32> StoredFavoriteNumbers(const QStringList& names, qint32 count)
 
 } // namespace
 
-TMainForm::TMainForm(Platform& platform, QWidget* parent)
-    : QMainWindow(parent), m_platform(platform), ui(std::make_unique<Ui::TMainForm>())
+TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
+    : QMainWindow(parent), m_platform(platform), m_state(state), ui(std::make_unique<Ui::TMainForm>())
 {
     EnsureResources(); // the toolbar buttons load their pictures while the form is set up
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(AppTitle);
+    setWindowTitle(m_state.AppTitle);
     setWindowIcon(ProgramIcon());
 
     ui->Image1->setPixmap(Picture(QStringLiteral("monitor.svg"), QSize(32, 32)));
@@ -109,9 +108,11 @@ TMainForm::TMainForm(Platform& platform, QWidget* parent)
     ConnectInputHandlers();
 }
 
-TMainForm::~TMainForm()
+TMainForm::~TMainForm() = default;
+
+const QString& TMainForm::ErrorCaption() const
 {
-    Guard([this] { FormDestroy(); });
+    return m_state.AppTitle;
 }
 
 QMenu* TMainForm::FavoritesPopupMenu() const
@@ -119,25 +120,24 @@ QMenu* TMainForm::FavoritesPopupMenu() const
     return m_favoritesPopupMenu;
 }
 
-void TMainForm::Guard(const std::function<void()>& handler)
-{
-    Guarded(m_platform.messages, this, handler);
-}
-
 void TMainForm::ConnectStartupHandlers()
 {
-    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { Guard([this] { ExitClick(); }); });
-    connect(ui->ExitMenu, &QAction::triggered, this, [this] { Guard([this] { ExitClick(); }); });
+    connect(ui->CancelButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ExitClick));
+    connect(ui->ExitMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::ExitClick));
 }
 
 void TMainForm::FormCreate()
 {
-    setWindowTitle(AppTitle);
+    setWindowTitle(m_state.AppTitle);
     QString kavroDir;
     {
-        const TRegIniFile registry(m_platform.registry, RegistryKeyName());
+        // A store that cannot be read is reported here, once; it is then
+        // not written back at the end either.
+        m_registryUnreadable = true;
+        const TRegIniFile registry(m_platform.registry, RegistryKeyName(m_state.AppTitle));
+        m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
-        LauncherUtils::LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
+        m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         QStringList favorites;
         for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
@@ -145,7 +145,7 @@ void TMainForm::FormCreate()
             if (!entry.isEmpty())
                 favorites << entry;
         }
-        LauncherUtils::FavoriteList = favorites;
+        m_state.FavoriteList = favorites;
         m_favoritesRead = true;
     }
     BuildFavoriteMenus();
@@ -155,7 +155,7 @@ void TMainForm::FormCreate()
     activateWindow();
 
     if (kavroDir.isEmpty()) {
-        TKavroDirDialog dialog(m_platform, this);
+        TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
         dialog.SetDirectory(QString());
         if (dialog.exec() != QDialog::Accepted) {
             m_platform.application.Terminate();
@@ -170,19 +170,19 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormDestroy()
 {
-    if (m_destroyed)
+    if (m_destroyed || m_registryUnreadable)
         return;
-    m_destroyed = true;
+    m_destroyed = true; // a write that fails is reported and not tried again
 
     // Values that start-up never showed are left as they are stored, so an
     // interrupted start-up cannot wipe them.
-    TRegIniFile registry(m_platform.registry, RegistryKeyName());
+    TRegIniFile registry(m_platform.registry, RegistryKeyName(m_state.AppTitle));
     if (m_kavroDirShown || !ui->KavroDirEdit->text().isEmpty())
         registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
     if (m_readCompleted)
         registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
     if (m_favoritesRead) {
-        const QStringList& favorites = LauncherUtils::FavoriteList;
+        const QStringList& favorites = m_state.FavoriteList;
         registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
         for (qsizetype i = 0; i < favorites.size(); ++i)
             registry.WriteString(kFavorites, QString::number(i), favorites.at(i));
@@ -193,6 +193,12 @@ void TMainForm::FormDestroy()
 void TMainForm::ExitClick()
 {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    Guarded(m_platform.messages, this, m_state.AppTitle, [this] { FormDestroy(); });
+    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -5,6 +5,8 @@
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
 
+#include <QString>
+
 #include <QMainWindow>
 #include <memory>
 
@@ -15,20 +17,28 @@ class QMenu;
 
 namespace lumarc {
 
+struct LauncherUtils;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainForm(Platform& platform, QWidget* parent = nullptr);
-    // Runs the destruction work (FormDestroy) before the controls go.
+    // state: the run's shared state; it must outlive the window.
+    TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     Ui::TMainForm& Form() const { return *ui; }
     Platform& platform() const { return m_platform; }
+    LauncherUtils& state() const { return m_state; }
+    // Where the handlers' errors are shown (GuardedSlot).
+    IMessageBoxes& Messages() const { return m_platform.messages; }
+    const QString& ErrorCaption() const;
 
     // Start-up and end (FMain.cpp).
     void FormCreate();  // restores the registry settings, asks for the emulator directory, reads KAVRO.CFG
-    void FormDestroy(); // writes the registry settings back
+    // Writes the registry settings back, once: when the window closes, or at
+    // the end of a run whose window was never closed.
+    void FormDestroy();
     void ExitClick();
 
     // Settings pages (FMainSettings.cpp).
@@ -36,6 +46,9 @@ public:
     void ControlsToSettings();
     void ReadConfigButtonClick();
     void ApplyButtonClick();
+    // The directory of KAVRO.EXE and KAVRO.CFG: the edit's text, or the
+    // program's own directory when it is empty.
+    QString EmulatorDirectory() const;
 
     // Folder picker, location dialog, about box (FMainDialogs.cpp).
     void BrowseButtonClick(QObject* sender);
@@ -72,6 +85,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
     void showEvent(QShowEvent* event) override;    // the first showing fits the captions
+    void closeEvent(QCloseEvent* event) override;  // the registry write-back
 
 private:
     // Each connects the handlers of its own file.
@@ -82,10 +96,9 @@ private:
     void ConnectLaunchHandlers();
     void ConnectFavoriteHandlers();
     void ConnectInputHandlers();
-    // Runs a handler inside the error boundary.
-    void Guard(const std::function<void()>& handler);
 
     Platform& m_platform;
+    LauncherUtils& m_state;
     std::unique_ptr<Ui::TMainForm> ui;
     BrowseFolder m_browseFolder;
     int m_gammaPosition = 0;      // the spinner's position before a change
@@ -93,6 +106,7 @@ private:
     bool m_kavroDirShown = false; // start-up put the stored or chosen directory into KavroDirEdit
     bool m_readCompleted = false; // the command-line edit holds the working copy (a Read showed it, or Apply took it)
     bool m_favoritesRead = false; // start-up read the favourites
+    bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
     bool m_captionsFitted = false;
 };

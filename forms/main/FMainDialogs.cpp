@@ -2,8 +2,11 @@
 // the about box.
 #include "forms/main/FMain.h"
 
+#include "core/LauncherUtils.h"
+
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QLineEdit>
@@ -22,9 +25,9 @@ void TMainForm::ConnectDialogHandlers()
         BrowseFolderInitialized(picker, tree);
     };
     for (QPushButton* button : {ui->BrowseButton2, ui->Button1})
-        connect(button, &QPushButton::clicked, this, [this, button] { Guard([this, button] { BrowseButtonClick(button); }); });
-    connect(ui->BrowseButton1, &QPushButton::clicked, this, [this] { Guard([this] { BrowseButton1Click(); }); });
-    connect(ui->AboutMenu, &QAction::triggered, this, [this] { Guard([this] { AboutMenuClick(); }); });
+        connect(button, &QPushButton::clicked, this, GuardedSlot(this, [this, button] { BrowseButtonClick(button); }));
+    connect(ui->BrowseButton1, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::BrowseButton1Click));
+    connect(ui->AboutMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::AboutMenuClick));
 }
 
 void TMainForm::BrowseButtonClick(QObject* sender)
@@ -44,7 +47,7 @@ void TMainForm::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree)
 
 void TMainForm::BrowseButton1Click()
 {
-    TKavroDirDialog dialog(m_platform, this);
+    TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetDirectory(ui->KavroDirEdit->text());
     if (dialog.exec() == QDialog::Accepted) {
         ui->KavroDirEdit->setText(dialog.Directory());

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
 #include "forms/dialogs/FFavorites.h"
+#include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QHash>
@@ -70,7 +71,7 @@ void RemoveNumberedItems(QMenu& menu, const QString& stem, qsizetype count)
 
 void TMainForm::ConnectFavoriteHandlers()
 {
-    const auto configure = [this] { Guard([this] { ConfigPopupMenuClick(); }); };
+    const auto configure = GuardedSlot(this, &TMainForm::ConfigPopupMenuClick);
     connect(ui->ConfigureMenu, &QAction::triggered, this, configure);
     connect(ui->FavoritesMenu, &QMenu::aboutToShow, this, [this] { AttachPendingItems(*ui->FavoritesMenu); });
     connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this, [this] { AttachPendingItems(*FavoritesPopupMenu()); });
@@ -82,14 +83,14 @@ void TMainForm::BuildFavoriteMenus()
 {
     QMenu& popup = *FavoritesPopupMenu();
     QMenu& menu = *ui->FavoritesMenu;
-    const QStringList& favorites = LauncherUtils::FavoriteList;
+    const QStringList& favorites = m_state.FavoriteList;
     QObject& popupHolder = ItemHolder(popup);
     QObject& menuHolder = ItemHolder(menu);
     const auto newItem = [this](QObject& owner, const QString& stem, int tag, const QString& path) {
         auto* item = new QAction(MenuText(path), &owner);
         item->setObjectName(stem + QString::number(tag));
         item->setProperty("Tag", tag);
-        connect(item, &QAction::triggered, this, [this, item] { Guard([this, item] { FaveClick(item); }); });
+        connect(item, &QAction::triggered, this, GuardedSlot(this, [this, item] { FaveClick(item); }));
     };
     for (int i = 0; i < favorites.size(); ++i) {
         newItem(popupHolder, kFavePopupStem, i, favorites.at(i));
@@ -104,26 +105,26 @@ void TMainForm::BuildFavoriteMenus()
 void TMainForm::ClearFavoriteMenus()
 {
     // The menus were built from the list as it still is.
-    const qsizetype count = LauncherUtils::FavoriteList.size();
+    const qsizetype count = m_state.FavoriteList.size();
     RemoveNumberedItems(*FavoritesPopupMenu(), kFavePopupStem, count);
     RemoveNumberedItems(*ui->FavoritesMenu, kFaveStem, count);
 }
 
 void TMainForm::ConfigPopupMenuClick()
 {
-    TFavoritesDialog dialog(m_platform, this);
-    dialog.SetEntries(LauncherUtils::FavoriteList);
+    TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
+    dialog.SetEntries(m_state.FavoriteList);
     if (dialog.exec() != mrOk)
         return;
     ClearFavoriteMenus();
-    LauncherUtils::FavoriteList = dialog.Entries();
+    m_state.FavoriteList = dialog.Entries();
     BuildFavoriteMenus();
 }
 
 void TMainForm::FaveClick(QObject* sender)
 {
     const int tag = sender ? sender->property("Tag").toInt() : -1;
-    const QStringList& favorites = LauncherUtils::FavoriteList;
+    const QStringList& favorites = m_state.FavoriteList;
     if (tag < 0 || tag >= favorites.size())
         throw LumarcError(QStringLiteral("List index out of bounds (%1)").arg(tag));
     SetCurrentRom(favorites.at(tag));

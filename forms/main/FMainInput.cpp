@@ -1,5 +1,6 @@
 #include "forms/main/FMain.h"
 
+#include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include "core/LauncherUtils.h"
@@ -13,18 +14,18 @@ namespace lumarc {
 void TMainForm::ConnectInputHandlers()
 {
     for (QPushButton* button : {ui->ScanKey1Button, ui->ScanKey2Button})
-        connect(button, &QPushButton::clicked, this, [this, button] { Guard([&] { ScanKeyButtonClick(button); }); });
-    connect(ui->JoystickButton, &QPushButton::clicked, this, [this] { Guard([this] { JoystickButtonClick(); }); });
+        connect(button, &QPushButton::clicked, this, GuardedSlot(this, [this, button] { ScanKeyButtonClick(button); }));
+    connect(ui->JoystickButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::JoystickButtonClick));
 }
 
 void TMainForm::ScanKeyButtonClick(QObject* sender)
 {
-    EditScanKeys(m_platform, this, sender->property("Tag").toInt(), LauncherUtils::EmulatorSettings);
+    EditScanKeys(m_platform, m_state.AppTitle, this, sender->property("Tag").toInt(), m_state.EmulatorSettings);
 }
 
 void TMainForm::JoystickButtonClick()
 {
-    EditJoyMap(m_platform, this, LauncherUtils::EmulatorSettings.JoyMap);
+    EditJoyMap(m_platform, m_state.AppTitle, this, m_state.EmulatorSettings.JoyMap);
 }
 
 } // namespace lumarc

@@ -6,8 +6,9 @@
 #include "core/EmulatorSettings.h"
 #include "core/LaunchCommand.h"
 #include "core/LauncherUtils.h"
-#include "forms/main/TextEdge.h"
-#include "platform/StringTable.h"
+#include "core/TextEdge.h"
+#include "forms/StringTable.h"
+#include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QDir>
@@ -19,8 +20,6 @@
 namespace lumarc {
 
 namespace {
-
-using LauncherUtils::AppTitle;
 
 void ShowCheck(QCheckBox* check, quint8 value)
 {
@@ -81,13 +80,13 @@ quint8 TakeCombo(const QComboBox* combo, quint8 previous)
 
 void TMainForm::ConnectSettingsHandlers()
 {
-    connect(ui->ReadConfigButton, &QPushButton::clicked, this, [this] { Guard([this] { ReadConfigButtonClick(); }); });
-    connect(ui->ApplyButton, &QPushButton::clicked, this, [this] { Guard([this] { ApplyButtonClick(); }); });
+    connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
+    connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 }
 
 void TMainForm::SettingsToControls()
 {
-    const EmulatorSettingsRecord& s = LauncherUtils::EmulatorSettings;
+    const EmulatorSettingsRecord& s = m_state.EmulatorSettings;
     ui->FrameSkipSpin->setValue(s.FrameSkip);
     ShowCheck(ui->AutoFrameSkipCheck, s.AutoFrameSkip);
     ShowCombo(ui->Player1DeviceCombo, s.Player1Device);
@@ -106,13 +105,13 @@ void TMainForm::SettingsToControls()
     ui->GameDirEdit->setText(TextFromBytes(s.GameDirectory));
     ShowCombo(ui->CopyMethodCombo, s.CopyMethod);
     ShowCheck(ui->NewGfxCheck, s.NewGfx);
-    ui->KAVROCmdLineEdit->setText(LauncherUtils::LauncherCmdLine);
+    ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
     SyncSwitchChecks(); // reads the command line just put into the edit
 }
 
 void TMainForm::ControlsToSettings()
 {
-    EmulatorSettingsRecord& s = LauncherUtils::EmulatorSettings;
+    EmulatorSettingsRecord& s = m_state.EmulatorSettings;
     s.FrameSkip = quint8(ui->FrameSkipSpin->value());
     s.AutoFrameSkip = TakeCheck(ui->AutoFrameSkipCheck);
     s.Player1Device = TakeCombo(ui->Player1DeviceCombo, s.Player1Device);
@@ -131,57 +130,53 @@ void TMainForm::ControlsToSettings()
     s.GameDirectory = BytesFromText(ui->GameDirEdit->text(), s.GameDirectory);
     s.CopyMethod = TakeCombo(ui->CopyMethodCombo, s.CopyMethod);
     s.NewGfx = TakeCheck(ui->NewGfxCheck);
-    LauncherUtils::LauncherCmdLine = ui->KAVROCmdLineEdit->text();
+    m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
+}
+
+QString TMainForm::EmulatorDirectory() const
+{
+    return lumarc::EmulatorDirectory(ui->KavroDirEdit->text(), m_platform.application.ExeName());
 }
 
 void TMainForm::ReadConfigButtonClick()
 {
-    QString directory = ui->KavroDirEdit->text();
-    if (directory.isEmpty())
-        directory = ProgramDirectory(m_platform.application.ExeName());
-    directory = WithTrailingSeparator(directory);
+    const QString directory = WithTrailingSeparator(EmulatorDirectory());
     const QString file = ConfigFilePath(directory);
 
     if (!QFileInfo(directory).isDir()) {
-        if (m_platform.messages.MessageBox(this, FmtLoadStr(1002, directory), AppTitle, MsgButtons::YesNo,
+        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle, MsgButtons::YesNo,
                                            MsgIcon::Question) != mrYes)
             return;
         if (!QDir().mkdir(directory)) {
-            m_platform.messages.MessageBox(this, FmtLoadStr(1003, directory), AppTitle, MsgButtons::Ok,
+            m_platform.messages.MessageBox(this, FmtLoadStr(StringId::DirectoryNotCreated, directory), m_state.AppTitle, MsgButtons::Ok,
                                            MsgIcon::Error);
             return;
         }
     }
     if (!QFileInfo::exists(file)) {
-        if (m_platform.messages.MessageBox(this, FmtLoadStr(1004, file), AppTitle, MsgButtons::YesNo,
+        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateFile, file), m_state.AppTitle, MsgButtons::YesNo,
                                            MsgIcon::Question) != mrYes)
             return;
-        if (!CreateEmptyFile(file))
-            return;
+        CreateEmptyFile(file);
     }
-    LauncherUtils::ConfigLines.LoadFromFile(file);
-    LoadSettingsFromConfig();
+    m_state.ConfigLines.LoadFromFile(file);
+    LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
     SettingsToControls();
     m_readCompleted = true;
 }
 
 void TMainForm::ApplyButtonClick()
 {
-    // An empty emulator directory means the program's own, as for Read and
-    // Run, so Apply writes the file that Read showed.
-    QString directory = ui->KavroDirEdit->text();
-    if (directory.isEmpty())
-        directory = ProgramDirectory(m_platform.application.ExeName());
-    const QString file = ConfigFilePath(directory);
+    const QString file = ConfigFilePath(EmulatorDirectory());
 
     if (QFileInfo::exists(file)
-        && m_platform.messages.MessageBox(this, FmtLoadStr(1005, file), AppTitle, MsgButtons::YesNo,
+        && m_platform.messages.MessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), m_state.AppTitle, MsgButtons::YesNo,
                                           MsgIcon::Question) != mrYes)
         return;
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one
-    StoreSettingsToConfig();
-    LauncherUtils::ConfigLines.SaveToFile(file);
+    StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
+    m_state.ConfigLines.SaveToFile(file);
 }
 
 } // namespace lumarc

@@ -4,6 +4,7 @@
 #include "forms/main/FMain.h"
 
 #include "core/Switches.h"
+#include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QCheckBox>
@@ -42,7 +43,7 @@ void TMainForm::ConnectSwitchHandlers()
     // which the presence test turns into no change of the text.
     for (int n = 1; n <= kSwitchCount; ++n) {
         QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(n));
-        connect(box, &QCheckBox::toggled, this, [this, box] { Guard([this, box] { SwitchCheckClick(box); }); });
+        connect(box, &QCheckBox::toggled, this, GuardedSlot(this, [this, box] { SwitchCheckClick(box); }));
     }
     // A spin box reports only the new value; the position held before it
     // makes the pair of a changing and a click event. Refused steps at the
@@ -51,10 +52,10 @@ void TMainForm::ConnectSwitchHandlers()
     connect(ui->GammaSpin, &QSpinBox::valueChanged, this, [this](int position) {
         const int old = m_gammaPosition;
         m_gammaPosition = position;
-        Guard([this, old, position] {
+        GuardedSlot(this, [this, old, position] {
             GammaSpinChanging(old);
             GammaSpinClick(position);
-        });
+        })();
     });
 }
 

@@ -3,17 +3,15 @@
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/main/FMain.h"
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 
 #include <QApplication>
 #include <algorithm>
 
 namespace lumarc {
-
-using LauncherUtils::AppTitle;
 
 bool HasRemovalSwitch(const QStringList& arguments)
 {
@@ -21,25 +19,26 @@ bool HasRemovalSwitch(const QStringList& arguments)
                        [](const QString& argument) { return UpperText(argument).contains(u"-U"); });
 }
 
-bool RunRemovalPath(Platform& platform)
+bool RunRemovalPath(Platform& platform, const QString& appTitle)
 {
-    if (platform.messages.MessageBox(nullptr, LoadStr(501), AppTitle, MsgButtons::YesNo, MsgIcon::None) != mrYes)
+    if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle, MsgButtons::YesNo,
+                                     MsgIcon::None) != mrYes)
         return false;
     bool removed = false;
     // A store that cannot be read or written is reported with its reason.
-    const bool ran = Guarded(platform.messages, nullptr, [&] {
-        removed = DeleteRegistryKey(platform.registry, QStringLiteral("Software\\") + AppTitle);
+    const bool ran = Guarded(platform.messages, nullptr, appTitle, [&] {
+        removed = DeleteRegistryKey(platform.registry, QStringLiteral("Software\\") + appTitle);
     });
     if (ran && !removed)
         platform.messages.MessageBox(nullptr, QString(), QString(), MsgButtons::Ok, MsgIcon::None);
     return true;
 }
 
-std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform)
+std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform, LauncherUtils& state)
 {
-    auto form = std::make_unique<TMainForm>(platform);
+    auto form = std::make_unique<TMainForm>(platform, state);
     TMainForm* window = form.get();
-    Guarded(platform.messages, window, [window] { window->FormCreate(); });
+    Guarded(platform.messages, window, state.AppTitle, [window] { window->FormCreate(); });
     if (!platform.application.Terminated() && !window->isVisible())
         window->show();
     return form;
@@ -47,17 +46,21 @@ std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform)
 
 int RunLumarc(QApplication& app, Platform& platform, const QStringList& arguments)
 {
+    LauncherUtils state;
+    state.AppTitle = LoadStr(StringId::AppTitle);
     ApplyApplicationFont(app);
-    AppTitle = LoadStr(100);
-    if (HasRemovalSwitch(arguments) && RunRemovalPath(platform))
+    if (HasRemovalSwitch(arguments) && RunRemovalPath(platform, state.AppTitle))
         return 0;
 
     QApplication::setApplicationName(QStringLiteral("Lumarc"));
-    std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+    std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     int result = 0;
     if (!platform.application.Terminated())
         result = app.exec();
-    form.reset(); // the destruction work writes the registry before the lists go
+    // A run that ended without the window's close (start-up cancelled, the
+    // application told to quit) writes back here; after a close this does
+    // nothing.
+    Guarded(platform.messages, form.get(), state.AppTitle, [&form] { form->FormDestroy(); });
     return result;
 }
 

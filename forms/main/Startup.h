@@ -11,6 +11,7 @@ class QApplication;
 namespace lumarc {
 
 class TMainForm;
+struct LauncherUtils;
 
 // Whether "-U" (any letter case) occurs in the arguments: a plain search of
 // each argument, so it need not stand alone ("x-ux" counts, "/u" does not).
@@ -21,16 +22,17 @@ bool HasRemovalSwitch(const QStringList& arguments);
 // key goes with everything below it (a key that cannot be deleted gives an
 // empty message box) and the answer is true: the program ends without a
 // window. On No the answer is false and the normal start follows.
-bool RunRemovalPath(Platform& platform);
+bool RunRemovalPath(Platform& platform, const QString& appTitle);
 
 // Creates the main window and runs its start-up work inside the error
 // boundary; the window is shown also when the work stopped on an error.
-std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform);
+std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform, LauncherUtils& state);
 
-// Everything after the application object exists: the fonts, AppTitle, the
-// switch, the main window and the message loop (unless start-up asked to
-// terminate), then the window's destruction work. arguments: the command
-// line without the program's path.
+// Everything after the application object exists: the run's state with
+// AppTitle, the fonts, the switch, the main window and the message loop
+// (unless start-up asked to terminate), then the registry write-back if the
+// window's close did not run it. arguments: the command line without the
+// program's path.
 int RunLumarc(QApplication& app, Platform& platform, const QStringList& arguments);
 
 } // namespace lumarc

@@ -1,6 +1,6 @@
 #include "support/MainWindowFixture.h"
 
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,30 +1,29 @@
-#include "platform/StringTable.h"
+#include "forms/StringTable.h"
 
 namespace lumarc {
 
-QString LoadStr(int id)
+QString LoadStr(StringId id)
 {
     switch (id) {
-    case SAppTitle:
+    case StringId::AppTitle:
         return QStringLiteral("Lumarc");
-    case SDeleteRegistryKeys:
+    case StringId::DeleteRegistryKeys:
         return QStringLiteral("Delete Lumarc Registry keys?");
-    case SCreateDirectory:
+    case StringId::CreateDirectory:
         return QStringLiteral("The directory '%s' does not exist.\n\n Do you want to create it?");
-    case SDirectoryNotCreated:
+    case StringId::DirectoryNotCreated:
         return QStringLiteral("The directory '%s' could not be created.");
-    case SCreateFile:
+    case StringId::CreateFile:
         return QStringLiteral("The file '%s' does not exist.\n\nDo you want to create it?");
-    case SOverwriteFile:
+    case StringId::OverwriteFile:
         return QStringLiteral("The file '%s' already exists.\n\n Do you want to overwrite it?");
-    case SInvalidScanCode:
+    case StringId::InvalidScanCode:
         return QStringLiteral("'%s' is not a valid scancode number.");
-    default:
-        return QString();
     }
+    return QString();
 }
 
-QString FmtLoadStr(int id, const QString& arg)
+QString FmtLoadStr(StringId id, const QString& arg)
 {
     // One pass, so that a "%s" inside the argument stays as typed.
     const QString format = LoadStr(id);

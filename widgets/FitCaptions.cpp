@@ -1,4 +1,4 @@
-#include "forms/main/FitCaptions.h"
+#include "widgets/FitCaptions.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "forms/main/Pictures.h"
+#include "widgets/Pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "forms/main/TextEdge.h"
+#include "core/TextEdge.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/OpenDialogs.h"
+#include "forms/RomOpenDialog.h"
 
 namespace lumarc {
 

@@ -1,6 +1,6 @@
-#include "platform/ExplorerButton.h"
+#include "widgets/ExplorerButton.h"
 
-#include "platform/AppFont.h"
+#include "widgets/AppFont.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>

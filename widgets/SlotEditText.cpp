@@ -1,4 +1,4 @@
-#include "forms/dialogs/SlotEditText.h"
+#include "widgets/SlotEditText.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,0 +1,22 @@
+#pragma once
+// The program's string table: texts by number, some with one "%s".
+#include <QString>
+
+namespace lumarc {
+
+enum class StringId {
+    AppTitle = 100,
+    DeleteRegistryKeys = 501,
+    CreateDirectory = 1002,
+    DirectoryNotCreated = 1003,
+    CreateFile = 1004,
+    OverwriteFile = 1005,
+    InvalidScanCode = 2001,
+};
+
+// The text of the id.
+QString LoadStr(StringId id);
+// The text with its "%s" replaced by arg, taken literally.
+QString FmtLoadStr(StringId id, const QString& arg);
+
+} // namespace lumarc
