@@ -79,6 +79,12 @@ QList<QByteArray> ConfigLineList::Lines() const
     return copies;
 }
 
+void ConfigLineList::Assign(const QList<QByteArray>& lines)
+{
+    m_lines = lines;
+    m_text.clear();
+}
+
 void ConfigLineList::Clear()
 {
     m_lines.clear();

@@ -26,6 +26,8 @@ public:
     // Copies of all lines, each owning its bytes.
     QList<QByteArray> Lines() const;
     void Append(const QByteArray& line) { m_lines.append(line); }
+    // Replaces all lines with these.
+    void Assign(const QList<QByteArray>& lines);
     void Clear();
 
     // Splits bytes into lines: a line ends at CR or LF; after it one CR,

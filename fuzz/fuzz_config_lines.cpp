@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     lumarc::ConfigLineList lines;
     lines.SetText(file);
-    const QList<QByteArray> before = lines.lines;
+    const QList<QByteArray> before = lines.Lines();
 
     QList<bool> written(before.size(), false);
     QList<QByteArray> keys;
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Unwritten lines keep their bytes and their order; appended lines come last.
     for (qsizetype i = 0; i < before.size(); ++i)
         if (!written[i])
-            Check(lines.lines[i] == before[i]);
-    Check(lines.lines.size() >= before.size());
+            Check(lines.Lines()[i] == before[i]);
+    Check(lines.Count() >= before.size());
 
     // The last value written for each key reads back.
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray saved = lines.Text();
     lumarc::ConfigLineList again;
     again.SetText(saved);
-    Check(again.lines == lines.lines);
+    Check(again.Lines() == lines.Lines());
     Check(again.Text() == saved);
     return 0;
 }

@@ -4,20 +4,19 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
-#include "widgets/SlotEditText.h"
+#include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace lumarc {
 
 namespace {
-QLineEdit* SlotEdit(const QWidget& dialog, int slot)
+KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 {
-    return dialog.findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
+    return dialog.findChild<KeySlotEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
 }
 } // namespace
 
@@ -37,8 +36,16 @@ void TJoyMapDialog::FormCreate()
     ui->setupUi(this);
     ui->Image1->setPixmap(Picture(QStringLiteral("pad.svg"), ui->Image1->size()));
     JoyButtons.clear();
-    for (int slot = 0; slot < kJoySlots; ++slot)
-        SlotEdit(*this, slot)->installEventFilter(this);
+    // A key typed in a slot edit goes on to the dialog too, so Enter and Esc
+    // still close it.
+    for (int slot = 0; slot < kJoySlots; ++slot) {
+        connect(SlotEdit(*this, slot), &KeySlotEdit::KeyPressed, this,
+                [this](KeySlotEdit* sender, const QKeyEvent& key) {
+                    const QString text = key.text();
+                    if (text.size() == 1)
+                        GuardedSlot(this, [this, sender, &text] { BtnKeyPress(sender, text.front()); })();
+                });
+    }
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // Shown at its designed place; the frame is sizeable.
@@ -54,31 +61,18 @@ void TJoyMapDialog::ShowJoyButtons()
 {
     const qsizetype shown = std::min<qsizetype>(JoyButtons.size(), kJoySlots);
     for (qsizetype slot = 0; slot < shown; ++slot)
-        SetSlotEditText(*SlotEdit(*this, int(slot)), JoyButtonCaption(JoyButtons[slot]));
+        SlotEdit(*this, int(slot))->SetSlotText(JoyButtonCaption(JoyButtons[slot]));
 }
 
-void TJoyMapDialog::BtnKeyPress(QObject* sender, QChar key)
+void TJoyMapDialog::BtnKeyPress(KeySlotEdit* sender, QChar key)
 {
     if (key < u'0' || key > u'9')
         return;
-    const int slot = sender->property("Tag").toInt();
+    const int slot = sender->Tag();
     if (slot < 0 || slot >= JoyButtons.size())
         return;
     JoyButtons[slot] = QByteArray(1, char(key.unicode()));
-    if (auto* edit = qobject_cast<QLineEdit*>(sender))
-        SetSlotEditText(*edit, JoyButtonCaption(JoyButtons[slot]));
-}
-
-bool TJoyMapDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only the slot edits are watched. The key goes on to the edit (which is
-    // read-only) and the dialog, so Enter and Esc still close it.
-    if (event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<const QKeyEvent*>(event)->text();
-        if (text.size() == 1)
-            Guarded(m_platform.messages, this, m_appTitle, [&] { BtnKeyPress(watched, text.front()); });
-    }
-    return QDialog::eventFilter(watched, event);
+    sender->SetSlotText(JoyButtonCaption(JoyButtons[slot]));
 }
 
 void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap)

@@ -15,6 +15,8 @@ class TJoyMapDialog;
 
 namespace lumarc {
 
+class KeySlotEdit;
+
 class TJoyMapDialog : public QDialog {
     Q_OBJECT
 
@@ -37,10 +39,7 @@ public:
     // Shows the items in Btn1 ... Btn8.
     void ShowJoyButtons();
     // A digit typed into a slot edit becomes the slot's button number.
-    void BtnKeyPress(QObject* sender, QChar key);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void BtnKeyPress(KeySlotEdit* sender, QChar key);
 
 private:
     Platform& m_platform;

@@ -3,7 +3,7 @@
 #include "ui_FScanKey.h"
 
 #include "core/TextRules.h"
-#include "widgets/SlotEditText.h"
+#include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
@@ -19,16 +19,14 @@
 
 namespace lumarc {
 
-QPointer<QLineEdit> ActiveKeyEdit;
-
 namespace {
 constexpr quint16 kTabCode = 15;
 constexpr quint16 kRightShiftCode = 54;
 constexpr quint16 kPrintScreenCode = 55;
 
-QLineEdit* SlotEdit(const QWidget& dialog, int slot)
+KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 {
-    return dialog.findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
+    return dialog.findChild<KeySlotEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
 }
 } // namespace
 
@@ -41,8 +39,15 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     ui->Image1->setPixmap(Picture(QStringLiteral("pad.svg"), ui->Image1->size()));
     SetTag(0);
 
-    for (int slot = 0; slot < kScanSlots; ++slot)
-        SlotEdit(*this, slot)->installEventFilter(this);
+    for (int slot = 0; slot < kScanSlots; ++slot) {
+        KeySlotEdit* edit = SlotEdit(*this, slot);
+        edit->SetKeepsKeys(true);
+        connect(edit, &KeySlotEdit::Entered, this,
+                [this](KeySlotEdit* sender) { GuardedSlot(this, [this, sender] { ButtonKeyEnter(sender); })(); });
+        connect(edit, &KeySlotEdit::KeyPressed, this, [this](KeySlotEdit* sender, const QKeyEvent& key) {
+            GuardedSlot(this, [this, sender, &key] { ButtonKeyDown(sender, key); })();
+        });
+    }
 
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,7 +79,7 @@ void TScanKeyDialog::ReplaceKeyEverywhere(quint16 code, quint16 replacement)
 
 void TScanKeyDialog::AssignKey(quint16 code)
 {
-    ScanKeys.ActiveSlot = ActiveKeyEdit ? ActiveKeyEdit->property("Tag").toInt() : 0;
+    ScanKeys.ActiveSlot = m_activeKeyEdit ? m_activeKeyEdit->Tag() : 0;
     ScanKeys.AssignKey(code);
     RefreshKeyCaptions();
 }
@@ -83,26 +88,26 @@ void TScanKeyDialog::RefreshKeyCaptions()
 {
     const int player = ScanKeys.Player == 1 ? 1 : 0;
     for (int slot = 0; slot < kScanSlots; ++slot)
-        SetSlotEditText(*SlotEdit(*this, slot), ScanSlotText(ScanKeys.ScanKeys[player][slot]));
+        SlotEdit(*this, slot)->SetSlotText(ScanSlotText(ScanKeys.ScanKeys[player][slot]));
 }
 
-void TScanKeyDialog::ButtonKeyEnter(QObject* sender)
+void TScanKeyDialog::ButtonKeyEnter(KeySlotEdit* sender)
 {
-    ActiveKeyEdit = qobject_cast<QLineEdit*>(sender);
+    m_activeKeyEdit = sender;
 }
 
-void TScanKeyDialog::ButtonKeyDown(QObject*, const QKeyEvent& key)
+void TScanKeyDialog::ButtonKeyDown(KeySlotEdit*, const QKeyEvent& key)
 {
     AssignKey(ScanCodeFromKeyEvent(key) & 0xFFFFu);
-    if (ActiveKeyEdit)
-        ActiveKeyEdit->setFocus();
+    if (m_activeKeyEdit)
+        m_activeKeyEdit->setFocus();
 }
 
 void TScanKeyDialog::AssignAndRefocus(quint16 code)
 {
     AssignKey(code);
-    if (ActiveKeyEdit)
-        ActiveKeyEdit->setFocus();
+    if (m_activeKeyEdit)
+        m_activeKeyEdit->setFocus();
 }
 
 void TScanKeyDialog::AssignTabButtonClick() { AssignAndRefocus(kTabCode); }
@@ -122,28 +127,6 @@ void TScanKeyDialog::OtherButtonClick()
         return;
     }
     AssignAndRefocus(quint16(*code));
-}
-
-bool TScanKeyDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only the slot edits are watched.
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        Guarded(m_platform.messages, this, m_appTitle, [&] { ButtonKeyEnter(watched); });
-        break;
-    case QEvent::KeyPress: {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        // Tab keeps moving the focus; every other key is one to assign, so
-        // neither the edit nor the dialog sees it (Enter and Esc do not close).
-        if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
-            return false;
-        Guarded(m_platform.messages, this, m_appTitle, [&] { ButtonKeyDown(watched, key); });
-        return true;
-    }
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TScanKeyDialog::keyPressEvent(QKeyEvent* event)

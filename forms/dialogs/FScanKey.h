@@ -5,23 +5,20 @@
 #include "core/EmulatorSettings.h"
 #include "core/ScanCodes.h"
 #include "platform/Platform.h"
+#include "widgets/KeySlotEdit.h"
 
 #include <QDialog>
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <memory>
 
 namespace Ui {
 class TScanKeyDialog;
 }
 class QKeyEvent;
-class QLineEdit;
 
 namespace lumarc {
 
-// The slot edit that last received the focus, in whichever keyboard dialog
-// is open. Every successful assignment gives the focus back to it.
-extern QPointer<QLineEdit> ActiveKeyEdit;
 
 class TScanKeyDialog : public QDialog {
     Q_OBJECT
@@ -43,21 +40,24 @@ public:
     // Both players' slots; the dialog shows row Tag().
     ScanKeySlots ScanKeys;
 
+    // The slot edit that last received the focus. Every successful
+    // assignment gives the focus back to it.
+    KeySlotEdit* ActiveKeyEdit() const { return m_activeKeyEdit; }
+
     void ReplaceKeyEverywhere(quint16 code, quint16 replacement);
     // Puts the code on the slot of ActiveKeyEdit and refreshes the edits.
     void AssignKey(quint16 code);
     // Sets the text of Btn1 ... Btn12 from the dialog's row.
     void RefreshKeyCaptions();
 
-    void ButtonKeyEnter(QObject* sender);
-    void ButtonKeyDown(QObject* sender, const QKeyEvent& key);
+    void ButtonKeyEnter(KeySlotEdit* sender);
+    void ButtonKeyDown(KeySlotEdit* sender, const QKeyEvent& key);
     void AssignTabButtonClick();
     void AssignRShiftButtonClick();
     void PrintScreenButtonClick();
     void OtherButtonClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -67,6 +67,7 @@ private:
     Platform& m_platform;
     QString m_appTitle;
     std::unique_ptr<Ui::TScanKeyDialog> ui;
+    QPointer<KeySlotEdit> m_activeKeyEdit;
 };
 
 // The work of the Input page's "Keyboard Settings..." buttons: loads both

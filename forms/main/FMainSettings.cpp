@@ -13,9 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QButtonGroup>
 #include <QRadioButton>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
+#include <vector>
 
 namespace lumarc {
 
@@ -31,37 +35,29 @@ quint8 TakeCheck(const QCheckBox* check)
     return check->isChecked() ? 1 : 0;
 }
 
-// The items of a radio group are its radio buttons named after the index
-// ("VideoModeItem0" ... "VideoModeItem7").
-QList<QRadioButton*> RadioItems(QGroupBox* group)
+// A radio group's buttons carry their item index as Tag, which becomes
+// their id in the group.
+void NumberRadioItems(QButtonGroup* group)
 {
-    QList<QRadioButton*> items = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-    const auto index = [](const QRadioButton* item) {
-        const QString name = item->objectName();
-        qsizetype digits = name.size();
-        while (digits > 0 && name.at(digits - 1).isDigit())
-            --digits;
-        return name.mid(digits).toInt();
-    };
-    std::sort(items.begin(), items.end(),
-              [&](const QRadioButton* a, const QRadioButton* b) { return index(a) < index(b); });
-    return items;
+    for (QAbstractButton* item : group->buttons())
+        group->setId(item, item->property("Tag").toInt());
 }
 
-void ShowRadio(QGroupBox* group, quint8 value)
+void ShowRadio(QButtonGroup* group, quint8 value)
 {
-    const QList<QRadioButton*> items = RadioItems(group);
-    if (!items.isEmpty())
-        items.at(qMin<qsizetype>(value, items.size() - 1))->setChecked(true);
+    // A value beyond the last item shows the last one.
+    const QList<QAbstractButton*> items = group->buttons();
+    int last = -1;
+    for (QAbstractButton* item : items)
+        last = std::max(last, group->id(item));
+    if (QAbstractButton* item = group->button(std::min<int>(value, last)))
+        item->setChecked(true);
 }
 
-quint8 TakeRadio(QGroupBox* group, quint8 previous)
+quint8 TakeRadio(const QButtonGroup* group, quint8 previous)
 {
-    const QList<QRadioButton*> items = RadioItems(group);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (items.at(i)->isChecked())
-            return quint8(i);
-    return previous;
+    const int id = group->checkedId();
+    return id >= 0 ? quint8(id) : previous;
 }
 
 void ShowCombo(QComboBox* combo, quint8 value)
@@ -80,21 +76,35 @@ quint8 TakeCombo(const QComboBox* combo, quint8 previous)
 
 void TMainForm::ConnectSettingsHandlers()
 {
+    NumberRadioItems(ui->VideoModeGroup);
+    NumberRadioItems(ui->SoundRateGroup);
     connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 }
 
 void TMainForm::SettingsToControls()
 {
+    // Values shown from the file are not user changes: the page controls'
+    // signals are held while they load. The switch check boxes are left
+    // out on purpose: SyncSwitchChecks below sets them and their handler
+    // runs, which leaves the command line as it is.
+    std::vector<QSignalBlocker> quiet;
+    for (QObject* control : std::initializer_list<QObject*>{
+             ui->FrameSkipSpin, ui->AutoFrameSkipCheck, ui->Player1DeviceCombo, ui->Player2DeviceCombo,
+             ui->ExecuteSpin, ui->VideoModeGroup, ui->SoundCheck, ui->SoundRateGroup, ui->StereoCheck,
+             ui->DisableGUICheck, ui->ScanlinesCheck, ui->InterpolationCheck, ui->EnterSkipCheck, ui->Force8bitCheck,
+             ui->SaveDirEdit, ui->GameDirEdit, ui->CopyMethodCombo, ui->NewGfxCheck, ui->KAVROCmdLineEdit})
+        quiet.emplace_back(control);
+
     const EmulatorSettingsRecord& s = m_state.EmulatorSettings;
     ui->FrameSkipSpin->setValue(s.FrameSkip);
     ShowCheck(ui->AutoFrameSkipCheck, s.AutoFrameSkip);
     ShowCombo(ui->Player1DeviceCombo, s.Player1Device);
     ShowCombo(ui->Player2DeviceCombo, s.Player2Device);
     ui->ExecuteSpin->setValue(s.Execute);
-    ShowRadio(ui->VideoModeGrp, s.VideoMode);
+    ShowRadio(ui->VideoModeGroup, s.VideoMode);
     ShowCheck(ui->SoundCheck, s.Sound);
-    ShowRadio(ui->SoundRateGrp, s.SoundRate);
+    ShowRadio(ui->SoundRateGroup, s.SoundRate);
     ShowCheck(ui->StereoCheck, s.Stereo);
     ShowCheck(ui->DisableGUICheck, s.GUIDisable);
     ShowCheck(ui->ScanlinesCheck, s.Scanlines);
@@ -106,6 +116,7 @@ void TMainForm::SettingsToControls()
     ShowCombo(ui->CopyMethodCombo, s.CopyMethod);
     ShowCheck(ui->NewGfxCheck, s.NewGfx);
     ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
+    quiet.clear();
     SyncSwitchChecks(); // reads the command line just put into the edit
 }
 
@@ -117,9 +128,9 @@ void TMainForm::ControlsToSettings()
     s.Player1Device = TakeCombo(ui->Player1DeviceCombo, s.Player1Device);
     s.Player2Device = TakeCombo(ui->Player2DeviceCombo, s.Player2Device);
     s.Execute = quint8(ui->ExecuteSpin->value());
-    s.VideoMode = TakeRadio(ui->VideoModeGrp, s.VideoMode);
+    s.VideoMode = TakeRadio(ui->VideoModeGroup, s.VideoMode);
     s.Sound = TakeCheck(ui->SoundCheck);
-    s.SoundRate = TakeRadio(ui->SoundRateGrp, s.SoundRate);
+    s.SoundRate = TakeRadio(ui->SoundRateGroup, s.SoundRate);
     s.Stereo = TakeCheck(ui->StereoCheck);
     s.GUIDisable = TakeCheck(ui->DisableGUICheck);
     s.Scanlines = TakeCheck(ui->ScanlinesCheck);

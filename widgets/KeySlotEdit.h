@@ -1,0 +1,47 @@
+#pragma once
+// The slot edit of the keyboard and joystick dialogs: a read-only edit that
+// stands for one slot of a pad (its Tag) and reports to its dialog when it
+// takes the focus and which key was pressed in it.
+#include <QLineEdit>
+
+class QKeyEvent;
+
+namespace lumarc {
+
+class KeySlotEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+
+public:
+    explicit KeySlotEdit(QWidget* parent = nullptr);
+
+    // The slot the edit stands for, set in the form.
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+
+    // Whether the edit keeps the keys pressed in it: the keyboard dialog
+    // assigns every key but Tab and Shift+Tab (which still move the focus),
+    // so neither the edit nor the dialog sees them and Enter and Esc do not
+    // close it. Otherwise a key is reported and goes on to the dialog.
+    void SetKeepsKeys(bool keeps) { m_keepsKeys = keeps; }
+
+    // The slot edits are 56 pixels wide, narrower than some of their texts
+    // ("14 BACKSPC", "Button #12"). A text that does not fit is drawn
+    // condensed (and at worst one pixel smaller) so that it is read in full;
+    // the others keep the dialog's font.
+    void SetSlotText(const QString& text);
+
+Q_SIGNALS:
+    void Entered(KeySlotEdit* edit);
+    void KeyPressed(KeySlotEdit* edit, const QKeyEvent& event);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int m_tag = 0;
+    bool m_keepsKeys = false;
+};
+
+} // namespace lumarc
