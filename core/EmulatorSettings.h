@@ -2,6 +2,7 @@
 // The twenty-one settings of KAVRO.CFG that Lumarc manages, and the comma
 // lists of the three list-valued ones.
 #include "core/ConfigLines.h"
+#include "core/ScanCodes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,8 +11,6 @@ namespace lumarc {
 
 // The joystick map is read from and written to this one key.
 inline constexpr char kJoyMapKey[] = "JoyMap1";
-inline constexpr char kDefaultScanKey1[] = "77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81";
-inline constexpr char kDefaultScanKey2[] = "51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46";
 inline constexpr char kDefaultJoyMap[] = "0, 0, 1, 3, 2, 4, 5, 6";
 
 struct EmulatorSettingsRecord {

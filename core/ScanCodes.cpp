@@ -18,11 +18,6 @@ const std::array<const char*, 84> ScanCodeNames = {
     "PGDN", "INS", "DEL",                                                        // 81-83
 };
 
-const quint16 DefaultScanKeys[2][12] = {
-    {77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81},
-    {51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46},
-};
-
 namespace {
 
 bool ValidPlayer(int player) { return player == 0 || player == 1; }

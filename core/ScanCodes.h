@@ -9,11 +9,32 @@ namespace lumarc {
 
 // Indexed by code 1 to 83; entry 0 is nullptr.
 extern const std::array<const char*, 84> ScanCodeNames;
-// Row 0 player 1, row 1 player 2; slot order right, left, down, up, START,
-// SELECT, B, Y, A, X, L, R.
-extern const quint16 DefaultScanKeys[2][12];
-
 inline constexpr int kScanSlots = 12;
+
+// The default keys of the two pads as KAVRO.CFG writes them (ScanKey1,
+// ScanKey2), in slot order right, left, down, up, START, SELECT, B, Y, A, X,
+// L, R.
+inline constexpr char kDefaultScanKey1[] = "77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81";
+inline constexpr char kDefaultScanKey2[] = "51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46";
+
+// The numbers of such a list, read at compile time.
+constexpr std::array<quint16, kScanSlots> ScanKeyRow(const char* text)
+{
+    std::array<quint16, kScanSlots> row{};
+    int slot = 0;
+    for (const char* c = text; *c && slot < kScanSlots; ++c) {
+        if (*c >= '0' && *c <= '9')
+            row[std::size_t(slot)] = quint16(row[std::size_t(slot)] * 10 + (*c - '0'));
+        else if (*c == ',')
+            ++slot;
+    }
+    return row;
+}
+
+// Row 0 player 1, row 1 player 2, from the lists above.
+inline constexpr std::array<std::array<quint16, kScanSlots>, 2> DefaultScanKeys = {
+    ScanKeyRow(kDefaultScanKey1), ScanKeyRow(kDefaultScanKey2)};
+static_assert(DefaultScanKeys[0][0] == 77 && DefaultScanKeys[0][11] == 81 && DefaultScanKeys[1][11] == 46);
 
 // "77 RIGHT"; a code without a name shows as the code, a blank and "?".
 QString ScanSlotText(quint16 code);

@@ -11,6 +11,8 @@ namespace lumarc {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
+    // The version comes from the build (the project's one version number).
+    ui->Label1->setText(QStringLiteral("Lumarc v" LUMARC_VERSION));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(342, 203);
