@@ -2,23 +2,131 @@
 
 #include <QFile>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 namespace lumarc {
+
+namespace {
+
+// The internal cartridge header, as far as it is read here.
+constexpr qint64 kHeaderLength = 0x20;
+constexpr qsizetype kMapModeAt = 0x15;
+constexpr qsizetype kComplementAt = 0x1C; // little-endian, 16 bits
+constexpr qsizetype kChecksumAt = 0x1E;   // little-endian, 16 bits
+constexpr qint64 kCopierHeaderLength = 0x200;
+
+// Evidence that a candidate is the real header. The weights are distinct
+// powers of two, so two candidates only tie on the same evidence. A stale
+// checksum pair is common in patched images, so it weighs most but is not
+// required.
+constexpr int kChecksumPairScore = 4;
+constexpr int kPrintableTitleScore = 2;
+constexpr int kMapModeScore = 1;
+
+struct Layout {
+    qint64 headerAt;
+    std::uint8_t mapModes[2]; // slow and fast ROM
+};
+
+// In order of preference when two candidates score alike.
+constexpr std::array<Layout, 3> kLayouts{{
+    {0x7FC0, {0x20, 0x30}},   // LoROM
+    {0xFFC0, {0x21, 0x31}},   // HiROM
+    {0x40FFC0, {0x25, 0x35}}, // ExHiROM
+}};
+
+QString TitleOf(const char* bytes, qint64 count)
+{
+    qsizetype length = 0;
+    while (length < count && bytes[length] != '\0')
+        ++length;
+    return QString::fromLatin1(bytes, length);
+}
+
+// Printable ASCII from the first byte on, then nothing but zero bytes as padding.
+bool IsPrintableTitle(const QByteArray& header)
+{
+    const auto printable = [](char c) { return std::uint8_t(c) >= 0x20 && std::uint8_t(c) <= 0x7E; };
+    qsizetype i = 0;
+    while (i < kRomTitleLength && printable(header[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    while (i < kRomTitleLength && header[i] == '\0')
+        ++i;
+    return i == kRomTitleLength;
+}
+
+int Word(const QByteArray& header, qsizetype at)
+{
+    return std::uint8_t(header[at]) | std::uint8_t(header[at + 1]) << 8;
+}
+
+int Score(const QByteArray& header, const Layout& layout)
+{
+    int score = 0;
+    if (Word(header, kComplementAt) + Word(header, kChecksumAt) == 0xFFFF)
+        score += kChecksumPairScore;
+    if (IsPrintableTitle(header))
+        score += kPrintableTitleScore;
+    const auto mapMode = std::uint8_t(header[kMapModeAt]);
+    if (mapMode == layout.mapModes[0] || mapMode == layout.mapModes[1])
+        score += kMapModeScore;
+    return score;
+}
+
+// The title of the best-scoring header candidate; nothing when none scores.
+// Of candidates that score alike, the one whose copier header (or its absence)
+// agrees with the file size wins, then the earlier layout.
+std::optional<QString> HeaderTitle(QFile& file)
+{
+    const qint64 size = file.size();
+    // A dump behind a copier header is 512 bytes over a whole number of KB.
+    const bool copierLikely = size % 1024 == kCopierHeaderLength;
+
+    struct Best {
+        int score = 0;
+        bool copierAgrees = false;
+        QByteArray header;
+    } best;
+    for (const Layout& layout : kLayouts) {
+        for (const bool copier : {false, true}) {
+            const qint64 at = layout.headerAt + (copier ? kCopierHeaderLength : 0);
+            if (at + kHeaderLength > size || !file.seek(at))
+                continue;
+            const QByteArray header = file.read(kHeaderLength);
+            if (header.size() != kHeaderLength)
+                continue;
+            const int score = Score(header, layout);
+            const bool copierAgrees = copier == copierLikely;
+            if (score > best.score || (score > 0 && score == best.score && copierAgrees && !best.copierAgrees))
+                best = {score, copierAgrees, header};
+        }
+    }
+    if (best.score == 0)
+        return std::nullopt;
+    return TitleOf(best.header.constData(), kRomTitleLength);
+}
+
+} // namespace
 
 QString ReadRomTitle(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: each read below asks the system for just the bytes it needs.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return path;
+    if (std::optional<QString> title = HeaderTitle(file))
+        return *title;
     if (!file.seek(kRomTitleOffset))
         return QString();
     char buffer[kRomTitleLength];
     const qint64 got = file.read(buffer, kRomTitleLength);
     if (got <= 0)
         return QString();
-    qsizetype length = 0;
-    while (length < got && buffer[length] != '\0')
-        ++length;
-    return QString::fromLatin1(buffer, length);
+    return TitleOf(buffer, got);
 }
 
 } // namespace lumarc

@@ -2,17 +2,44 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumarc;
+
+namespace {
+
+// Bytes to write at a file offset.
+using Patches = QList<QPair<qint64, QByteArray>>;
+
+// An internal cartridge header: the title blank-padded to 21 bytes, the
+// map-mode byte, and a checksum pair (complement at 0x1C, checksum at 0x1E,
+// little-endian) that adds up to 0xFFFF or, when stale, does not.
+QByteArray Header(const QByteArray& title, uchar mapMode, bool pairValid = true)
+{
+    QByteArray header = title.leftJustified(21, ' ', true);
+    header.append(char(mapMode));
+    header.append(6, '\0');
+    const char complement[2] = {char(pairValid ? 0xCB : 0x34), char(pairValid ? 0xED : 0x12)};
+    const char checksum[2] = {char(0x34), char(0x12)};
+    header.append(complement, 2);
+    header.append(checksum, 2);
+    return header;
+}
+
+QString Padded(const char* title) { return QString::fromLatin1(title).leftJustified(21, u' '); }
+
+} // namespace
 
 class TestRomTitle : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
 
-    // A file of `size` bytes (0xAA filler) with `title` at the title offset.
+    // A file of `size` bytes (0xAA filler) with `title` at the fixed title offset.
     QString MakeRom(const QString& name, qint64 size, const QByteArray& title)
     {
         const QString path = m_dir.filePath(name);
@@ -26,8 +53,27 @@ class TestRomTitle : public QObject {
         return path;
     }
 
+    // A zero-filled (sparse) image of `size` bytes; patches beyond it are cut off.
+    QString MakeImage(const QString& name, qint64 size, const Patches& patches)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        for (const auto& [at, bytes] : patches) {
+            if (!file.seek(at) || file.write(bytes) != bytes.size())
+                return QString();
+        }
+        if (!file.resize(size))
+            return QString();
+        return path;
+    }
+
 private Q_SLOTS:
-    void title_data()
+    // Files in which no header is recognised read the fixed offset; where the
+    // bytes there are a printable title they also make a copier LoROM header
+    // candidate, which reads the same 21 bytes.
+    void fixedOffset_data()
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QByteArray>("bytes");
@@ -45,7 +91,7 @@ private Q_SLOTS:
         QTest::newRow("empty file") << qint64(0) << QByteArray() << "";
     }
 
-    void title()
+    void fixedOffset()
     {
         QFETCH(qint64, size);
         QFETCH(QByteArray, bytes);
@@ -55,22 +101,138 @@ private Q_SLOTS:
         QCOMPARE(ReadRomTitle(path), title);
     }
 
+    void dumpLayouts_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<QString>("title");
+
+        // Where each layout keeps its header.
+        constexpr qint64 lo = 0x7FC0, hi = 0xFFC0, exhi = 0x40FFC0, copier = 0x200;
+
+        QTest::newRow("headerless LoROM") << qint64(0x80000) << Patches{{lo, Header("LOROM GAME", 0x20)}}
+                                          << Padded("LOROM GAME");
+        QTest::newRow("headerless LoROM, fast") << qint64(0x80000) << Patches{{lo, Header("FAST LOROM", 0x30)}}
+                                                << Padded("FAST LOROM");
+        QTest::newRow("headerless HiROM") << qint64(0x100000) << Patches{{hi, Header("HIROM GAME", 0x21)}}
+                                          << Padded("HIROM GAME");
+        QTest::newRow("copier LoROM") << qint64(0x80000 + copier)
+                                      << Patches{{lo + copier, Header("COPIER LOROM", 0x20)}} << Padded("COPIER LOROM");
+        QTest::newRow("copier HiROM") << qint64(0x100000 + copier)
+                                      << Patches{{hi + copier, Header("COPIER HIROM", 0x31)}} << Padded("COPIER HIROM");
+        QTest::newRow("ExHiROM") << qint64(0x600000) << Patches{{exhi, Header("EXHIROM GAME", 0x35)}}
+                                 << Padded("EXHIROM GAME");
+        QTest::newRow("copier ExHiROM") << qint64(0x600000 + copier)
+                                        << Patches{{exhi + copier, Header("COPIER EXHIROM", 0x25)}}
+                                        << Padded("COPIER EXHIROM");
+
+        // The title of a recognised header is cut and kept as at the fixed offset.
+        QTest::newRow("zero-padded title") << qint64(0x80000)
+                                           << Patches{{lo, Header(QByteArray("ZERO PAD") + QByteArray(13, '\0'), 0x20)}}
+                                           << "ZERO PAD";
+        QTest::newRow("zero byte, then other bytes")
+            << qint64(0x100000) << Patches{{hi, Header(QByteArray("ABC\0XYZ", 7), 0x21)}} << "ABC";
+        // Zero bytes may pad a printable title; other bytes after a zero byte
+        // make it unprintable. Here that decides against printable text alone.
+        QTest::newRow("zero-padded title is printable")
+            << qint64(0x100000)
+            << Patches{{lo, Header(QByteArray("ZERO PAD") + QByteArray(13, '\0'), 0x20, false)},
+                       {hi, Header("HIROM TEXT", 0x00, false)}}
+            << "ZERO PAD";
+        QTest::newRow("bytes after a zero byte are not")
+            << qint64(0x100000)
+            << Patches{{lo, Header(QByteArray("ABC\0XYZ", 7), 0x20, false)}, {hi, Header("HIROM TEXT", 0x00, false)}}
+            << Padded("HIROM TEXT");
+        QTest::newRow("bytes as Latin-1") << qint64(0x100000) << Patches{{hi, Header("CAF\xC9\x01", 0x21)}}
+                                          << QString::fromLatin1("CAF\xC9\x01").leftJustified(21, u' ');
+
+        // Nothing recognised: the fixed offset, as for any other file.
+        QTest::newRow("no header: fixed offset") << qint64(0x80000)
+                                                 << Patches{{kRomTitleOffset, QByteArray("\x01NOT A HEADER")}}
+                                                 << "\x01NOT A HEADER";
+        QTest::newRow("header at no known place")
+            << qint64(0x80000) << Patches{{lo + 0x100, Header("ELSEWHERE", 0x20)}} << "";
+
+        // A candidate counts only when all of its 32 bytes are in the file.
+        QTest::newRow("shorter than the LoROM header") << qint64(0x4000) << Patches{} << "";
+        QTest::newRow("LoROM header cut short")
+            << qint64(lo + 0x1F) << Patches{{lo, Header("CUT SHORT", 0x20)}} << "";
+        QTest::newRow("copier LoROM header cut short: fixed offset")
+            << qint64(lo + copier + 0x1F) << Patches{{lo + copier, Header("CUT SHORT", 0x20)}} << Padded("CUT SHORT");
+        QTest::newRow("HiROM header cut short: LoROM text wins")
+            << qint64(hi + 0x1F) << Patches{{lo, Header("LOROM TEXT", 0x00, false)}, {hi, Header("CUT HIROM", 0x21)}}
+            << Padded("LOROM TEXT");
+        QTest::newRow("ExHiROM header cut short: HiROM text wins")
+            << qint64(exhi + 0x1F)
+            << Patches{{hi, Header("HIROM TEXT", 0x00, false)}, {exhi, Header("CUT EXHIROM", 0x25)}}
+            << Padded("HIROM TEXT");
+
+        // A stale checksum pair, common in patched images, still gives the
+        // title when nothing better is found, but a valid pair wins over it.
+        QTest::newRow("stale checksum pair") << qint64(0x80000) << Patches{{lo, Header("PATCHED GAME", 0x20, false)}}
+                                             << Padded("PATCHED GAME");
+        QTest::newRow("stale checksum pair, other map mode")
+            << qint64(0x80000) << Patches{{lo, Header("SPECIAL CHIP", 0x23, false)}} << Padded("SPECIAL CHIP");
+        QTest::newRow("valid pair beats stale pair")
+            << qint64(0x100000) << Patches{{lo, Header("STALE", 0x20, false)}, {hi, Header("VALID", 0x21)}}
+            << Padded("VALID");
+        QTest::newRow("valid pair beats printable title")
+            << qint64(0x100000)
+            << Patches{{lo, Header("PRINTABLE", 0x20, false)}, {hi, Header("\x81\x82\x83", 0x00)}}
+            << QString::fromLatin1("\x81\x82\x83").leftJustified(21, u' ');
+        QTest::newRow("map mode of the layout decides")
+            << qint64(0x100000)
+            << Patches{{lo, Header("HIROM MODE AT LOROM", 0x21, false)},
+                       {hi, Header("HIROM MODE AT HIROM", 0x21, false)}}
+            << Padded("HIROM MODE AT HIROM");
+        QTest::newRow("map mode of the layout decides, ExHiROM")
+            << qint64(0x600000)
+            << Patches{{hi, Header("EXHI MODE AT HIROM", 0x35, false)},
+                       {exhi, Header("EXHI MODE AT EXHI", 0x35, false)}}
+            << Padded("EXHI MODE AT EXHI");
+
+        // Alike headers with and without a copier header: the file size decides.
+        const Patches both{{lo, Header("PLAIN", 0x20)}, {lo + copier, Header("COPIER", 0x20)}};
+        QTest::newRow("tie, copier-sized file") << qint64(0x80000 + copier) << both << Padded("COPIER");
+        QTest::newRow("tie, plain-sized file") << qint64(0x80000) << both << Padded("PLAIN");
+    }
+
+    void dumpLayouts()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Patches, patches);
+        QFETCH(QString, title);
+        const QString path = MakeImage(QStringLiteral("image.sfc"), size, patches);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(ReadRomTitle(path), title);
+    }
+
     void unreadableFileGivesItsPath()
     {
         const QString missing = m_dir.filePath("no such dir/GAME.SMC");
         QCOMPARE(ReadRomTitle(missing), missing);
     }
 
-    // Only the title is read: a 4 GB (sparse) image answers at once.
+    // Only the header candidates and the title are read: a 4 GB (sparse)
+    // image, in which every candidate lies, answers at once.
+    void hugeFileIsNotReadWhole_data()
+    {
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no header") << Patches{{kRomTitleOffset, QByteArray("\x01HUGE\0", 6)}} << "\x01HUGE";
+        QTest::newRow("ExHiROM") << Patches{{0x40FFC0, Header("HUGE EXHIROM", 0x35)}} << Padded("HUGE EXHIROM");
+    }
+
     void hugeFileIsNotReadWhole()
     {
-        const QString path = MakeRom(QStringLiteral("huge.smc"), kRomTitleOffset + 21, QByteArray("HUGE\0", 5));
-        QFile file(path);
-        QVERIFY(file.resize(qint64(4) << 30));
-        file.close();
+        QFETCH(Patches, patches);
+        QFETCH(QString, title);
+        const QString path = MakeImage(QStringLiteral("huge.smc"), qint64(4) << 30, patches);
+        QVERIFY(!path.isEmpty());
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(ReadRomTitle(path), QStringLiteral("HUGE"));
+        QCOMPARE(ReadRomTitle(path), title);
         QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     }
 };
