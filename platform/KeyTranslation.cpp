@@ -1,5 +1,6 @@
 #include "platform/KeyTranslation.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace lumarc {
@@ -36,7 +37,52 @@ constexpr quint16 kLetterCodes[26] = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, // N to Z
 };
 
+// XKB keycodes are the evdev key codes moved up by this much.
+constexpr quint32 kXkbKeycodeOffset = 8;
+
+// The set-1 code of a Linux evdev key code; 0 for a key that has none. The
+// evdev codes of the keys of the PC keyboard are their set-1 codes; the
+// extended keys, numbered after them, take the codes of the keys that share
+// their names.
+quint16 ScanCodeFromEvdevCode(quint32 evdev)
+{
+    // 86 is the key left of Z on ISO keyboards, 87 and 88 are F11 and F12.
+    if ((evdev >= 1 && evdev <= 83) || (evdev >= 86 && evdev <= 88))
+        return quint16(evdev);
+    switch (evdev) {
+    case 96: return 28;  // keypad Enter
+    case 97: return 29;  // right Ctrl
+    case 98: return 53;  // keypad /
+    case 99: return 55;  // Print Screen
+    case 100: return 56; // right Alt (AltGr)
+    case 102: return 71; // Home
+    case 103: return 72; // Up
+    case 104: return 73; // Page Up
+    case 105: return 75; // Left
+    case 106: return 77; // Right
+    case 107: return 79; // End
+    case 108: return 80; // Down
+    case 109: return 81; // Page Down
+    case 110: return 82; // Insert
+    case 111: return 83; // Delete
+    default: return 0;
+    }
+}
+
 } // namespace
+
+bool NativeScanCodesAreXkbKeycodes(QStringView platformName)
+{
+    // The Wayland plugins are "wayland" and variants such as "wayland-egl".
+    return platformName == u"xcb" || platformName == u"wayland" || platformName.startsWith(u"wayland-");
+}
+
+quint16 ScanCodeFromXkbKeycode(quint32 nativeScanCode, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (nativeScanCode <= kXkbKeycodeOffset)
+        return ScanCodeFromKey(key, modifiers);
+    return ScanCodeFromEvdevCode(nativeScanCode - kXkbKeycodeOffset);
+}
 
 quint16 ScanCodeFromKey(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -104,6 +150,8 @@ quint16 ScanCodeFromKey(int key, Qt::KeyboardModifiers modifiers)
 
 quint16 ScanCodeFromKeyEvent(const QKeyEvent& event)
 {
+    if (NativeScanCodesAreXkbKeycodes(QGuiApplication::platformName()))
+        return ScanCodeFromXkbKeycode(event.nativeScanCode(), event.key(), event.modifiers());
     return ScanCodeFromKey(event.key(), event.modifiers());
 }
 
