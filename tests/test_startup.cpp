@@ -1,48 +1,40 @@
 // Start-up: the removal switch, the first start with the location dialog,
 // and a whole run through the message loop.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FKavroDir.h"
-#include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+// Answers the location dialog: types the directory and presses OK, or Cancel.
+ExpectWindow<TKavroDirDialog>::Action AnswerLocationDialog(const std::optional<QString>& directory)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return [directory](TKavroDirDialog& dialog) {
+        auto* edit = Child<QLineEdit>(&dialog, "KavroDirEdit");
+        if (directory) {
+            QTest::keyClicks(edit, *directory);
+            QTest::keyClick(edit, Qt::Key_Return); // OK is the default button
+        } else {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+    };
 }
 
-// Answers the location dialog: types the directory and presses OK, or Cancel.
-void AnswerLocationDialog(const std::optional<QString>& directory)
+QApplication& App()
 {
-    WhenModalShown([directory](QWidget* modal) {
-        auto* dialog = qobject_cast<TKavroDirDialog*>(modal);
-        if (!dialog) {
-            qWarning("the modal dialog is not the location dialog");
-            return;
-        }
-        if (directory) {
-            QTest::keyClicks(Child<QLineEdit>(dialog, "KavroDirEdit"), *directory);
-            QTest::keyClick(Child<QLineEdit>(dialog, "KavroDirEdit"), Qt::Key_Return); // OK is the default button
-        } else {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 } // namespace
@@ -52,7 +44,6 @@ class StartupTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void removalSwitchIsSearchedInTheArguments_data()
     {
@@ -83,7 +74,7 @@ private Q_SLOTS:
         StoreRegistryString(scripted, "Software\\Other", "Kept", "yes");
         scripted.messageAnswers = {mrYes};
 
-        QVERIFY(RunRemovalPath(platform));
+        QVERIFY(RunRemovalPath(platform, kAppTitle));
 
         QCOMPARE(scripted.asked.size(), 1); // the question, and no failure box
         const Asked question = scripted.asked.at(0);
@@ -103,7 +94,7 @@ private Q_SLOTS:
         Platform platform = scripted.platform();
         scripted.messageAnswers = {mrYes};
 
-        QVERIFY(RunRemovalPath(platform));
+        QVERIFY(RunRemovalPath(platform, kAppTitle));
 
         QCOMPARE(scripted.asked.size(), 2);
         const Asked failure = scripted.asked.at(1);
@@ -120,7 +111,7 @@ private Q_SLOTS:
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", "/games/kavro");
         scripted.messageAnswers = {mrNo};
 
-        QVERIFY(!RunRemovalPath(platform));
+        QVERIFY(!RunRemovalPath(platform, kAppTitle));
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>("/games/kavro"));
     }
 
@@ -130,9 +121,8 @@ private Q_SLOTS:
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
         scripted.messageAnswers = {mrYes};
-        auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
 
-        QCOMPARE(RunLumarc(app, platform, {"-u"}), 0);
+        QCOMPARE(RunLumarc(App(), platform, {"-u"}), 0);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
         QCOMPARE(scripted.AskedOf("MessageBox").size(), 2); // the question and the empty box
     }
@@ -144,107 +134,125 @@ private Q_SLOTS:
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
         QTemporaryDir emulator;
-        WriteFile(emulator.filePath("KAVRO.CFG"), "VideoMode = 5\r\n");
+        WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 5\r\n");
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-c");
         scripted.messageAnswers = {mrNo};
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<TMainForm*>(w)) {
-                    shown = form->isVisible();
-                    QCOMPARE(Child<QLineEdit>(form, "KavroDirEdit")->text(), emulator.path());
-                    QVERIFY(Child<QRadioButton>(form, "VideoModeItem5")->isChecked());
-                    QTest::keyClicks(Child<QLineEdit>(form, "KAVROCmdLineEdit"), " -d");
-                    form->ExitClick();
-                }
+        ExpectWindow<TMainForm> window([&](TMainForm& form) {
+            QCOMPARE(Child<QLineEdit>(&form, "KavroDirEdit")->text(), emulator.path());
+            QVERIFY(Child<QRadioButton>(&form, "VideoModeItem5")->isChecked());
+            QTest::keyClicks(Child<QLineEdit>(&form, "KAVROCmdLineEdit"), " -d");
+            form.ExitClick();
         });
-        auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
 
-        QCOMPARE(RunLumarc(app, platform, {"-U"}), 0);
-        QVERIFY(shown);
+        QCOMPARE(RunLumarc(App(), platform, {"-U"}), 0);
+        QVERIFY2(window.Done(), window.Failure());
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-c -d"));
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
+    }
+
+    // A run whose start-up ends it (the location dialog cancelled) never
+    // enters the message loop; the end of the run still writes what
+    // start-up read: the favourites, and no directory.
+    void runEndedAtStartupWritesBackAtTheEnd()
+    {
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        StoreRegistryString(scripted, LumarcKey() + "\\Favorites", "Count", "2");
+        StoreRegistryString(scripted, LumarcKey() + "\\Favorites", "1", "/roms/b.smc");
+        ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(std::nullopt));
+
+        QCOMPARE(RunLumarc(App(), platform, {}), 0);
+        QVERIFY2(location.Done(), location.Failure());
+        QVERIFY(scripted.terminated);
+        QVERIFY(scripted.asked.isEmpty());
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("1"));
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "0"),
+                 std::optional<QString>("/roms/b.smc"));
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::nullopt);
     }
 
     // First start: the location dialog asks for the directory; OK reads
     // KAVRO.CFG from it, and the directory is stored at the end.
     void firstStartAsksForTheDirectory()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
-        WriteFile(emulator.filePath("KAVRO.CFG"), "Player2Device = 3\r\n");
-        AnswerLocationDialog(emulator.path());
+        WriteAll(emulator.filePath("KAVRO.CFG"), "Player2Device = 3\r\n");
+        ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(emulator.path()));
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
 
-        QVERIFY(form->isVisible());
-        QVERIFY(!scripted.terminated);
-        QVERIFY(scripted.asked.isEmpty());
-        QCOMPARE(Child<QLineEdit>(form.get(), "KavroDirEdit")->text(), emulator.path());
-        QCOMPARE(Child<QComboBox>(form.get(), "Player2DeviceCombo")->currentIndex(), 3);
-        QVERIFY(scripted.registry->Open()->KeyExists(LumarcKey())); // created at start
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
+        QVERIFY2(location.Done(), location.Failure());
+        QVERIFY(w->isVisible());
+        QVERIFY(!w.scripted.terminated);
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), emulator.path());
+        QCOMPARE(w.Child<QComboBox>("Player2DeviceCombo")->currentIndex(), 3);
+        QVERIFY(w.scripted.registry->Open()->KeyExists(LumarcKey())); // created at start
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
     }
 
     // OK on an empty edit: the program's own directory is read, and the empty
     // directory is stored, so the next start asks again.
     void firstStartWithAnEmptyDirectoryReadsTheProgramDirectory()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir programDir;
-        scripted.exeName = programDir.filePath("lumarc");
-        WriteFile(programDir.filePath("KAVRO.CFG"), "SoundRate = 0\r\n");
-        AnswerLocationDialog(QString());
+        w.scripted.exeName = programDir.filePath("lumarc");
+        WriteAll(programDir.filePath("KAVRO.CFG"), "SoundRate = 0\r\n");
+        ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(QString()));
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
 
-        QVERIFY(scripted.asked.isEmpty());
-        QCOMPARE(Child<QLineEdit>(form.get(), "KavroDirEdit")->text(), QString());
-        QVERIFY(Child<QRadioButton>(form.get(), "SoundRateItem0")->isChecked());
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(""));
+        QVERIFY2(location.Done(), location.Failure());
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), QString());
+        QVERIFY(w.Child<QRadioButton>("SoundRateItem0")->isChecked());
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>(""));
+
+        ExpectWindow<TKavroDirDialog> again(AnswerLocationDialog(QString()));
+        w.Restart();
+        QVERIFY2(again.Done(), again.Failure());
     }
 
     void firstStartCancelledEndsWithoutReading()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        AnswerLocationDialog(std::nullopt);
+        MainWindow w;
+        ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(std::nullopt));
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
 
-        QVERIFY(scripted.terminated);
-        QVERIFY(scripted.asked.isEmpty()); // no read work, so no questions
-        QVERIFY(LauncherUtils::ConfigLines.lines.isEmpty());
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir").value_or(QString()), QString());
+        QVERIFY2(location.Done(), location.Failure());
+        QVERIFY(w.scripted.terminated);
+        QVERIFY(w.scripted.asked.isEmpty()); // no read work, so no questions
+        QCOMPARE(w.state.ConfigLines.Count(), qsizetype(0));
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir").value_or(QString()), QString());
     }
 
     void storedDirectoryIsReadWithoutAsking()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
-        WriteFile(emulator.filePath("KAVRO.CFG"), "CopyMethod = 2\r\n");
+        WriteAll(emulator.filePath("KAVRO.CFG"), "CopyMethod = 2\r\n");
         const QString stored = emulator.path() + "/"; // written back exactly as stored
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", stored);
-        StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-u -cc");
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", stored);
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-u -cc");
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
 
-        QVERIFY(scripted.asked.isEmpty());
-        QCOMPARE(form->windowTitle(), QString("Lumarc"));
-        QCOMPARE(Child<QLineEdit>(form.get(), "KavroDirEdit")->text(), stored);
-        QCOMPARE(Child<QComboBox>(form.get(), "CopyMethodCombo")->currentText(), QString("MMX Copy"));
-        QCOMPARE(Child<QLineEdit>(form.get(), "KAVROCmdLineEdit")->text(), QString("-u -cc"));
-        QCOMPARE(LauncherUtils::LauncherCmdLine, QString("-u -cc"));
-        QCOMPARE(form->focusWidget(), Child<QLineEdit>(form.get(), "KavroDirEdit"));
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(stored));
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w->windowTitle(), QString("Lumarc"));
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), stored);
+        QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("MMX Copy"));
+        QCOMPARE(w.Child<QLineEdit>("KAVROCmdLineEdit")->text(), QString("-u -cc"));
+        QCOMPARE(w.state.LauncherCmdLine, QString("-u -cc"));
+        QCOMPARE(w->focusWidget(), w.Child<QLineEdit>("KavroDirEdit"));
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>(stored));
     }
 };
 

@@ -5,10 +5,12 @@
 
 namespace lumarc::test {
 
-// The bytes of the file; empty when it cannot be read.
+// The bytes of the file. A file that cannot be read gives the text
+// "<cannot read PATH>", which no fixture holds, so that a missing file never
+// passes for an empty one.
 QByteArray ReadAll(const QString& path);
-// Writes the bytes, making the directory when needed; a fixture that cannot
-// be written ends the test run.
+// Writes the bytes, replacing the file and making its directory when
+// needed; a fixture that cannot be written ends the test run.
 void WriteAll(const QString& path, const QByteArray& bytes);
 
 } // namespace lumarc::test

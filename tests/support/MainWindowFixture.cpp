@@ -1,17 +1,60 @@
 #include "support/MainWindowFixture.h"
 
+#include "forms/main/Startup.h"
+#include "platform/ErrorBoundary.h"
+#include "support/Files.h"
 #include "widgets/AppFont.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTimer>
-#include <QWidget>
-#include <memory>
+#include <QTest>
 
 namespace lumarc::test {
+
+MainWindow::MainWindow() : platform(scripted.platform()) {}
+
+MainWindow::MainWindow(IProcessStarter& processes)
+    : platform{scripted, scripted, scripted, scripted, processes, scripted, *scripted.registry}
+{
+}
+
+MainWindow::~MainWindow() = default;
+
+TMainForm& MainWindow::Build()
+{
+    form = std::make_unique<TMainForm>(platform, state);
+    return *form;
+}
+
+TMainForm& MainWindow::Start()
+{
+    form = CreateMainWindow(platform, state);
+    return *form;
+}
+
+bool MainWindow::Show()
+{
+    form->show();
+    return QTest::qWaitForWindowExposed(form.get());
+}
+
+void MainWindow::End()
+{
+    if (!form)
+        return;
+    if (scripted.terminated)
+        Guarded(platform.messages, form.get(), state.AppTitle, [this] { form->FormDestroy(); });
+    else
+        form->close();
+    form.reset();
+}
+
+TMainForm& MainWindow::Restart()
+{
+    End();
+    scripted.terminated = false;
+    state = LauncherUtils();
+    return Start();
+}
 
 void UseProgramFont()
 {
@@ -39,32 +82,12 @@ std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QS
 
 void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text)
 {
-    const QString path = platform.RegistryFilePath();
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write the registry file %s", qPrintable(path));
+    WriteAll(platform.RegistryFilePath(), text);
 }
 
-namespace {
-void Poll(const std::function<void(QWidget*)>& act, QDeadlineTimer deadline)
+QByteArray RegistryFileBytes(ScriptedPlatform& platform)
 {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        act(modal);
-        return;
-    }
-    if (deadline.hasExpired()) {
-        qWarning("no modal dialog was shown");
-        return;
-    }
-    QTimer::singleShot(10, [act, deadline] { Poll(act, deadline); });
-}
-} // namespace
-
-void WhenModalShown(const std::function<void(QWidget*)>& act)
-{
-    const QDeadlineTimer deadline(5000);
-    QTimer::singleShot(0, [act, deadline] { Poll(act, deadline); });
+    return ReadAll(platform.RegistryFilePath());
 }
 
 } // namespace lumarc::test

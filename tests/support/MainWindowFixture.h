@@ -1,16 +1,17 @@
 #pragma once
-// Helpers for tests that drive the main window or its dialogs: the program's
-// font, the scripted registry, and answering a modal dialog of our own while
-// it runs for real.
+// Helpers for tests that drive the main window or its dialogs: the window
+// with its scripted platform and the run's state, the program's font, and
+// the scripted registry.
 #include "support/ScriptedPlatform.h"
+
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <functional>
+#include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace lumarc::test {
 
@@ -25,6 +26,46 @@ T* Child(const QObject* parent, const QString& name)
     return child;
 }
 
+// One run of the program: the scripted platform, the run's state and the
+// main window. Script the platform and the registry first, then Build() or
+// Start() the window.
+struct MainWindow {
+    MainWindow();
+    // With these process starts in place of the scripted ones.
+    explicit MainWindow(IProcessStarter& processes);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    ScriptedPlatform scripted;
+    Platform platform;
+    LauncherUtils state;
+    std::unique_ptr<TMainForm> form; // the last member: freed before the state it uses
+
+    // The window as constructed, start-up not run: for tests of handlers.
+    TMainForm& Build();
+    // The window as the program opens it (CreateMainWindow): start-up run
+    // and the window shown.
+    TMainForm& Start();
+    // Shows the window and waits until it is on the screen.
+    bool Show();
+    // The end of the run as the program has it: the user closes the window,
+    // which writes the registry back; a run whose start-up asked to end
+    // closes nothing and gets the write-back that the program's end does.
+    // The window is freed.
+    void End();
+    // The next run of the program on the same registry: End(), then a fresh
+    // state and Start().
+    TMainForm& Restart();
+
+    TMainForm* operator->() const { return form.get(); }
+    template <class T>
+    T* Child(const QString& name) const
+    {
+        return test::Child<T>(form.get(), name);
+    }
+};
+
 // The application font the program uses (call once, in initTestCase).
 void UseProgramFont();
 
@@ -38,9 +79,7 @@ std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QS
                                             const QString& name);
 // Replaces the registry file with the text (REGEDIT4 format).
 void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text);
-
-// Once a modal dialog is open, calls act with it (polling the event loop for
-// up to five seconds). Arm it before the call that opens the dialog.
-void WhenModalShown(const std::function<void(QWidget*)>& act);
+// The bytes of the registry file.
+QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 
 } // namespace lumarc::test

@@ -14,6 +14,9 @@
 
 namespace lumarc::test {
 
+// The application title the tests hand to dialogs and forms.
+inline const QString kAppTitle = QStringLiteral("Lumarc");
+
 struct Asked {
     QString kind;      // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
     QString text;      // message text, input prompt, browse title
