@@ -1,9 +1,10 @@
 // The about box: its texts, and every way of closing it.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FAbout.h"
-#include "forms/main/FMain.h"
+#include "support/ExpectWindow.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,38 +50,34 @@ private Q_SLOTS:
     void closes()
     {
         QFETCH(QString, how);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        form.show();
+        MainWindow w;
+        w.Build().show();
         int result = -1;
         QStringList addresses;
-        WhenModalShown([&](QWidget* modal) {
-            auto* box = qobject_cast<TAboutBox*>(modal);
-            if (!box)
-                return;
-            QObject::connect(box, &QDialog::finished, box, [&](int r) { result = r; });
+        ExpectWindow<TAboutBox> about([&](TAboutBox& box) {
+            QObject::connect(&box, &QDialog::finished, &box, [&](int r) { result = r; });
             if (how == "enter")
-                QTest::keyClick(box, Qt::Key_Return);
+                QTest::keyClick(&box, Qt::Key_Return);
             else if (how == "click")
-                QTest::mouseClick(Child<QPushButton>(box, "OKBtn"), Qt::LeftButton);
+                QTest::mouseClick(Child<QPushButton>(&box, "OKBtn"), Qt::LeftButton);
             else {
                 if (how == "address") {
-                    QTest::mouseClick(Child<QLabel>(box, "Label6"), Qt::LeftButton);
-                    addresses << QString::number(box->isVisible());
+                    QTest::mouseClick(Child<QLabel>(&box, "Label6"), Qt::LeftButton);
+                    addresses << QString::number(box.isVisible());
                 }
-                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(&box, Qt::Key_Escape);
             }
         });
 
-        Child<QAction>(&form, "AboutMenu")->trigger();
+        w.Child<QAction>("AboutMenu")->trigger();
 
+        QVERIFY2(about.Done(), about.Failure());
         QCOMPARE(result, int(QDialog::Accepted));
         if (how == "address")
             QCOMPARE(addresses, QStringList{"1"}); // the click did nothing
-        QVERIFY(form.findChildren<TAboutBox*>().isEmpty());
+        QVERIFY(w->findChildren<TAboutBox*>().isEmpty());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(scripted.asked.isEmpty());
+        QVERIFY(w.scripted.asked.isEmpty());
     }
 };
 

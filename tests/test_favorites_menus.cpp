@@ -1,15 +1,14 @@
 // The favourites in the main window: the items of both menus, picking one,
 // the dialog run from "Configure..." (OK replaces the list, anything else
 // leaves it), the list through a restart, and the time to build long menus.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FFavorites.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
@@ -68,27 +67,34 @@ QStringList Expected(const QString& fixed, const QString& separator, const QStri
     return contents;
 }
 
-void VerifyMenus(TMainForm& form, const QStringList& paths)
+// Whether both menus hold the fixed items and the paths; a difference fails
+// the test.
+bool VerifyMenus(TMainForm& form, const QStringList& paths)
 {
-    QCOMPARE(MenuContents(MainFavoritesMenu(form)), Expected("ConfigureMenu", "N3", "Fave", paths));
-    QCOMPARE(MenuContents(form.FavoritesPopupMenu()), Expected("ConfigPopupMenu", "N2", "FavePopup", paths));
+    const auto same = [](const QStringList& actual, const QStringList& expected, const char* menu) {
+        return QTest::qCompare(actual, expected, menu, "expected", __FILE__, __LINE__);
+    };
+    return same(MenuContents(MainFavoritesMenu(form)), Expected("ConfigureMenu", "N3", "Fave", paths),
+                "FavoritesMenu") &&
+           same(MenuContents(form.FavoritesPopupMenu()), Expected("ConfigPopupMenu", "N2", "FavePopup", paths),
+                "FavoritesPopupMenu");
 }
 
 // Runs "Configure..." with the real dialog; edit works on it before end
-// presses the button of that name.
-void Configure(QAction* configure, const std::function<void(TFavoritesDialog&)>& edit, const char* end)
+// presses the button of that name. Whether the dialog came and ended so.
+bool Configure(QAction* configure, const std::function<void(TFavoritesDialog&)>& edit, const char* end)
 {
-    WhenModalShown([&edit, end](QWidget* modal) {
-        auto* dialog = qobject_cast<TFavoritesDialog*>(modal);
-        if (!dialog)
-            qFatal("the modal window is not the favourites dialog");
-        edit(*dialog);
+    ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+        edit(dialog);
         if (qstrcmp(end, "close") == 0)
-            dialog->close();
+            dialog.close();
         else
-            QTest::mouseClick(Child<QPushButton>(dialog, end), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(&dialog, end), Qt::LeftButton);
     });
     configure->trigger();
+    if (!favorites.Done())
+        qWarning("%s", favorites.Failure());
+    return favorites.Done();
 }
 
 void Click(TFavoritesDialog& dialog, const char* button)
@@ -103,7 +109,6 @@ class FavoritesMenusTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void buildAndPick_data()
     {
@@ -120,28 +125,27 @@ private Q_SLOTS:
         QFETCH(QStringList, paths);
         QFETCH(int, pick);
 
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        LauncherUtils::FavoriteList = paths;
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = paths;
         form.BuildFavoriteMenus();
-        VerifyMenus(form, paths);
+        QVERIFY(VerifyMenus(form, paths));
 
         // Built again from the same list after a clear: the same items.
         form.ClearFavoriteMenus();
-        VerifyMenus(form, {});
+        QVERIFY(VerifyMenus(form, {}));
         form.BuildFavoriteMenus();
-        VerifyMenus(form, paths);
+        QVERIFY(VerifyMenus(form, paths));
 
         if (pick < 0)
             return;
         Child<QAction>(MainFavoritesMenu(form), "Fave" + QString::number(pick))->trigger();
-        QCOMPARE(LauncherUtils::CurrentRom, paths[pick]);
+        QCOMPARE(w.state.CurrentRom, paths[pick]);
         QCOMPARE(form.windowTitle(), paths[pick] + " - Lumarc");
-        LauncherUtils::CurrentRom.clear();
+        w.state.CurrentRom.clear();
         Child<QAction>(form.FavoritesPopupMenu(), "FavePopup" + QString::number(pick))->trigger();
-        QCOMPARE(LauncherUtils::CurrentRom, paths[pick]);
-        QVERIFY(scripted.asked.isEmpty());
+        QCOMPARE(w.state.CurrentRom, paths[pick]);
+        QVERIFY(w.scripted.asked.isEmpty());
     }
 
     void configure_data()
@@ -166,18 +170,17 @@ private Q_SLOTS:
         QFETCH(QString, end);
         QFETCH(QStringList, after);
 
-        ScriptedPlatform scripted;
-        scripted.openAnswers = {QStringLiteral("/roms/d & e.smc")};
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        LauncherUtils::FavoriteList = kThree;
+        MainWindow w;
+        w.scripted.openAnswers = {QStringLiteral("/roms/d & e.smc")};
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = kThree;
         form.BuildFavoriteMenus();
-        LauncherUtils::CurrentRom = kThree[0];
+        w.state.CurrentRom = kThree[0];
 
         const QByteArray endButton = end.toLatin1();
         QStringList seen;
-        Configure(
-            Child<QAction>(&form, "ConfigureMenu"),
+        QVERIFY(Configure(
+            w.Child<QAction>("ConfigureMenu"),
             [&](TFavoritesDialog& dialog) {
                 seen = dialog.Entries();
                 for (const QString& step : edits.split(u',', Qt::SkipEmptyParts)) {
@@ -193,82 +196,76 @@ private Q_SLOTS:
                         Click(dialog, "DownBtn");
                 }
             },
-            endButton.constData());
+            endButton.constData()));
 
         QCOMPARE(seen, kThree); // the dialog starts with a copy of the list
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!form.findChild<TFavoritesDialog*>()); // freed whatever the result
-        QCOMPARE(LauncherUtils::FavoriteList, after);
-        VerifyMenus(form, after);
-        QCOMPARE(LauncherUtils::CurrentRom, kThree[0]); // not tied to the list
+        QCOMPARE(w.state.FavoriteList, after);
+        QVERIFY(VerifyMenus(form, after));
+        QCOMPARE(w.state.CurrentRom, kThree[0]); // not tied to the list
     }
 
     // The drop-down menu's "Configure..." opens the same dialog.
     void configureFromTheDropDownMenu()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        LauncherUtils::FavoriteList = kThree;
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = kThree;
         form.BuildFavoriteMenus();
-        Configure(
+        QVERIFY(Configure(
             Child<QAction>(form.FavoritesPopupMenu(), "ConfigPopupMenu"),
             [](TFavoritesDialog& dialog) {
                 dialog.SelectIndex(2);
                 Click(dialog, "UpBtn");
             },
-            "OKBtn");
-        VerifyMenus(form, {kThree[0], kThree[2], kThree[1]});
+            "OKBtn"));
+        QVERIFY(VerifyMenus(form, {kThree[0], kThree[2], kThree[1]}));
     }
 
     // The list goes into the registry at the end and comes back at the next
     // start, "&" and duplicates included; an emptied list stays empty.
     void registryRoundTrip()
     {
-        ScriptedPlatform scripted;
+        MainWindow w;
         QTemporaryDir emulator;
-        QFile config(emulator.filePath("KAVRO.CFG"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.close();
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
-        Platform platform = scripted.platform();
+        WriteAll(emulator.filePath("KAVRO.CFG"), {});
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
         const QStringList saved = {"/roms/Tom & Jerry.smc", "/roms/x y/z.sfc", "/roms/Tom & Jerry.smc"};
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
-        VerifyMenus(*form, {});
-        scripted.openAnswers = {saved[0], saved[1], saved[2]};
-        Configure(
-            Child<QAction>(form.get(), "ConfigureMenu"),
+        w.Start();
+        QVERIFY(VerifyMenus(*w.form, {}));
+        w.scripted.openAnswers = {saved[0], saved[1], saved[2]};
+        QVERIFY(Configure(
+            w.Child<QAction>("ConfigureMenu"),
             [](TFavoritesDialog& dialog) {
                 for (int i = 0; i < 3; ++i)
                     Click(dialog, "AddBtn");
             },
-            "OKBtn");
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("3"));
+            "OKBtn"));
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("3"));
 
-        LauncherUtils::ResetState(); // a new run of the program
-        form = CreateMainWindow(platform);
-        QCOMPARE(LauncherUtils::FavoriteList, saved);
-        VerifyMenus(*form, saved);
-        Configure(
-            Child<QAction>(form.get(), "ConfigureMenu"),
+        w.Restart();
+        QCOMPARE(w.state.FavoriteList, saved);
+        QVERIFY(VerifyMenus(*w.form, saved));
+        QVERIFY(Configure(
+            w.Child<QAction>("ConfigureMenu"),
             [](TFavoritesDialog& dialog) {
                 while (!dialog.Entries().isEmpty()) {
                     dialog.SelectIndex(0);
                     Click(dialog, "RemoveBtn");
                 }
             },
-            "OKBtn");
-        VerifyMenus(*form, {});
-        form.reset();
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("0"));
+            "OKBtn"));
+        QVERIFY(VerifyMenus(*w.form, {}));
+        w.End();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("0"));
 
-        LauncherUtils::ResetState();
-        form = CreateMainWindow(platform);
-        QCOMPARE(LauncherUtils::FavoriteList, QStringList());
-        VerifyMenus(*form, {});
-        QVERIFY(scripted.unscripted.isEmpty());
+        w.Restart();
+        QCOMPARE(w.state.FavoriteList, QStringList());
+        QVERIFY(VerifyMenus(*w.form, {}));
+        QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
     // Ten thousand favourites: both menus are built (at every start), and
@@ -276,13 +273,12 @@ private Q_SLOTS:
     // first time hands it its items.
     void longListIsFast()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
+        MainWindow w;
+        TMainForm& form = w.Build();
         QStringList paths;
         for (int i = 0; i < 10000; ++i)
             paths << QStringLiteral("/roms/collection/game number %1.smc").arg(i);
-        LauncherUtils::FavoriteList = paths;
+        w.state.FavoriteList = paths;
 
         QElapsedTimer timer;
         timer.start();
@@ -300,7 +296,7 @@ private Q_SLOTS:
               build, clear, open, clearOpened);
         QVERIFY2(build < kTimeLimitMs, qPrintable(QString::number(build)));
         QVERIFY2(clear < kTimeLimitMs, qPrintable(QString::number(clear)));
-        VerifyMenus(form, {});
+        QVERIFY(VerifyMenus(form, {}));
 
         form.BuildFavoriteMenus();
         Q_EMIT MainFavoritesMenu(form)->aboutToShow();

@@ -1,8 +1,7 @@
 // The emulator location dialog, run for real: from the "..." button, its
 // keys, its own folder picker and the disabled search button.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FKavroDir.h"
-#include "forms/main/FMain.h"
+#include "support/ExpectWindow.h"
 #include "support/MainWindowFixture.h"
 
 #include <QLabel>
@@ -19,13 +18,12 @@ class KavroDirDialogTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void layout()
     {
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        TKavroDirDialog dialog(platform, nullptr);
+        TKavroDirDialog dialog(platform, kAppTitle, nullptr);
         QCOMPARE(dialog.objectName(), QString("KavroDirDialog"));
         QCOMPARE(dialog.windowTitle(), QString("KAVRO Location"));
         QCOMPARE(dialog.size(), QSize(348, 144));
@@ -50,28 +48,28 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, key);
         QFETCH(QString, result);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        form.show();
-        auto* edit = Child<QLineEdit>(&form, "KavroDirEdit");
+        MainWindow w;
+        w.Build().show();
+        auto* edit = w.Child<QLineEdit>("KavroDirEdit");
         edit->setText("/old");
-        Child<QPushButton>(&form, "ReadConfigButton")->setFocus();
+        w.Child<QPushButton>("ReadConfigButton")->setFocus();
         QString seen;
-        WhenModalShown([&](QWidget* modal) {
-            auto* dialogEdit = Child<QLineEdit>(modal, "KavroDirEdit");
+        ExpectWindow<TKavroDirDialog> location([&](TKavroDirDialog& dialog) {
+            QCOMPARE(dialog.parentWidget(), w.form.get());
+            auto* dialogEdit = Child<QLineEdit>(&dialog, "KavroDirEdit");
             seen = dialogEdit->text();
             dialogEdit->end(false);
             QTest::keyClicks(dialogEdit, typed);
             QTest::keyClick(dialogEdit, Qt::Key(key));
         });
 
-        Child<QPushButton>(&form, "BrowseButton1")->click();
+        w.Child<QPushButton>("BrowseButton1")->click();
 
+        QVERIFY2(location.Done(), location.Failure());
         QCOMPARE(seen, QString("/old"));
         QCOMPARE(edit->text(), result);
-        QCOMPARE(form.focusWidget() == edit, key == Qt::Key_Return);
-        QVERIFY(form.findChildren<TKavroDirDialog*>().isEmpty()); // freed after use
+        QCOMPARE(w->focusWidget() == edit, key == Qt::Key_Return);
+        QVERIFY(w->findChildren<TKavroDirDialog*>().isEmpty()); // freed after use
     }
 
     // The dialog's picker is new each time: it pre-selects only what the
@@ -83,11 +81,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         scripted.folderAnswers = {std::nullopt, std::nullopt};
         {
-            TKavroDirDialog dialog(platform, nullptr);
+            TKavroDirDialog dialog(platform, kAppTitle, nullptr);
             dialog.SetDirectory(folder.path());
             Child<QPushButton>(&dialog, "BrowseButton")->click();
         }
-        TKavroDirDialog dialog(platform, nullptr);
+        TKavroDirDialog dialog(platform, kAppTitle, nullptr);
         dialog.SetDirectory("/no/such/folder");
         Child<QPushButton>(&dialog, "BrowseButton")->click();
         const QList<Asked> browses = scripted.AskedOf("Browse");
@@ -102,7 +100,7 @@ private Q_SLOTS:
     {
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        TKavroDirDialog dialog(platform, nullptr);
+        TKavroDirDialog dialog(platform, kAppTitle, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* search = Child<QPushButton>(&dialog, "AutoSearchButton");
