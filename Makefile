@@ -8,8 +8,9 @@ BENCHDIR ?= build-bench
 FUZZDIR  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+PREFIX   ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz screenshots clean
+.PHONY: all deps build run install package test bench fuzz screenshots clean
 
 all: build
 
@@ -22,6 +23,20 @@ build: deps
 
 run: build
 	./$(BUILD)/lumarc
+
+# The program, its desktop entry, icons, AppStream metainfo and manual page,
+# under PREFIX; DESTDIR, when set, is put in front of every path.
+install: build
+	cmake --build $(BUILD) -j $(JOBS) --target lumarc_icons
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files, lumarc_<version>_<arch>.deb, built from
+# the RelWithDebInfo tree and copied here: apt install ./lumarc_*.deb
+package: build
+	rm -f $(BUILD)/package/lumarc_*.deb
+	cpack --config $(BUILD)/CPackConfig.cmake -G DEB -B $(CURDIR)/$(BUILD)/package
+	rm -f lumarc_*.deb
+	cp $(BUILD)/package/lumarc_*.deb .
 
 # The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with warnings as errors. Every fuzz target first runs briefly on its corpus.
@@ -49,3 +64,4 @@ screenshots: deps
 
 clean:
 	rm -rf $(BUILD) $(TESTDIR) $(BENCHDIR) $(FUZZDIR)
+	rm -f lumarc_*.deb

@@ -4,10 +4,12 @@
 #include "platform/QtPlatform.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lumarc.Lumarc"));
     lumarc::QtPlatform services;
     lumarc::Platform platform = services.platform();
     return lumarc::RunLumarc(app, platform, QApplication::arguments().mid(1));

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The manual page formats without a warning and documents the -u switch and
+# every file Lumarc reads or writes.
+#   manpage.sh <lumarc.1>
+set -uo pipefail
+page=$1
+here=$(dirname "$0")
+. "$here/common.sh"
+export LC_ALL=C.UTF-8
+
+if ! out=$(groff -man -Tutf8 -ww -b -z "$page" 2>&1) || [ -n "$out" ]; then
+  fail "groff warnings: $out"
+fi
+# Plain text, unhyphenated and on long lines, so that every name is whole.
+text=$(groff -man -Tascii -rHY=0 -rLL=200n -P-cbou "$page" 2>/dev/null)
+section() { printf '%s\n' "$text" | awk -v head="$1" '/^[A-Z]/ { on = ($0 == head); next } on'; }
+grep -q -- 'lumarc \[-u\]' <<<"$(section SYNOPSIS)" || fail "SYNOPSIS does not show 'lumarc [-u]'"
+grep -q -- '^ *-u ' <<<"$(section OPTIONS)" || fail "OPTIONS does not describe -u"
+files=$(section FILES)
+for file in '$XDG_CONFIG_HOME/Lumarc/registry.reg' '~/.config/Lumarc/registry.reg' KAVRO.CFG KAVRO.EXE; do
+  grep -qF -- "$file" <<<"$files" || fail "FILES does not name $file"
+done
+finish
