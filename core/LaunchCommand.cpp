@@ -1,5 +1,8 @@
 #include "core/LaunchCommand.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace lumarc {
 
 QString WithTrailingSeparator(const QString& directory)
@@ -96,13 +99,40 @@ QString EmulatorDirectory(const QString& directoryText, const QString& ownProgra
     return directoryText.isEmpty() ? ProgramDirectory(ownProgramPath) : directoryText;
 }
 
+QString EmulatorProgramPath(const QString& directoryText, const QString& ownProgramPath)
+{
+    return WithTrailingSeparator(EmulatorDirectory(directoryText, ownProgramPath)) + QLatin1String(kEmulatorProgram);
+}
+
+QString FindProgram(const QString& word, const QString& searchPath)
+{
+    if (word.contains(u'/'))
+        return word;
+    if (word.isEmpty())
+        return QString();
+    for (const QString& entry : searchPath.split(u':')) {
+        const QFileInfo candidate(QDir(entry.isEmpty() ? QStringLiteral(".") : entry), word);
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return QString();
+}
+
 LaunchCommand BuildLaunchCommand(const QString& directoryText, const QString& ownProgramPath,
-                                 const QString& commandLine, const QString& rom)
+                                 const QString& commandLine, const QString& rom, const QString& runner,
+                                 const QString& searchPath)
 {
     LaunchCommand command;
-    command.program =
-        WithTrailingSeparator(EmulatorDirectory(directoryText, ownProgramPath)) + QLatin1String(kEmulatorProgram);
-    command.arguments = SplitCommandWords(commandLine);
+    const QString emulator = EmulatorProgramPath(directoryText, ownProgramPath);
+    const QStringList runnerWords = SplitCommandWords(runner);
+    if (runnerWords.isEmpty()) {
+        command.program = emulator;
+    } else {
+        command.program = FindProgram(runnerWords.front(), searchPath);
+        command.arguments = runnerWords.mid(1);
+        command.arguments.append(QFileInfo(emulator).absoluteFilePath());
+    }
+    command.arguments.append(SplitCommandWords(commandLine));
     if (!rom.isEmpty())
         command.arguments.append(ShortPathOf(rom));
     return command;

@@ -16,6 +16,7 @@ struct LauncherUtils {
     ConfigLineList ConfigLines;                     // the lines of KAVRO.CFG
     EmulatorSettingsRecord EmulatorSettings;        // the managed settings
     QString LauncherCmdLine;                        // the committed command line
+    QString KavroRunner;                            // the command that starts KAVRO.EXE; empty: none
     QString CurrentRom;                             // full path of the chosen ROM
     QStringList FavoriteList;                       // favourite ROM paths
 };

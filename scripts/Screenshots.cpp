@@ -122,6 +122,10 @@ void Shots(ShotContext& c)
     c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey2Button); });
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
+    c.Menu(QStringLiteral("file-menu"), ui.FileMenu, ui.MainMenu);
+    c.Modal(QStringLiteral("run-with-box"), [&] { c.form.RunWithMenuClick(); });
+    // The scratch emulator directory has no KAVRO.EXE: Run fails and says so.
+    c.Modal(QStringLiteral("run-failed"), [&] { c.form.RunClick(); });
     // The favourites dialog with the demonstration ROM selected and its title shown.
     QTimer::singleShot(50, [] {
         if (auto* dialog = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget()))

@@ -138,6 +138,7 @@ void TMainForm::FormCreate()
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
+        m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         QStringList favorites;
         for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
@@ -181,6 +182,8 @@ void TMainForm::FormDestroy()
         registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
     if (m_readCompleted)
         registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
+    if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
+        registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
     if (m_favoritesRead) {
         const QStringList& favorites = m_state.FavoriteList;
         registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));

@@ -65,6 +65,7 @@ public:
     // ROM selection and launch (FMainLaunch.cpp).
     void OpenClick();
     void RunClick();
+    void RunWithMenuClick(); // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
 
     // Favourites (FMainFavorites.cpp).
@@ -106,6 +107,7 @@ private:
     bool m_kavroDirShown = false; // start-up put the stored or chosen directory into KavroDirEdit
     bool m_readCompleted = false; // the command-line edit holds the working copy (a Read showed it, or Apply took it)
     bool m_favoritesRead = false; // start-up read the favourites
+    bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
     bool m_captionsFitted = false;

@@ -1,13 +1,55 @@
-// Choosing the ROM and starting the emulator on it.
+// Choosing the ROM, the program that starts the emulator, and starting the
+// emulator on the ROM.
 #include "forms/main/FMain.h"
 
 #include "core/LaunchCommand.h"
+#include "core/LaunchFailure.h"
 #include "core/LauncherUtils.h"
 #include "forms/RomOpenDialog.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
+#include <QFileInfo>
+
 namespace lumarc {
+
+namespace {
+
+// The directories where a runner named without a "/" is looked for; the
+// system's default when PATH is not set at all.
+QString SearchPath()
+{
+    return qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin"));
+}
+
+// The line below "Execution failed!" that names the cause; empty when the
+// cause is not known.
+QString LaunchFailureText(LaunchFailureCause cause, const QString& emulatorPath, const QString& runner)
+{
+    const QString runnerProgram = SplitCommandWords(runner).value(0);
+    switch (cause) {
+    case LaunchFailureCause::EmulatorMissing:
+        return QStringLiteral("KAVRO.EXE was not found in \"%1\".").arg(QFileInfo(emulatorPath).path());
+    case LaunchFailureCause::EmulatorNotExecutable:
+        return QStringLiteral("\"%1\" was found but is not executable.").arg(emulatorPath);
+    case LaunchFailureCause::DosProgramWithoutRunner:
+        return QStringLiteral("\"%1\" is a DOS or Windows program. Set the program that starts it, "
+                              "such as dosbox or wine, with File > Run With...")
+            .arg(emulatorPath);
+    case LaunchFailureCause::RunnerMissing:
+        return runnerProgram.contains(u'/')
+                   ? QStringLiteral("The program \"%1\" set in File > Run With... was not found.").arg(runnerProgram)
+                   : QStringLiteral("The program \"%1\" set in File > Run With... was not found in PATH.")
+                         .arg(runnerProgram);
+    case LaunchFailureCause::RunnerNotExecutable:
+        return QStringLiteral("The program \"%1\" set in File > Run With... is not executable.").arg(runnerProgram);
+    case LaunchFailureCause::Unknown:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
 
 void TMainForm::ConnectLaunchHandlers()
 {
@@ -15,6 +57,7 @@ void TMainForm::ConnectLaunchHandlers()
     connect(ui->OpenROMMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::OpenClick));
     connect(ui->RunButton, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainForm::RunClick));
     connect(ui->RunMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::RunClick));
+    connect(ui->RunWithMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::RunWithMenuClick));
 }
 
 void TMainForm::OpenClick()
@@ -29,11 +72,34 @@ void TMainForm::RunClick()
 {
     // The directory as the edit holds it now; the command line as last
     // applied or read, not the working copy on the Switches page.
-    const LaunchCommand command =
-        BuildLaunchCommand(ui->KavroDirEdit->text(), m_platform.application.ExeName(),
-                           m_state.LauncherCmdLine, m_state.CurrentRom);
-    if (!m_platform.processes.StartDetached(command.program, command.arguments))
-        m_platform.messages.ShowMessage(this, QStringLiteral("Execution failed!"));
+    const QString directory = ui->KavroDirEdit->text();
+    const QString ownProgram = m_platform.application.ExeName();
+    const QString searchPath = SearchPath();
+    const LaunchCommand command = BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine,
+                                                     m_state.CurrentRom, m_state.KavroRunner, searchPath);
+    // A runner that is not found is not started: the current directory
+    // would otherwise stand in for the search path.
+    if (!command.program.isEmpty() && m_platform.processes.StartDetached(command.program, command.arguments))
+        return;
+
+    const QString emulator = EmulatorProgramPath(directory, ownProgram);
+    QString text = QStringLiteral("Execution failed!");
+    const QString cause = LaunchFailureText(FindLaunchFailureCause(emulator, m_state.KavroRunner, searchPath),
+                                            emulator, m_state.KavroRunner);
+    if (!cause.isEmpty())
+        text += u'\n' + cause;
+    m_platform.messages.ShowMessage(this, text);
+}
+
+void TMainForm::RunWithMenuClick()
+{
+    QString runner = m_state.KavroRunner;
+    if (!m_platform.input.InputQuery(this, QStringLiteral("Run With"),
+                                     QStringLiteral("Program that starts KAVRO.EXE (empty: start KAVRO.EXE itself):"),
+                                     runner))
+        return;
+    m_state.KavroRunner = runner;
+    m_kavroRunnerSet = true;
 }
 
 void TMainForm::SetCurrentRom(const QString& path)
