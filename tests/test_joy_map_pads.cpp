@@ -144,6 +144,7 @@ private Q_SLOTS:
     void buttonFillsFocusedSlot();
     void bindAllEightInOrder();
     void typingStillWorks();
+    void pressElsewhereIsIgnored();
     void statusFollowsPads_data();
     void statusFollowsPads();
     void longPadNamesFitOneLine();
@@ -248,6 +249,38 @@ void TestJoyMapPads::typingStillWorks()
     pads.Press(4);
     QTRY_COMPARE(Slot(dialog, 2)->text(), u"Button #5"_qs);
     QCOMPARE(QApplication::focusWidget(), Slot(dialog, 3));
+}
+
+// Presses count only while a slot edit of the dialog has the focus: not
+// while another window is active, even in a slot edit of its own.
+void TestJoyMapPads::pressElsewhereIsIgnored()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    FakeGamepads pads;
+    pads.names = {"Test Pad"};
+    platform.gamepads = &pads;
+    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    QVERIFY(ShowWithFocus(dialog, 2));
+
+    QWidget other;
+    auto* otherEdit = new KeySlotEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    otherEdit->setFocus();
+    QCOMPARE(QApplication::focusWidget(), otherEdit);
+    pads.Press(5);
+    QTRY_VERIFY(pads.pending.isEmpty());
+    QCOMPARE(SlotTexts(dialog), kDefaultShown);
+    QCOMPARE(otherEdit->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), otherEdit);
+
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), Slot(dialog, 2));
+    pads.Press(5);
+    QTRY_COMPARE(Slot(dialog, 2)->text(), u"Button #6"_qs);
 }
 
 void TestJoyMapPads::statusFollowsPads_data()

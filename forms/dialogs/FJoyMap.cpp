@@ -54,6 +54,9 @@ void TJoyMapDialog::FormCreate()
     }
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The next look is set off when one ends, so that looks are never closer
+    // than the interval, also after one came late.
+    m_padTimer.setSingleShot(true);
     m_padTimer.setInterval(PadPollInterval);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
@@ -128,6 +131,8 @@ void TJoyMapDialog::PadTimerTimer()
     }
     if (padsChanged)
         ShowPadStatus();
+    if (m_pads)
+        m_padTimer.start();
 }
 
 void TJoyMapDialog::PadButtonPress(int button)
