@@ -2,6 +2,7 @@
 // What the forms take from the platform, as small interfaces. The program
 // uses the Qt implementations (QtPlatform.h); tests answer them from a
 // script and check what was asked.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -124,6 +125,34 @@ public:
     virtual std::unique_ptr<IRegistrySession> Open() = 0;
 };
 
+// What the game pads did, as one of the events of IGamepadSession.
+struct GamepadEvent {
+    enum Kind { ButtonPressed, PadsChanged };
+    Kind kind = PadsChanged;
+    int button = -1; // ButtonPressed: the pad's button index, counted from 0
+    bool operator==(const GamepadEvent&) const = default;
+};
+
+// The game pads while they are read: every connected pad is listened to, and
+// pads plugged in or out are followed. Destroying the session stops reading
+// them and frees what the platform needed for it.
+class IGamepadSession {
+public:
+    virtual ~IGamepadSession() = default;
+    // What happened since the last call, oldest first; never waits.
+    virtual QList<GamepadEvent> TakeEvents() = 0;
+    // The names of the connected pads, in the order they were found.
+    virtual QStringList PadNames() const = 0;
+};
+
+class IGamepads {
+public:
+    virtual ~IGamepads() = default;
+    // Starts reading the pads. nullptr when the platform cannot read pads
+    // (no support, or it failed to start); that is no error.
+    virtual std::unique_ptr<IGamepadSession> Open() = 0;
+};
+
 // The services, handed to every form.
 struct Platform {
     IMessageBoxes& messages;
@@ -133,6 +162,8 @@ struct Platform {
     IProcessStarter& processes;
     IApplication& application;
     IRegistry& registry;
+    // nullptr: no game pads; the joystick dialog is typed into only.
+    IGamepads* gamepads = nullptr;
 };
 
 } // namespace lumarc

@@ -35,7 +35,7 @@ QtPlatform::QtPlatform(const QString& registryPath) : registry(registryPath) {}
 
 Platform QtPlatform::platform()
 {
-    return Platform{messages, input, openDialog, folders, processes, application, registry};
+    return Platform{messages, input, openDialog, folders, processes, application, registry, &gamepads};
 }
 
 } // namespace lumarc

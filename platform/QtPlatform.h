@@ -1,9 +1,10 @@
 #pragma once
 // The platform services on Qt Widgets: message and input boxes, the file-open
-// dialog, the folder chooser, the process start, the application, and the
-// registry file store. QtPlatform owns one of each.
+// dialog, the folder chooser, the process start, the application, the
+// registry file store and the game pads (SDL). QtPlatform owns one of each.
 #include "platform/Platform.h"
 #include "platform/RegistryStore.h"
+#include "platform/SdlGamepads.h"
 
 namespace lumarc {
 
@@ -79,6 +80,7 @@ public:
     QtProcessStarter processes;
     QtApplication application;
     RegistryFileStore registry;
+    SdlGamepads gamepads;
 };
 
 // The name filter with each pattern spelled to match in any letter case:

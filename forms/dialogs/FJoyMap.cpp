@@ -8,8 +8,13 @@
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace lumarc {
 
@@ -28,6 +33,7 @@ TJoyMapDialog::TJoyMapDialog(Platform& platform, const QString& appTitle, QWidge
 
 TJoyMapDialog::~TJoyMapDialog()
 {
+    StopPads();
     FormDestroy();
 }
 
@@ -48,6 +54,13 @@ void TJoyMapDialog::FormCreate()
     }
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The next look is set off when one ends, so that looks are never closer
+    // than the interval, also after one came late.
+    m_padTimer.setSingleShot(true);
+    m_padTimer.setInterval(PadPollInterval);
+    m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
+    connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
+    ShowPadStatus();
     // Shown at its designed place; the frame is sizeable.
     move(255, 204);
 }
@@ -73,6 +86,79 @@ void TJoyMapDialog::BtnKeyPress(KeySlotEdit* sender, QChar key)
         return;
     JoyButtons[slot] = QByteArray(1, char(key.unicode()));
     sender->SetSlotText(JoyButtonCaption(JoyButtons[slot]));
+}
+
+void TJoyMapDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Guarded(Messages(), this, ErrorCaption(), [this] { StartPads(); });
+}
+
+void TJoyMapDialog::hideEvent(QHideEvent* event)
+{
+    // Minimised, the dialog keeps listening; closed, it stops.
+    if (!event->spontaneous())
+        StopPads();
+    QDialog::hideEvent(event);
+}
+
+void TJoyMapDialog::StartPads()
+{
+    if (!m_pads && m_platform.gamepads) {
+        m_pads = m_platform.gamepads->Open();
+        if (m_pads)
+            m_padTimer.start();
+    }
+    ShowPadStatus();
+}
+
+void TJoyMapDialog::StopPads()
+{
+    m_padTimer.stop();
+    m_pads.reset();
+}
+
+void TJoyMapDialog::PadTimerTimer()
+{
+    if (!m_pads)
+        return;
+    bool padsChanged = false;
+    for (const GamepadEvent& event : m_pads->TakeEvents()) {
+        if (event.kind == GamepadEvent::ButtonPressed)
+            PadButtonPress(event.button);
+        else
+            padsChanged = true;
+    }
+    if (padsChanged)
+        ShowPadStatus();
+    if (m_pads)
+        m_padTimer.start();
+}
+
+void TJoyMapDialog::PadButtonPress(int button)
+{
+    // The pad's first button, index 0, is "Button #1", typed as the digit 1.
+    const int number = button + 1;
+    if (number < 1 || number > 9)
+        return;
+    auto* edit = qobject_cast<KeySlotEdit*>(QApplication::focusWidget());
+    if (!edit || edit->window() != this)
+        return;
+    BtnKeyPress(edit, QChar(u'0' + number));
+    focusNextChild();
+}
+
+void TJoyMapDialog::ShowPadStatus()
+{
+    const QStringList names = m_pads ? m_pads->PadNames() : QStringList();
+    const QString status = names.isEmpty() ? QStringLiteral("No joystick connected")
+                                           : QStringLiteral("Listening to: ") + names.join(QStringLiteral(", "));
+    // One line: a text too long for it ends in an ellipsis and is shown in
+    // full as the tip.
+    QLabel* label = ui->PadStatusLabel;
+    const QString shown = QFontMetrics(label->font()).elidedText(status, Qt::ElideRight, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == status ? QString() : status);
 }
 
 void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap)

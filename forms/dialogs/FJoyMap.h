@@ -1,12 +1,14 @@
 #pragma once
 // The joystick dialog "Joystick Mapping": the joystick button number of each
-// of the eight pad buttons, set by typing a digit into the slot's edit.
+// of the eight pad buttons, set by typing a digit into the slot's edit or by
+// pressing the button on a connected pad while the slot's edit has the focus.
 #include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QList>
+#include <QTimer>
 #include <memory>
 
 namespace Ui {
@@ -41,10 +43,32 @@ public:
     // A digit typed into a slot edit becomes the slot's button number.
     void BtnKeyPress(KeySlotEdit* sender, QChar key);
 
+    // The pads are read while the dialog is shown, every PadPollInterval.
+    static constexpr int PadPollInterval = 10; // ms
+    bool ListeningToPads() const { return m_pads != nullptr; }
+    // Takes what the pads did since the last look.
+    void PadTimerTimer();
+    // A pad's button (its index counted from 0) pressed while a slot edit
+    // has the focus: as if the digit of its number, index + 1, were typed,
+    // after which the focus moves on in the tab order. Numbers above 9 have
+    // no digit and are ignored.
+    void PadButtonPress(int button);
+    // "Listening to: " and the connected pads, or "No joystick connected".
+    void ShowPadStatus();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void StartPads();
+    void StopPads();
+
     Platform& m_platform;
     QString m_appTitle;
     std::unique_ptr<Ui::TJoyMapDialog> ui;
+    std::unique_ptr<IGamepadSession> m_pads;
+    QTimer m_padTimer;
 };
 
 // The work of the Input page's "Joystick Mapping..." button: shows the map in
