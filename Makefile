@@ -62,6 +62,10 @@ screenshots: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	scripts/screenshots $(BUILD)
 
+# Lays out the C++ sources by .clang-format.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 clean:
 	rm -rf $(BUILD) $(TESTDIR) $(BENCHDIR) $(FUZZDIR)
 	rm -f lumarc_*.deb
