@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 PREFIX   ?= /usr/local
 
-.PHONY: all deps build run install package test bench fuzz screenshots clean
+.PHONY: all deps build run install package test bench fuzz screenshots format clean
 
 all: build
 
