@@ -64,6 +64,7 @@ screenshots: deps
 
 # Lays out the C++ sources by .clang-format.
 format:
+	LUMARC_WITH_FORMAT=1 scripts/install-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
