@@ -1,6 +1,7 @@
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <sys/resource.h>
 
 using namespace lumarc;
+using lumarc::test::ReadAll;
+using lumarc::test::WriteAll;
 
 namespace {
 
@@ -27,23 +30,8 @@ QByteArray Bytes(const char (&literal)[N])
 ConfigLineList ListOf(const Lines& lines)
 {
     ConfigLineList list;
-    list.lines = lines;
+    list.Assign(lines);
     return list;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<cannot open>";
-    return file.readAll();
 }
 
 // Every line end (CR LF, CR or LF) written as CR LF, and CR LF after an
@@ -93,33 +81,61 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(Lines, expected);
         ConfigLineList list;
-        list.lines = {"old"};
+        list.Assign({"old"});
         list.SetText(bytes);
-        QCOMPARE(list.lines, expected);
+        QCOMPARE(list.Lines(), expected);
     }
 
-    // Loaded lines are ordinary byte arrays: NUL-terminated, independent of
-    // one another and of the list they came from.
+    // Lines read from one text share one buffer that the list keeps, yet
+    // each behaves as a line of its own: a copy is NUL-terminated, a changed
+    // line changes no other, and the lines outlive the list they came from.
     void loadedLinesAreIndependent()
     {
         ConfigLineList list;
         list.SetText("first\r\nsecond\rthird\n\nlast");
-        for (const QByteArray& line : list.lines)
+        for (const QByteArray& line : list.Lines())
             QCOMPARE(line.constData()[line.size()], '\0');
-        QCOMPARE(list.lines[1].toInt(), 0);
+        QCOMPARE(list.Lines()[1].toInt(), 0);
         list.SetText("12\r\n34\n");
-        QCOMPARE(list.lines[0].toInt(), 12);
+        QCOMPARE(list.Lines()[0].toInt(), 12);
 
-        list.SetText("alpha\nbeta\ngamma");
-        QByteArray beta = list.lines[1];
-        list.lines[0].append("-more");
-        list.lines[0][0] = 'A';
-        QCOMPARE(list.lines, (Lines{"Alpha-more", "beta", "gamma"}));
-        list.lines.clear();
-        QCOMPARE(beta, QByteArray("beta"));
+        list.SetText("alpha\nbeta = 1\ngamma");
+        // Read from one buffer: each line starts behind the end of the one before.
+        const char* const gamma = list.Line(2).data();
+        QVERIFY(list.Line(1).data() == list.Line(0).data() + 6);
+        QVERIFY(gamma == list.Line(1).data() + 9);
+        QByteArray beta = list.Lines()[1];
+
+        // Copies handed out are the caller's; changing them changes no line.
+        QList<QByteArray> copies = list.Lines();
+        copies[0].append("-more");
+        copies[0][0] = 'A';
+        QCOMPARE(list.Lines(), (Lines{"alpha", "beta = 1", "gamma"}));
+
+        // A changed line gets bytes of its own; the others stay where they were.
+        list.SetValue("beta", "2");
+        QCOMPARE(list.Lines(), (Lines{"alpha", "beta = 2", "gamma"}));
+        QVERIFY(list.Line(2).data() == gamma);
+
+        // The lines survive the list being copied and the original cleared.
+        ConfigLineList copy = list;
+        list.Clear();
+        QCOMPARE(list.Count(), qsizetype(0));
+        QCOMPARE(copy.Lines(), (Lines{"alpha", "beta = 2", "gamma"}));
+        QCOMPARE(copy.Line(2).toByteArray(), QByteArray("gamma"));
+        copy = ConfigLineList();
+        QCOMPARE(beta, QByteArray("beta = 1"));
         beta.append(QByteArray(1000, 'x')); // the last user of the loaded bytes
         beta.prepend("<");
-        QCOMPARE(beta, "<beta" + QByteArray(1000, 'x'));
+        QCOMPARE(beta, "<beta = 1" + QByteArray(1000, 'x'));
+
+        // Lines assigned replace the loaded ones.
+        list.SetText("x\ny");
+        list.Assign(copies);
+        QCOMPARE(list.Lines(), (Lines{"Alpha-more", "beta = 1", "gamma"}));
+        list.Append("delta");
+        QCOMPARE(list.Line(3).toByteArray(), QByteArray("delta"));
+        QCOMPARE(list.Text(), QByteArray("Alpha-more\r\nbeta = 1\r\ngamma\r\ndelta\r\n"));
     }
 
     // Save writes in pieces; lines of any length, also longer than a piece,
@@ -131,10 +147,10 @@ private Q_SLOTS:
         ConfigLineList list;
         QRandomGenerator random(99);
         for (int i = 0; i < 5000; ++i)
-            list.lines.append(QByteArray(random.bounded(i % 97 == 0 ? 70000 : 60), char('a' + i % 26)));
-        list.lines.append(QByteArray(200000, 'z'));
+            list.Append(QByteArray(random.bounded(i % 97 == 0 ? 70000 : 60), char('a' + i % 26)));
+        list.Append(QByteArray(200000, 'z'));
         list.SaveToFile(path);
-        QCOMPARE(ReadFile(path), list.Text());
+        QCOMPARE(ReadAll(path), list.Text());
     }
 
     void textEndsEveryLineWithCrLf()
@@ -225,7 +241,7 @@ private Q_SLOTS:
         list.SetValue("  ", "x");
         list.SetValue(" Odd Key", " v ");
         list.SetValue("sound", "0");
-        QCOMPARE(list.lines, (Lines{"; FrameSkip = 9", "FrameSkip = 0", "Stereo = 1 ", "SoundRate = 3",
+        QCOMPARE(list.Lines(), (Lines{"; FrameSkip = 9", "FrameSkip = 0", "Stereo = 1 ", "SoundRate = 3",
                                     "Stereo = 0", "sound = 0", " Odd Key =  v "}));
     }
 
@@ -240,7 +256,7 @@ private Q_SLOTS:
             ConfigLineList base;
             const int lineCount = random.bounded(8);
             for (int i = 0; i < lineCount; ++i)
-                base.lines.append(vocabulary[random.bounded(int(std::size(vocabulary)))]);
+                base.Append(vocabulary[random.bounded(int(std::size(vocabulary)))]);
             QList<ConfigKeyValue> items;
             const int itemCount = random.bounded(6);
             for (int i = 0; i < itemCount; ++i)
@@ -251,27 +267,29 @@ private Q_SLOTS:
                 oneByOne.SetValue(item.key, item.value);
             ConfigLineList batch = base;
             batch.SetValues(items);
-            if (batch.lines != oneByOne.lines) {
+            if (batch.Lines() != oneByOne.Lines()) {
                 QByteArrayList keys;
                 for (const ConfigKeyValue& item : items)
                     keys.append(item.key);
                 QFAIL(qPrintable(QStringLiteral("lines [%1], keys [%2]")
-                                     .arg(QString::fromLatin1(base.lines.join('|')),
+                                     .arg(QString::fromLatin1(base.Lines().join('|')),
                                           QString::fromLatin1(keys.join('|')))));
             }
         }
     }
 
-    void globalKeyOperations()
+    // The lines of KAVRO.CFG are part of the run's state: the key
+    // operations work on them, and a new run starts without lines.
+    void runStateHoldsTheLines()
     {
-        LauncherUtils::ResetState();
-        SetConfigValue("Execute", "50");
-        SetConfigValue("GameDirectory", "d:\\roms");
-        QCOMPARE(GetConfigInt("execute", 100), 50);
-        QCOMPARE(GetConfigValue("GameDirectory", ""), QByteArray("D:\\ROMS"));
-        QCOMPARE(LauncherUtils::ConfigLines.lines, (Lines{"Execute = 50", "GameDirectory = d:\\roms"}));
-        LauncherUtils::ResetState();
-        QVERIFY(LauncherUtils::ConfigLines.lines.isEmpty());
+        LauncherUtils state;
+        state.ConfigLines.SetValue("Execute", "50");
+        state.ConfigLines.SetValue("GameDirectory", "d:\\roms");
+        QCOMPARE(state.ConfigLines.GetInt("execute", 100), 50);
+        QCOMPARE(state.ConfigLines.GetValue("GameDirectory", ""), QByteArray("D:\\ROMS"));
+        QCOMPARE(state.ConfigLines.Lines(), (Lines{"Execute = 50", "GameDirectory = d:\\roms"}));
+        state = LauncherUtils();
+        QCOMPARE(state.ConfigLines.Count(), qsizetype(0));
     }
 
     void loadAndSaveKeepBytes()
@@ -279,12 +297,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("KAVRO.CFG");
         const QByteArray original = Bytes("; comment \xe9\n\tFrameSkip=2\nWeird\0Key = 1\n\nSound = 0");
-        WriteFile(path, original);
+        WriteAll(path, original);
         ConfigLineList list;
         list.LoadFromFile(path);
         list.SetValue("Sound", "1");
         list.SaveToFile(path);
-        QCOMPARE(ReadFile(path), Bytes("; comment \xe9\r\n\tFrameSkip=2\r\nWeird\0Key = 1\r\n\r\nSound = 1\r\n"));
+        QCOMPARE(ReadAll(path), Bytes("; comment \xe9\r\n\tFrameSkip=2\r\nWeird\0Key = 1\r\n\r\nSound = 1\r\n"));
     }
 
     // Load then save changes nothing but the line ends, whatever the bytes.
@@ -298,11 +316,11 @@ private Q_SLOTS:
             QByteArray bytes(random.bounded(300), Qt::Uninitialized);
             for (char& c : bytes)
                 c = random.bounded(3) == 0 ? special[random.bounded(int(sizeof special))] : char(random.bounded(256));
-            WriteFile(path, bytes);
+            WriteAll(path, bytes);
             ConfigLineList list;
             list.LoadFromFile(path);
             list.SaveToFile(path);
-            const QByteArray saved = ReadFile(path);
+            const QByteArray saved = ReadAll(path);
             QCOMPARE(saved, WithCrLfEnds(bytes));
             QByteArray content = bytes, savedContent = saved;
             QCOMPARE(savedContent.replace('\r', "").replace('\n', ""), content.replace('\r', "").replace('\n', ""));
@@ -330,18 +348,18 @@ private Q_SLOTS:
             QVERIFY2(error.Message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)),
                      qPrintable(error.Message()));
         }
-        QCOMPARE(list.lines, (Lines{"keep", "me"}));
+        QCOMPARE(list.Lines(), (Lines{"keep", "me"}));
     }
 
     void saveKeepsPermissions()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("KAVRO.CFG");
-        WriteFile(path, "old\n");
+        WriteAll(path, "old\n");
         const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
         QVERIFY(QFile::setPermissions(path, permissions));
         ListOf({"new"}).SaveToFile(path);
-        QCOMPARE(ReadFile(path), QByteArray("new\r\n"));
+        QCOMPARE(ReadAll(path), QByteArray("new\r\n"));
         const auto ownerGroupOther = ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QCOMPARE(QFile::permissions(path) & ownerGroupOther, permissions);
     }
@@ -350,7 +368,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("KAVRO.CFG");
-        WriteFile(path, "old\n");
+        WriteAll(path, "old\n");
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         try {
             ListOf({"new"}).SaveToFile(path);
@@ -360,7 +378,7 @@ private Q_SLOTS:
                      qPrintable(error.Message()));
         }
         QVERIFY_THROWS_EXCEPTION(FileCreateError, CreateEmptyFile(path));
-        QCOMPARE(ReadFile(path), QByteArray("old\n"));
+        QCOMPARE(ReadAll(path), QByteArray("old\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
     }
 
@@ -370,10 +388,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("KAVRO.CFG");
-        WriteFile(path, "old\n");
+        WriteAll(path, "old\n");
         ConfigLineList big;
         for (int i = 0; i < 2000; ++i)
-            big.lines.append("SomeKey = some value that makes the file large");
+            big.Append("SomeKey = some value that makes the file large");
 
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -394,7 +412,7 @@ private Q_SLOTS:
 
         QVERIFY(raised);
         QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)), qPrintable(message));
-        QCOMPARE(ReadFile(path), QByteArray("old\n"));
+        QCOMPARE(ReadAll(path), QByteArray("old\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
     }
 
@@ -410,14 +428,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("KAVRO.CFG");
-        QVERIFY(CreateEmptyFile(path));
+        QVERIFY_THROWS_NO_EXCEPTION(CreateEmptyFile(path));
         QCOMPARE(QFileInfo(path).size(), 0);
-        WriteFile(path, "content\n");
-        QVERIFY(CreateEmptyFile(path));
+        WriteAll(path, "content\n");
+        QVERIFY_THROWS_NO_EXCEPTION(CreateEmptyFile(path));
         QCOMPARE(QFileInfo(path).size(), 0);
         ConfigLineList list = ListOf({"x"});
         list.LoadFromFile(path);
-        QVERIFY(list.lines.isEmpty());
+        QCOMPARE(list.Count(), qsizetype(0));
     }
 };
 

@@ -21,7 +21,7 @@ const Lines kDefaultLines = {
 EmulatorSettingsRecord Load(const Lines& lines)
 {
     ConfigLineList list;
-    list.lines = lines;
+    list.Assign(lines);
     EmulatorSettingsRecord settings;
     LoadSettingsFromConfig(list, settings);
     return settings;
@@ -36,7 +36,7 @@ private Q_SLOTS:
     void fileWithoutKeysGivesDefaultsAndAppendsAllInOrder()
     {
         ConfigLineList list;
-        list.lines = {"; my settings", "Unmanaged = 5"};
+        list.Assign({"; my settings", "Unmanaged = 5"});
         EmulatorSettingsRecord settings;
         settings.FrameSkip = 9; // every field is overwritten
         settings.SaveDirectory = "x";
@@ -51,7 +51,7 @@ private Q_SLOTS:
         QCOMPARE(settings.GameDirectory, QByteArray("E:\\KAVRO"));
         QCOMPARE(settings.JoyMap, QByteArray(kDefaultJoyMap));
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.lines, (Lines{"; my settings", "Unmanaged = 5"} + kDefaultLines));
+        QCOMPARE(list.Lines(), (Lines{"; my settings", "Unmanaged = 5"} + kDefaultLines));
     }
 
     void readValues_data()
@@ -76,61 +76,63 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, writtenBack);
         ConfigLineList list;
-        list.lines = {"; head", line, "; tail"};
+        list.Assign({"; head", line, "; tail"});
         EmulatorSettingsRecord settings;
         LoadSettingsFromConfig(list, settings);
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.lines.size(), 3 + kDefaultLines.size() - 1);
-        QCOMPARE(list.lines.mid(0, 3), (Lines{"; head", writtenBack, "; tail"}));
+        QCOMPARE(list.Count(), 3 + kDefaultLines.size() - 1);
+        QCOMPARE(list.Lines().mid(0, 3), (Lines{"; head", writtenBack, "; tail"}));
     }
 
     void soundRateBeforeSoundIsNotMistaken()
     {
         ConfigLineList list;
-        list.lines = {"SoundRate = 3", "Sound = 1"};
-        EmulatorSettingsRecord settings = Load(list.lines);
+        list.Assign({"SoundRate = 3", "Sound = 1"});
+        EmulatorSettingsRecord settings = Load(list.Lines());
         QCOMPARE(settings.SoundRate, 3);
         QCOMPARE(settings.Sound, 1);
         settings.Sound = 0;
         settings.SoundRate = 1;
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.lines.mid(0, 2), (Lines{"SoundRate = 1", "Sound = 0"}));
-        QCOMPARE(list.lines.count("Sound = 0"), 1);
+        QCOMPARE(list.Lines().mid(0, 2), (Lines{"SoundRate = 1", "Sound = 0"}));
+        QCOMPARE(list.Lines().count("Sound = 0"), 1);
 
         // Only the longer key present: "Sound" is appended, SoundRate stays.
-        list.lines = {"SoundRate = 3"};
-        settings = Load(list.lines);
+        list.Assign({"SoundRate = 3"});
+        settings = Load(list.Lines());
         QCOMPARE(settings.Sound, 0);
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.lines.first(), QByteArray("SoundRate = 3"));
-        QVERIFY(list.lines.contains("Sound = 0"));
+        QCOMPARE(list.Lines().first(), QByteArray("SoundRate = 3"));
+        QVERIFY(list.Lines().contains("Sound = 0"));
     }
 
     void joyMapReadAndWrittenUnderOneKey()
     {
         ConfigLineList list;
-        list.lines = {"JoyMap2 = 9, 9, 9, 9, 9, 9, 9, 9", "JoyMap1 = 1, 2,3, 4, 5, 6, 7, 8"};
-        EmulatorSettingsRecord settings = Load(list.lines);
+        list.Assign({"JoyMap2 = 9, 9, 9, 9, 9, 9, 9, 9", "JoyMap1 = 1, 2,3, 4, 5, 6, 7, 8"});
+        EmulatorSettingsRecord settings = Load(list.Lines());
         QCOMPARE(settings.JoyMap, QByteArray("1, 2,3, 4, 5, 6, 7, 8"));
         settings.JoyMap = "0, 0, 0, 0, 0, 0, 0, 1";
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.lines.mid(0, 2),
+        QCOMPARE(list.Lines().mid(0, 2),
                  (Lines{"JoyMap2 = 9, 9, 9, 9, 9, 9, 9, 9", "JoyMap1 = 0, 0, 0, 0, 0, 0, 0, 1"}));
-        QCOMPARE(Load(list.lines).JoyMap, QByteArray("0, 0, 0, 0, 0, 0, 0, 1"));
+        QCOMPARE(Load(list.Lines()).JoyMap, QByteArray("0, 0, 0, 0, 0, 0, 0, 1"));
     }
 
-    void globalStateRoundTrip()
+    // The run's state: its settings go to and from its own lines, and a new
+    // run starts with the settings of a record never loaded.
+    void runStateRoundTrip()
     {
-        LauncherUtils::ResetState();
-        LauncherUtils::ConfigLines.lines = {"Execute = 80"};
-        LoadSettingsFromConfig();
-        QCOMPARE(LauncherUtils::EmulatorSettings.Execute, 80);
-        LauncherUtils::EmulatorSettings.Execute = 120;
-        StoreSettingsToConfig();
-        QCOMPARE(LauncherUtils::ConfigLines.lines.first(), QByteArray("Execute = 120"));
-        LauncherUtils::ResetState();
-        QCOMPARE(LauncherUtils::EmulatorSettings, EmulatorSettingsRecord());
-        QCOMPARE(LauncherUtils::EmulatorSettings.Execute, 0);
+        LauncherUtils state;
+        state.ConfigLines.Assign({"Execute = 80"});
+        LoadSettingsFromConfig(state.ConfigLines, state.EmulatorSettings);
+        QCOMPARE(state.EmulatorSettings.Execute, 80);
+        state.EmulatorSettings.Execute = 120;
+        StoreSettingsToConfig(state.EmulatorSettings, state.ConfigLines);
+        QCOMPARE(state.ConfigLines.Lines().first(), QByteArray("Execute = 120"));
+        state = LauncherUtils();
+        QCOMPARE(state.EmulatorSettings, EmulatorSettingsRecord());
+        QCOMPARE(state.EmulatorSettings.Execute, 0);
     }
 
     void splitCommaList_data()

@@ -2,6 +2,8 @@
 // below the left edge, and the grey look away from the mouse.
 #include "widgets/ExplorerButton.h"
 
+#include "support/ExpectWindow.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
@@ -9,10 +11,10 @@
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 using namespace lumarc;
+using lumarc::test::ExpectWindow;
 
 namespace {
 
@@ -114,8 +116,8 @@ void TestExplorerButton::dropDownOpensBelowLeftEdge()
 
     QPoint menuAt;
     bool downWhileOpen = false;
-    QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(QApplication::activePopupWidget() == &menu);
+    ExpectWindow<QMenu> popup([&](QMenu& shown) {
+        QCOMPARE(&shown, &menu);
         menuAt = menu.geometry().topLeft();
         downWhileOpen = bar.button->isDown();
         menu.close();
@@ -124,6 +126,7 @@ void TestExplorerButton::dropDownOpensBelowLeftEdge()
         QTest::keyClick(&bar.window, Qt::Key_F, Qt::AltModifier);
     else
         QTest::mousePress(bar.button, Qt::LeftButton, {}, QPoint(50, 20)); // returns when the menu closes
+    QVERIFY2(popup.Wait(), popup.Failure());
     QTRY_VERIFY(!menu.isVisible());
 
     QCOMPARE(menuAt, bar.button->mapToGlobal(QPoint(0, bar.button->height())));

@@ -3,18 +3,18 @@
 #include "forms/dialogs/FFavorites.h"
 
 #include "forms/RomOpenDialog.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
 #include "support/ScriptedPlatform.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 QPushButton* Button(TFavoritesDialog& dialog, const char* name)
@@ -44,9 +44,7 @@ QString WriteRom(const QTemporaryDir& dir, const QString& name, qint64 size, con
     for (qsizetype i = 0; i < title.size() && 33216 + i < size; ++i)
         bytes[33216 + i] = title[i];
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the ROM fixture %s", qPrintable(path));
+    WriteAll(path, bytes);
     return path;
 }
 } // namespace
@@ -72,7 +70,7 @@ void TestFavoritesDialog::formLayout()
 {
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Favorites List"));
     QCOMPARE(dialog.size(), QSize(347, 248));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -122,7 +120,7 @@ void TestFavoritesDialog::moveEntries()
 
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
     if (selected >= 0)
         ClickEntry(dialog, selected);
@@ -140,7 +138,7 @@ void TestFavoritesDialog::removeEntry()
 {
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
 
     QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
@@ -185,7 +183,7 @@ void TestFavoritesDialog::addEntry()
     ScriptedPlatform scripted;
     scripted.openAnswers << chosen;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
     if (selected >= 0)
         ClickEntry(dialog, selected);
@@ -204,7 +202,7 @@ void TestFavoritesDialog::addCancelled()
     ScriptedPlatform scripted;
     scripted.openAnswers << std::nullopt;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
     QCOMPARE(scripted.AskedOf(QStringLiteral("OpenDialog")).size(), 1);
@@ -243,7 +241,7 @@ void TestFavoritesDialog::romTitle()
 
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries({missing, rom});
     ClickEntry(dialog, 1);
     QCOMPARE(dialog.RomTitleLabel()->text(), expected);
@@ -275,12 +273,10 @@ void TestFavoritesDialog::endsWith()
 
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform);
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
-    QTimer::singleShot(0, &dialog, [&] {
-        auto* active = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget());
-        if (active != &dialog)
-            return dialog.done(-1);
+    ExpectWindow<TFavoritesDialog> expected([&](TFavoritesDialog& active) {
+        QCOMPARE(&active, &dialog);
         if (how == QLatin1String("ok"))
             QTest::mouseClick(Button(dialog, "OKBtn"), Qt::LeftButton);
         else if (how == QLatin1String("cancel"))
@@ -293,6 +289,7 @@ void TestFavoritesDialog::endsWith()
             dialog.close();
     });
     QCOMPARE(dialog.exec(), result);
+    QVERIFY2(expected.Done(), expected.Failure());
     // Ending the dialog leaves the working copy for the caller to read.
     QCOMPARE(dialog.Entries(), kThree);
 }

@@ -3,19 +3,16 @@
 #include "forms/dialogs/FJoyMap.h"
 
 #include "core/EmulatorSettings.h"
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
+#include "support/ExpectWindow.h"
 #include "support/MainWindowFixture.h"
-#include "support/ScriptedPlatform.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 QStringList SlotTexts(const QWidget& dialog)
@@ -52,7 +49,7 @@ void TestJoyMapDialog::form()
 {
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TJoyMapDialog dialog(platform, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Joystick Mapping"));
     QVERIFY(dialog.JoyButtons.isEmpty());
     QVERIFY(dialog.findChild<QPushButton*>(u"OKButton"_qs)->isDefault());
@@ -149,27 +146,23 @@ void TestJoyMapDialog::editJoyMap()
     Platform platform = scripted.platform();
     QByteArray joyMap = map;
     QStringList seen;
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TJoyMapDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
+    ExpectWindow<TJoyMapDialog> expected([&](TJoyMapDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
         edit->setFocus();
         for (const Keystroke& k : keys)
             QTest::keyClick(edit, Qt::Key(k.key), k.modifiers);
-        seen = SlotTexts(*dialog);
+        seen = SlotTexts(dialog);
         switch (close) {
-        case Close::OkButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
+        case Close::OkButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
         case Close::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
-        case Close::CancelButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
+        case Close::CancelButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
         case Close::Esc: QTest::keyClick(edit, Qt::Key_Escape); break;
-        case Close::CloseBox: dialog->close(); break;
+        case Close::CloseBox: dialog.close(); break;
         }
     });
-    EditJoyMap(platform, nullptr, joyMap);
-    QVERIFY(ran);
+    EditJoyMap(platform, kAppTitle, nullptr, joyMap);
+    QVERIFY2(expected.Done(), expected.Failure());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(seen, shown);
     QCOMPARE(joyMap, mapAfter);
@@ -179,25 +172,19 @@ void TestJoyMapDialog::editJoyMap()
 // The Input page's button edits the map held in memory.
 void TestJoyMapDialog::mainWindowButton()
 {
-    LauncherUtils::ResetState();
-    LauncherUtils::EmulatorSettings.JoyMap = "0,0,1,3,2,4,5,6";
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    TMainForm form(platform);
+    MainWindow w;
+    w.state.EmulatorSettings.JoyMap = "0,0,1,3,2,4,5,6";
+    w.Build();
 
-    bool shown = false;
-    test::WhenModalShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TJoyMapDialog*>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->parentWidget(), &form);
-        shown = true;
-        QTest::keyClick(dialog->findChild<QLineEdit*>(u"Btn2"_qs), Qt::Key_8);
-        dialog->findChild<QPushButton*>(u"OKButton"_qs)->click();
+    ExpectWindow<TJoyMapDialog> expected([&](TJoyMapDialog& dialog) {
+        QCOMPARE(dialog.parentWidget(), w.form.get());
+        QTest::keyClick(dialog.findChild<QLineEdit*>(u"Btn2"_qs), Qt::Key_8);
+        dialog.findChild<QPushButton*>(u"OKButton"_qs)->click();
     });
-    test::Child<QPushButton>(&form, u"JoystickButton"_qs)->click();
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(shown);
-    QCOMPARE(LauncherUtils::EmulatorSettings.JoyMap, QByteArray("0, 8, 1, 3, 2, 4, 5, 6"));
+    w.Child<QPushButton>(u"JoystickButton"_qs)->click();
+    QVERIFY2(expected.Done(), expected.Failure());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w.state.EmulatorSettings.JoyMap, QByteArray("0, 8, 1, 3, 2, 4, 5, 6"));
 }
 
 QTEST_MAIN(TestJoyMapDialog)

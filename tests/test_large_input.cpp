@@ -1,15 +1,11 @@
 // The worst files a user can have: a KAVRO.CFG of a million lines, one with
 // a 10 MB line, and 10,000 favourites. Each opens, works and ends in bounded
 // time, and nothing the user did not edit changes.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
-#include "support/MainWindowFixture.h"
 #include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -53,7 +49,6 @@ class LargeInputTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void largeConfigFile_data()
     {
@@ -64,26 +59,25 @@ private Q_SLOTS:
     void largeConfigFile()
     {
         QFETCH(QByteArray, original);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
         const QString cfg = emulator.filePath("KAVRO.CFG");
         WriteAll(cfg, original);
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
 
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(Child<QRadioButton>(form.get(), "VideoModeItem5")->isChecked());
-        QCOMPARE(Child<QComboBox>(form.get(), "Player1DeviceCombo")->currentIndex(), 1);
+        QVERIFY(w.Child<QRadioButton>("VideoModeItem5")->isChecked());
+        QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentIndex(), 1);
 
         // Apply asks before overwriting and keeps every byte it did not write.
-        scripted.messageAnswers << mrYes;
+        w.scripted.messageAnswers << mrYes;
         timer.restart();
-        form->ApplyButtonClick();
+        w->ApplyButtonClick();
         QVERIFY2(timer.elapsed() < kApplyMs, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(scripted.AskedOf("MessageBox").size(), 1);
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
         const QByteArray saved = ReadAll(cfg);
         QVERIFY(saved.size() > original.size());
         QVERIFY(saved.left(original.size()) == original);
@@ -92,15 +86,14 @@ private Q_SLOTS:
         QVERIFY(!saved.mid(original.size()).contains("VideoMode"));
 
         timer.restart();
-        form.reset();
+        w.End();
         QVERIFY(timer.elapsed() < kOpenMs);
-        QVERIFY(scripted.unscripted.isEmpty());
+        QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
     void tenThousandFavourites()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
         WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 2\r\n");
 
@@ -109,27 +102,27 @@ private Q_SLOTS:
                           "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n\"Count\"=\"10000\"\r\n";
         for (int i = 0; i < 10000; ++i)
             text += "\"" + QByteArray::number(i) + "\"=\"/roms/game " + QByteArray::number(i) + ".smc\"\r\n";
-        WriteRegistryFile(scripted, text);
+        WriteRegistryFile(w.scripted, text);
 
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(LauncherUtils::FavoriteList.size(), 10000);
-        QCOMPARE(LauncherUtils::FavoriteList.last(), QStringLiteral("/roms/game 9999.smc"));
-        QMenu* menu = Child<QMenu>(form.get(), "FavoritesMenu");
+        QCOMPARE(w.state.FavoriteList.size(), 10000);
+        QCOMPARE(w.state.FavoriteList.last(), QStringLiteral("/roms/game 9999.smc"));
+        QMenu* menu = w.Child<QMenu>("FavoritesMenu");
         timer.restart();
-        menu->popup(form->mapToGlobal(QPoint(0, 0)));
+        menu->popup(w->mapToGlobal(QPoint(0, 0)));
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
         menu->hide();
         QCOMPARE(menu->actions().size(), 2 + 10000);
         QCOMPARE(menu->actions().last()->objectName(), QStringLiteral("Fave9999"));
 
         timer.restart();
-        form.reset();
+        w.End();
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("10000"));
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey() + "\\Favorites", "9999"),
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("10000"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "9999"),
                  std::optional<QString>("/roms/game 9999.smc"));
     }
 };

@@ -1,11 +1,9 @@
 // Open ROM and Run on the main window: the ROM open dialog and the caption,
 // what Run starts (the directory as typed, the committed command line, the
 // chosen ROM), a failed start, and a real start of the stand-in emulator.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
 #include "forms/RomOpenDialog.h"
 #include "platform/QtPlatform.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
@@ -28,9 +26,7 @@ struct EmulatorDir {
     QTemporaryDir dir;
     explicit EmulatorDir(ScriptedPlatform& scripted)
     {
-        QFile config(dir.filePath("KAVRO.CFG"));
-        if (!config.open(QIODevice::WriteOnly))
-            qFatal("cannot write KAVRO.CFG");
+        WriteAll(dir.filePath("KAVRO.CFG"), {});
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", dir.path());
     }
 };
@@ -57,40 +53,38 @@ class LaunchTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     // Open ROM from the toolbar and the menu: the dialog starts at the current
     // ROM; Cancel changes nothing.
     void openRom()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
+        MainWindow w;
+        TMainForm& form = w.Build();
         form.show();
         const QString first = QStringLiteral("/roms/My Game [*] & more.smc");
         const QString second = QStringLiteral("/roms/other.sfc");
-        scripted.openAnswers = {first, std::nullopt, second};
+        w.scripted.openAnswers = {first, std::nullopt, second};
 
         Child<QToolButton>(&form, "OpenButton")->click();
-        QCOMPARE(LauncherUtils::CurrentRom, first);
+        QCOMPARE(w.state.CurrentRom, first);
         QCOMPARE(form.windowHandle()->title(), first + " - Lumarc"); // as shown, "[*]" and all
 
         Child<QAction>(&form, "OpenROMMenu")->trigger(); // cancelled
-        QCOMPARE(LauncherUtils::CurrentRom, first);
+        QCOMPARE(w.state.CurrentRom, first);
         QCOMPARE(form.windowHandle()->title(), first + " - Lumarc");
 
         Child<QToolButton>(&form, "OpenButton")->click();
-        QCOMPARE(LauncherUtils::CurrentRom, second);
+        QCOMPARE(w.state.CurrentRom, second);
         QCOMPARE(form.windowTitle(), second + " - Lumarc");
 
-        const QList<Asked> asked = scripted.AskedOf("OpenDialog");
+        const QList<Asked> asked = w.scripted.AskedOf("OpenDialog");
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked[0].value, QString());
         QCOMPARE(asked[1].value, first);
         QCOMPARE(asked[2].value, first);
         for (const Asked& a : asked)
             QCOMPARE(a.options, RomOpenDialogOptions());
-        QVERIFY(scripted.unscripted.isEmpty());
+        QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
     void runCommand_data()
@@ -117,48 +111,46 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
 
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
+        MainWindow w;
+        TMainForm& form = w.Build();
         Child<QLineEdit>(&form, "KavroDirEdit")->setText(directory);
-        LauncherUtils::LauncherCmdLine = committed;
-        LauncherUtils::CurrentRom = rom;
+        w.state.LauncherCmdLine = committed;
+        w.state.CurrentRom = rom;
 
         Child<QToolButton>(&form, "RunButton")->click();
         Child<QAction>(&form, "RunMenu")->trigger();
-        const QList<Asked> started = scripted.AskedOf("Start");
+        const QList<Asked> started = w.scripted.AskedOf("Start");
         QCOMPARE(started.size(), 2);
         for (const Asked& start : started) {
             QCOMPARE(start.program, program);
             QCOMPARE(start.arguments, arguments);
         }
-        QCOMPARE(scripted.asked.size(), 2); // no message
+        QCOMPARE(w.scripted.asked.size(), 2); // no message
     }
 
     // Run takes the directory as the edit holds it at the click, and the
     // command line as last applied, not the working copy.
     void runUsesTheCommittedCommandLine()
     {
-        ScriptedPlatform scripted;
-        EmulatorDir emulator(scripted);
-        StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-u");
-        Platform platform = scripted.platform();
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
-        auto* commandLine = Child<QLineEdit>(form.get(), "KAVROCmdLineEdit");
+        MainWindow w;
+        EmulatorDir emulator(w.scripted);
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-u");
+        TMainForm* form = &w.Start();
+        auto* commandLine = Child<QLineEdit>(form, "KAVROCmdLineEdit");
         QCOMPARE(commandLine->text(), QStringLiteral("-u"));
 
         commandLine->setText("-w -x");
         form->RunClick();
         QTemporaryDir other;
-        Child<QLineEdit>(form.get(), "KavroDirEdit")->setText(other.path());
+        Child<QLineEdit>(form, "KavroDirEdit")->setText(other.path());
         form->RunClick();
 
-        Child<QLineEdit>(form.get(), "KavroDirEdit")->setText(emulator.dir.path());
-        scripted.messageAnswers = {mrYes}; // overwrite KAVRO.CFG
+        Child<QLineEdit>(form, "KavroDirEdit")->setText(emulator.dir.path());
+        w.scripted.messageAnswers = {mrYes}; // overwrite KAVRO.CFG
         form->ApplyButtonClick();
         form->RunClick();
 
-        const QList<Asked> started = scripted.AskedOf("Start");
+        const QList<Asked> started = w.scripted.AskedOf("Start");
         QCOMPARE(started.size(), 3);
         QCOMPARE(started[0].program, emulator.dir.filePath("KAVRO.EXE"));
         QCOMPARE(started[0].arguments, QStringList{"-u"});
@@ -169,23 +161,23 @@ private Q_SLOTS:
 
     void failedStart()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        scripted.openAnswers = {QStringLiteral("/roms/a.smc")};
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.scripted.openAnswers = {QStringLiteral("/roms/a.smc")};
         form.OpenClick();
         const QString caption = form.windowTitle();
-        scripted.startAnswers = {false, true};
+        w.scripted.startAnswers = {false, true};
 
         form.RunClick();
-        QCOMPARE(scripted.AskedOf("ShowMessage").size(), 1);
-        QCOMPARE(scripted.AskedOf("ShowMessage")[0].text, QStringLiteral("Execution failed!"));
-        QCOMPARE(LauncherUtils::CurrentRom, QStringLiteral("/roms/a.smc"));
+        QCOMPARE(w.scripted.AskedOf("ShowMessage").size(), 1);
+        QCOMPARE(w.scripted.AskedOf("ShowMessage")[0].text,
+                 QStringLiteral("Execution failed!\nKAVRO.EXE was not found in \"/opt/lumarc\"."));
+        QCOMPARE(w.state.CurrentRom, QStringLiteral("/roms/a.smc"));
         QCOMPARE(form.windowTitle(), caption);
 
         form.RunClick(); // a start that works says nothing
-        QCOMPARE(scripted.AskedOf("ShowMessage").size(), 1);
-        QCOMPARE(scripted.AskedOf("Start").size(), 2);
+        QCOMPARE(w.scripted.AskedOf("ShowMessage").size(), 1);
+        QCOMPARE(w.scripted.AskedOf("Start").size(), 2);
     }
 
     // The stand-in emulator of examples/kavro, started through the real
@@ -203,23 +195,16 @@ private Q_SLOTS:
         const QString marker = temp.filePath("expanded");
         const QString rom = emulator + "/ROMS/My \"Best\" 'Game' $(touch " + marker + ") `id` ;x.smc";
 
-        ScriptedPlatform scripted;
         QtProcessStarter processes;
-        Platform scriptedServices = scripted.platform();
-        Platform platform{scriptedServices.messages, scriptedServices.input,  scriptedServices.openDialog,
-                          scriptedServices.folders,  processes,               scriptedServices.application,
-                          scriptedServices.registry};
-        TMainForm form(platform);
+        MainWindow w(processes);
+        TMainForm& form = w.Build();
         Child<QLineEdit>(&form, "KavroDirEdit")->setText(emulator);
-        LauncherUtils::LauncherCmdLine = QStringLiteral("-u  -d");
-        LauncherUtils::CurrentRom = rom;
+        w.state.LauncherCmdLine = QStringLiteral("-u  -d");
+        w.state.CurrentRom = rom;
 
         form.RunClick();
-        QVERIFY2(scripted.asked.isEmpty(), "the start failed");
-        const auto readLog = [&emulator] {
-            QFile log(emulator + "/launches.log");
-            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        };
+        QVERIFY2(w.scripted.asked.isEmpty(), "the start failed");
+        const auto readLog = [&emulator] { return ReadAll(emulator + "/launches.log"); };
         QTRY_VERIFY_WITH_TIMEOUT(readLog().endsWith(rom.toUtf8() + '\n'), 10000);
         QStringList lines = QString::fromUtf8(readLog()).split(u'\n');
         QCOMPARE(lines.takeLast(), QString()); // the final line end

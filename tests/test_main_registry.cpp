@@ -1,13 +1,10 @@
 // The launcher settings in the registry: what start-up reads (the favourites
 // count rule, values of the wrong type) and what the end writes back.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,12 +24,7 @@ QByteArray RegistryText(const QByteArray& lumarcValues, const QByteArray& favori
 // An emulator directory with a KAVRO.CFG.
 struct Emulator {
     QTemporaryDir dir;
-    Emulator()
-    {
-        QFile file(dir.filePath("KAVRO.CFG"));
-        if (!file.open(QIODevice::WriteOnly) || file.write("VideoMode = 2\r\n") != 15)
-            qFatal("cannot write KAVRO.CFG");
-    }
+    Emulator() { WriteAll(dir.filePath("KAVRO.CFG"), "VideoMode = 2\r\n"); }
     QByteArray Value() const { return "\"KavroDir\"=\"" + dir.path().toUtf8() + "\"\r\n"; }
 };
 
@@ -43,7 +35,6 @@ class MainRegistryTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void favoritesCount_data()
     {
@@ -68,35 +59,63 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, values);
         QFETCH(QStringList, favorites);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         Emulator emulator;
-        WriteRegistryFile(scripted, RegistryText(emulator.Value(), values));
+        WriteRegistryFile(w.scripted, RegistryText(emulator.Value(), values));
 
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
         QVERIFY2(timer.elapsed() < 5000, "start-up walked the stored count");
 
-        QVERIFY(scripted.asked.isEmpty());
-        QCOMPARE(LauncherUtils::FavoriteList, favorites);
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.state.FavoriteList, favorites);
     }
 
     // Count 3 with "1" missing: two entries, written back as Count 2 and the
     // values "0" and "1"; the old "2" stays, unread.
     void favoritesAreWrittenBackClosedUp()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         Emulator emulator;
-        WriteRegistryFile(scripted, RegistryText(emulator.Value(), "\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"2\"=\"c\"\r\n"));
+        WriteRegistryFile(w.scripted, RegistryText(emulator.Value(), "\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"2\"=\"c\"\r\n"));
 
-        CreateMainWindow(platform).reset();
+        w.Start();
+        w.End();
 
-        QCOMPARE(StoredRegistryString(scripted, kFavorites, "Count"), std::optional<QString>("2"));
-        QCOMPARE(StoredRegistryString(scripted, kFavorites, "0"), std::optional<QString>("a"));
-        QCOMPARE(StoredRegistryString(scripted, kFavorites, "1"), std::optional<QString>("c"));
-        QCOMPARE(StoredRegistryString(scripted, kFavorites, "2"), std::optional<QString>("c"));
+        QCOMPARE(StoredRegistryString(w.scripted, kFavorites, "Count"), std::optional<QString>("2"));
+        QCOMPARE(StoredRegistryString(w.scripted, kFavorites, "0"), std::optional<QString>("a"));
+        QCOMPARE(StoredRegistryString(w.scripted, kFavorites, "1"), std::optional<QString>("c"));
+        QCOMPARE(StoredRegistryString(w.scripted, kFavorites, "2"), std::optional<QString>("c"));
+    }
+
+    // The write-back belongs to the window's close and runs once: neither
+    // the end of the run after the close nor freeing the window writes
+    // again, and a window freed without a close writes nothing.
+    void writtenBackOnceAtTheClose()
+    {
+        MainWindow w;
+        Emulator emulator;
+        WriteRegistryFile(w.scripted, RegistryText(emulator.Value(), {}));
+        w.Start();
+        w.Child<QLineEdit>("KavroDirEdit")->setText("/first");
+        w->close();
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>("/first"));
+
+        // Changed meanwhile, by another run: the same directory, spelled otherwise.
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.dir.path() + "/");
+        const QByteArray afterClose = RegistryFileBytes(w.scripted);
+        w.Child<QLineEdit>("KavroDirEdit")->setText("/second");
+        w->FormDestroy(); // as the program's end calls it
+        w.form.reset();
+        QCOMPARE(RegistryFileBytes(w.scripted), afterClose);
+
+        w.state = LauncherUtils();
+        w.Start();
+        w.Child<QLineEdit>("KavroDirEdit")->setText("/third");
+        w.form.reset();
+        QCOMPARE(RegistryFileBytes(w.scripted), afterClose);
+        QVERIFY(w.scripted.asked.isEmpty());
     }
 
     // A value of the wrong type stops start-up at its step with an error
@@ -120,49 +139,44 @@ private Q_SLOTS:
         QFETCH(QByteArray, lumarcValues);
         QFETCH(QByteArray, favoriteValues);
         QFETCH(QString, badName);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        WriteRegistryFile(scripted, RegistryText(lumarcValues, favoriteValues));
-        scripted.registry->Open()->Commit(); // the store's own spelling of the same values
-        QFile registryFile(scripted.RegistryFilePath());
-        QVERIFY(registryFile.open(QIODevice::ReadOnly));
-        const QByteArray before = registryFile.readAll();
-        registryFile.close();
+        MainWindow w;
+        WriteRegistryFile(w.scripted, RegistryText(lumarcValues, favoriteValues));
+        w.scripted.registry->Open()->Commit(); // the store's own spelling of the same values
+        const QByteArray before = RegistryFileBytes(w.scripted);
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
+        w.Start();
 
-        QVERIFY(form->isVisible());
-        QVERIFY(!scripted.terminated);
-        QCOMPARE(scripted.asked.size(), 1); // the error, and no location dialog or read question
-        const Asked error = scripted.asked.at(0);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w.scripted.terminated);
+        QCOMPARE(w.scripted.asked.size(), 1); // the error, and no location dialog or read question
+        const Asked error = w.scripted.asked.at(0);
         QCOMPARE(error.icon, MsgIcon::Error);
         QCOMPARE(error.caption, QString("Lumarc"));
         QVERIFY2(error.text.contains(badName), qPrintable(error.text));
-        QCOMPARE(Child<QLineEdit>(form.get(), "KavroDirEdit")->text(), QString());
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), QString());
 
-        form.reset();
-        QVERIFY(registryFile.open(QIODevice::ReadOnly));
-        QCOMPARE(registryFile.readAll(), before);
+        w.End();
+        QCOMPARE(w.scripted.asked.size(), 1);
+        QCOMPARE(RegistryFileBytes(w.scripted), before);
     }
 
     // The read work did not complete (the user declined to create KAVRO.CFG):
     // the stored command line, never shown, is kept.
     void declinedReadKeepsTheStoredCommandLine()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator; // no KAVRO.CFG in it
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
-        StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-c -u");
-        scripted.messageAnswers = {mrNo};
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-c -u");
+        w.scripted.messageAnswers = {mrNo};
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
-        QCOMPARE(scripted.AskedOf("MessageBox").size(), 1);
-        QCOMPARE(Child<QLineEdit>(form.get(), "KAVROCmdLineEdit")->text(), QString());
-        form.reset();
+        w.Start();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
+        QCOMPARE(w.Child<QLineEdit>("KAVROCmdLineEdit")->text(), QString());
+        w.End();
 
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-c -u"));
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-c -u"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
     }
 
     // Once the edit holds the working copy (by Read or by Apply), its text is
@@ -176,25 +190,22 @@ private Q_SLOTS:
     void workingCommandLineIsStored()
     {
         QFETCH(bool, fileExists);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
-        if (fileExists) {
-            QFile file(emulator.filePath("KAVRO.CFG"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
-        StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-c");
-        scripted.messageAnswers = {mrNo}; // declines 1004 when the file is missing
+        if (fileExists)
+            WriteAll(emulator.filePath("KAVRO.CFG"), {});
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-c");
+        w.scripted.messageAnswers = {mrNo}; // declines 1004 when the file is missing
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
-        Child<QLineEdit>(form.get(), "KAVROCmdLineEdit")->setText("-w");
+        w.Start();
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-w");
         if (!fileExists)
-            form->ApplyButtonClick();
-        Child<QLineEdit>(form.get(), "KAVROCmdLineEdit")->setText("-w -x");
-        form.reset();
+            w->ApplyButtonClick();
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-w -x");
+        w.End();
 
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-w -x"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-w -x"));
     }
 };
 

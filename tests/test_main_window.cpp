@@ -1,7 +1,5 @@
 // The main window's frame: its fixed furniture, every caption readable, the
 // Enter and Esc keys, and the folder picker of the General page.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
@@ -25,17 +23,6 @@ using namespace lumarc::test;
 
 namespace {
 
-struct Window {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    TMainForm form{platform};
-    Window()
-    {
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-    }
-};
-
 QStringList ActionNames(const QMenu* menu)
 {
     QStringList names;
@@ -51,18 +38,19 @@ class MainWindowTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void frameAndMenus()
     {
-        Window w;
-        QCOMPARE(w.form.windowTitle(), QString("Lumarc"));
-        QCOMPARE(w.form.centralWidget()->size(), QSize(401, 389));
-        QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
-        QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!w.form.windowIcon().isNull());
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
+        QCOMPARE(w->windowTitle(), QString("Lumarc"));
+        QCOMPARE(w->centralWidget()->size(), QSize(401, 389));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!w->windowIcon().isNull());
 
-        const auto* pages = Child<QTabWidget>(&w.form, "PageControl");
+        const auto* pages = w.Child<QTabWidget>("PageControl");
         QCOMPARE(pages->geometry(), QRect(8, 56, 385, 297));
         QCOMPARE(pages->currentWidget()->objectName(), QString("GeneralTab"));
         QStringList tabs;
@@ -70,57 +58,62 @@ private Q_SLOTS:
             tabs << pages->widget(i)->objectName() + "|" + pages->tabText(i);
         QCOMPARE(tabs, (QStringList{"GeneralTab|&General", "DisplayTab|&Display", "TabSheet2|&Input",
                                     "TabSheet3|&Sound", "SwitchesTab|S&witches"}));
-        QCOMPARE(Child<QPushButton>(&w.form, "ApplyButton")->geometry(), QRect(224, 357, 81, 24));
-        QCOMPARE(Child<QPushButton>(&w.form, "CancelButton")->text(), QString("Cancel"));
+        QCOMPARE(w.Child<QPushButton>("ApplyButton")->geometry(), QRect(224, 357, 81, 24));
+        QCOMPARE(w.Child<QPushButton>("CancelButton")->text(), QString("Cancel"));
 
         QStringList menus;
-        for (const QAction* action : w.form.menuBar()->actions())
+        for (const QAction* action : w->menuBar()->actions())
             menus << action->menu()->objectName() + "|" + action->text();
         QCOMPARE(menus, (QStringList{"FileMenu|&File", "FavoritesMenu|Fa&vorites", "HelpMenu|?"}));
-        QCOMPARE(ActionNames(Child<QMenu>(&w.form, "FileMenu")),
-                 (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "N1|-", "ExitMenu|&Exit"}));
-        QCOMPARE(ActionNames(Child<QMenu>(&w.form, "FavoritesMenu")),
+        QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
+                 (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
+                              "ExitMenu|&Exit"}));
+        QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")),
                  (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
-        QCOMPARE(ActionNames(Child<QMenu>(&w.form, "HelpMenu")), QStringList{"AboutMenu|&About..."});
-        QCOMPARE(ActionNames(w.form.FavoritesPopupMenu()), (QStringList{"ConfigPopupMenu|&Configure...", "N2|-"}));
-        QCOMPARE(w.form.FavoritesPopupMenu()->objectName(), QString("FavoritesPopupMenu"));
+        QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
+        QCOMPARE(ActionNames(w->FavoritesPopupMenu()), (QStringList{"ConfigPopupMenu|&Configure...", "N2|-"}));
+        QCOMPARE(w->FavoritesPopupMenu()->objectName(), QString("FavoritesPopupMenu"));
     }
 
     // The controls that handlers find by name or Tag, with their start state.
     void namedControlsAndTags()
     {
-        Window w;
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
         const QList<QPair<QString, int>> tags = {{"KavroDirEdit", 1}, {"BrowseButton1", 1}, {"SaveDirEdit", 2},
                                                  {"BrowseButton2", 1}, {"GameDirEdit", 3},    {"Button1", 2},
                                                  {"ScanKey1Button", 0}, {"ScanKey2Button", 1}};
         for (const auto& [name, tag] : tags)
-            QCOMPARE(Child<QWidget>(&w.form, name)->property("Tag").toInt(), tag);
+            QCOMPARE(w.Child<QWidget>(name)->property("Tag").toInt(), tag);
         for (int n = 1; n <= 12; ++n)
-            QCOMPARE(Child<QCheckBox>(&w.form, QString("SwitchCheck%1").arg(n))->property("Tag").toInt(), n);
-        QCOMPARE(Child<QCheckBox>(&w.form, "SwitchCheck2")->text(), QString("No image scale && center image (640x480)"));
+            QCOMPARE(w.Child<QCheckBox>(QString("SwitchCheck%1").arg(n))->property("Tag").toInt(), n);
+        QCOMPARE(w.Child<QCheckBox>("SwitchCheck2")->text(), QString("No image scale && center image (640x480)"));
 
-        QCOMPARE(Child<QLineEdit>(&w.form, "Percent2ExecEdit")->text(), QString("100"));
-        QCOMPARE(Child<QLineEdit>(&w.form, "FrameSkipEdit")->text(), QString("0"));
-        QCOMPARE(Child<QLineEdit>(&w.form, "GammaEdit")->text(), QString("0"));
-        QCOMPARE(Child<QSpinBox>(&w.form, "ExecuteSpin")->maximum(), 150);
-        QCOMPARE(Child<QSpinBox>(&w.form, "FrameSkipSpin")->maximum(), 9);
-        QCOMPARE(Child<QSpinBox>(&w.form, "GammaSpin")->maximum(), 5);
-        QVERIFY(Child<QCheckBox>(&w.form, "AutoFrameSkipCheck")->isChecked());
-        QVERIFY(Child<QRadioButton>(&w.form, "VideoModeItem1")->isChecked());
-        QVERIFY(Child<QRadioButton>(&w.form, "SoundRateItem2")->isChecked());
+        QCOMPARE(w.Child<QLineEdit>("Percent2ExecEdit")->text(), QString("100"));
+        QCOMPARE(w.Child<QLineEdit>("FrameSkipEdit")->text(), QString("0"));
+        QCOMPARE(w.Child<QLineEdit>("GammaEdit")->text(), QString("0"));
+        QCOMPARE(w.Child<QSpinBox>("ExecuteSpin")->maximum(), 150);
+        QCOMPARE(w.Child<QSpinBox>("FrameSkipSpin")->maximum(), 9);
+        QCOMPARE(w.Child<QSpinBox>("GammaSpin")->maximum(), 5);
+        QVERIFY(w.Child<QCheckBox>("AutoFrameSkipCheck")->isChecked());
+        QVERIFY(w.Child<QRadioButton>("VideoModeItem1")->isChecked());
+        QVERIFY(w.Child<QRadioButton>("SoundRateItem2")->isChecked());
         for (const char* combo : {"Player1DeviceCombo", "Player2DeviceCombo", "CopyMethodCombo"})
-            QCOMPARE(Child<QComboBox>(&w.form, combo)->currentIndex(), -1);
-        QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->count(), 7);
-        QCOMPARE(Child<QLabel>(&w.form, "Label4")->buddy(), Child<QWidget>(&w.form, "SaveDirEdit"));
-        QCOMPARE(w.form.focusWidget(), Child<QWidget>(&w.form, "KavroDirEdit"));
+            QCOMPARE(w.Child<QComboBox>(combo)->currentIndex(), -1);
+        QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->count(), 7);
+        QCOMPARE(w.Child<QLabel>("Label4")->buddy(), w.Child<QWidget>("SaveDirEdit"));
+        QCOMPARE(w->focusWidget(), w.Child<QWidget>("KavroDirEdit"));
     }
 
     // Every caption of every page is drawn whole in the program's font and
     // stays inside its page.
     void captionsFit()
     {
-        Window w;
-        auto* pages = Child<QTabWidget>(&w.form, "PageControl");
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
+        auto* pages = w.Child<QTabWidget>("PageControl");
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QWidget* page = pages->widget(i);
@@ -147,32 +140,36 @@ private Q_SLOTS:
     // Enter runs Apply where the focused control does not use it; Esc closes.
     void enterAppliesAndEscapeCloses()
     {
-        Window w;
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
         QTemporaryDir emulator;
-        Child<QLineEdit>(&w.form, "KavroDirEdit")->setText(emulator.path());
-        auto* saveDir = Child<QLineEdit>(&w.form, "SaveDirEdit");
+        w.Child<QLineEdit>("KavroDirEdit")->setText(emulator.path());
+        auto* saveDir = w.Child<QLineEdit>("SaveDirEdit");
         saveDir->setFocus();
         QTest::keyClicks(saveDir, "D:\\SAVE");
         QTest::keyClick(saveDir, Qt::Key_Return);
         QVERIFY(QFileInfo::exists(emulator.filePath("KAVRO.CFG")));
-        QCOMPARE(LauncherUtils::EmulatorSettings.SaveDirectory, QByteArray("D:\\SAVE"));
+        QCOMPARE(w.state.EmulatorSettings.SaveDirectory, QByteArray("D:\\SAVE"));
 
         w.scripted.messageAnswers = {mrNo}; // the overwrite question the second time
-        auto* check = Child<QCheckBox>(&w.form, "StereoCheck");
-        Child<QTabWidget>(&w.form, "PageControl")->setCurrentIndex(3);
+        auto* check = w.Child<QCheckBox>("StereoCheck");
+        w.Child<QTabWidget>("PageControl")->setCurrentIndex(3);
         check->setFocus();
         QTest::keyClick(check, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
 
         QTest::keyClick(check, Qt::Key_Escape);
-        QVERIFY(!w.form.isVisible());
+        QVERIFY(!w->isVisible());
     }
 
     // A focused push button takes Enter itself, as the platform's buttons do.
     void enterOnAFocusedButtonPressesIt()
     {
-        Window w;
-        auto* browse = Child<QPushButton>(&w.form, "BrowseButton2");
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
+        auto* browse = w.Child<QPushButton>("BrowseButton2");
         browse->setFocus();
         w.scripted.folderAnswers = {std::nullopt};
         QTest::keyClick(browse, Qt::Key_Return);
@@ -189,29 +186,36 @@ private Q_SLOTS:
     void exitCommandsClose()
     {
         QFETCH(QString, command);
-        Window w;
-        if (auto* button = w.form.findChild<QPushButton*>(command))
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
+        w.Child<QLineEdit>("KavroDirEdit")->setText("/emu");
+        if (auto* button = w->findChild<QPushButton*>(command))
             button->click();
         else
-            Child<QAction>(&w.form, command)->trigger();
-        QVERIFY(!w.form.isVisible());
+            w.Child<QAction>(command)->trigger();
+        QVERIFY(!w->isVisible());
         QVERIFY(w.scripted.asked.isEmpty()); // nothing asked, KAVRO.CFG not written
+        // The close wrote the directory back.
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>("/emu"));
     }
 
     // The two Browse buttons share one picker: a directory taken over from
     // one edit stays the pre-selection for the other.
     void browseButtonsShareTheRememberedFolder()
     {
-        Window w;
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
         QTemporaryDir saves;
         QTemporaryDir games;
-        auto* saveDir = Child<QLineEdit>(&w.form, "SaveDirEdit");
-        auto* gameDir = Child<QLineEdit>(&w.form, "GameDirEdit");
+        auto* saveDir = w.Child<QLineEdit>("SaveDirEdit");
+        auto* gameDir = w.Child<QLineEdit>("GameDirEdit");
         saveDir->setText(saves.path() + "/");
         w.scripted.folderAnswers = {std::nullopt, games.path()};
 
-        Child<QPushButton>(&w.form, "BrowseButton2")->click();
-        Child<QPushButton>(&w.form, "Button1")->click();
+        w.Child<QPushButton>("BrowseButton2")->click();
+        w.Child<QPushButton>("Button1")->click();
 
         const QList<Asked> browses = w.scripted.AskedOf("Browse");
         QCOMPARE(browses.size(), 2);

@@ -2,6 +2,8 @@
 // boxes, the input box, the ROM open dialog and the folder chooser.
 #include "forms/RomOpenDialog.h"
 #include "platform/QtPlatform.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,45 +17,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <optional>
 
 using namespace lumarc;
+using namespace lumarc::test;
 
 Q_DECLARE_METATYPE(MsgButtons)
 Q_DECLARE_METATYPE(MsgIcon)
-
-namespace {
-
-// Runs act on the next modal widget of type T once it is the active modal
-// widget; polls so that it also works for boxes opened inside other boxes.
-template <class T>
-void OnModal(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(widget);
-        }
-    });
-    timer->start();
-    // A dialog that never shows must not hang the test run.
-    QTimer::singleShot(10000, timer, [timer] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-        timer->deleteLater();
-    });
-}
-
-void Touch(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-} // namespace
 
 class TestPlatformDialogs : public QObject {
     Q_OBJECT
@@ -112,19 +82,20 @@ void TestPlatformDialogs::messageBoxShowsAndAnswers()
     QString seenTitle, seenText;
     int seenButtons = -1, seenIcon = -1;
     bool plain = false;
-    OnModal<QMessageBox>([&](QMessageBox* box) {
-        seenTitle = box->windowTitle();
-        seenText = box->text();
-        seenButtons = int(box->standardButtons());
-        seenIcon = int(box->icon());
-        plain = box->textFormat() == Qt::PlainText;
+    ExpectWindow<QMessageBox> shown([&](QMessageBox& box) {
+        seenTitle = box.windowTitle();
+        seenText = box.text();
+        seenButtons = int(box.standardButtons());
+        seenIcon = int(box.icon());
+        plain = box.textFormat() == Qt::PlainText;
         if (press)
-            box->button(QMessageBox::StandardButton(press))->click();
+            box.button(QMessageBox::StandardButton(press))->click();
         else
-            QTest::keyClick(box, Qt::Key_Escape);
+            QTest::keyClick(&box, Qt::Key_Escape);
     });
     QtMessageBoxes boxes;
     QCOMPARE(boxes.MessageBox(nullptr, text, caption, buttons, icon), answer);
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(seenTitle, caption);
     QCOMPARE(seenText, text);
     QVERIFY(plain); // the tags above are shown as typed
@@ -136,15 +107,16 @@ void TestPlatformDialogs::showMessageIsPlain()
 {
     QString seenTitle, seenText;
     int seenButtons = -1, seenIcon = -1;
-    OnModal<QMessageBox>([&](QMessageBox* box) {
-        seenTitle = box->windowTitle();
-        seenText = box->text();
-        seenButtons = int(box->standardButtons());
-        seenIcon = int(box->icon());
-        box->button(QMessageBox::Ok)->click();
+    ExpectWindow<QMessageBox> shown([&](QMessageBox& box) {
+        seenTitle = box.windowTitle();
+        seenText = box.text();
+        seenButtons = int(box.standardButtons());
+        seenIcon = int(box.icon());
+        box.button(QMessageBox::Ok)->click();
     });
     QtMessageBoxes boxes(QStringLiteral("Lumarc"));
     boxes.ShowMessage(nullptr, QStringLiteral("Execution failed!"));
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(seenTitle, u"Lumarc"_qs);
     QCOMPARE(seenText, u"Execution failed!"_qs);
     QCOMPARE(seenButtons, int(QMessageBox::Ok));
@@ -168,11 +140,11 @@ void TestPlatformDialogs::inputBoxAnswers()
     QFETCH(QString, expected);
 
     QString seenTitle, seenLabel, seenValue;
-    OnModal<QInputDialog>([&](QInputDialog* dialog) {
-        seenTitle = dialog->windowTitle();
-        seenLabel = dialog->labelText();
-        seenValue = dialog->textValue();
-        QLineEdit* edit = dialog->findChild<QLineEdit*>();
+    ExpectWindow<QInputDialog> shown([&](QInputDialog& dialog) {
+        seenTitle = dialog.windowTitle();
+        seenLabel = dialog.labelText();
+        seenValue = dialog.textValue();
+        QLineEdit* edit = dialog.findChild<QLineEdit*>();
         edit->clear();
         QTest::keyClicks(edit, typed);
         QTest::keyClick(edit, confirm ? Qt::Key_Return : Qt::Key_Escape);
@@ -182,6 +154,7 @@ void TestPlatformDialogs::inputBoxAnswers()
     QCOMPARE(input.InputQuery(nullptr, u"Assign Special Keys"_qs, u"Please specify the desired Special Key Scancode:"_qs,
                               value),
              confirm);
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(value, expected);
     QCOMPARE(seenTitle, u"Assign Special Keys"_qs);
     QCOMPARE(seenLabel, u"Please specify the desired Special Key Scancode:"_qs);
@@ -223,22 +196,23 @@ void TestPlatformDialogs::openDialogStartsAtFileAndReturnsFullPath()
     QTemporaryDir dir;
     const QString first = dir.filePath(u"game.smc"_qs);
     const QString second = dir.filePath(u"OTHER.SFC"_qs);
-    Touch(first);
-    Touch(second);
+    WriteAll(first, {});
+    WriteAll(second, {});
 
     QString seenTitle, seenSelected, seenFilter;
     int seenMode = -1;
-    OnModal<QFileDialog>([&](QFileDialog* dialog) {
-        seenTitle = dialog->windowTitle();
-        seenSelected = dialog->selectedFiles().value(0);
-        seenFilter = dialog->selectedNameFilter();
-        seenMode = int(dialog->fileMode());
-        dialog->selectFile(u"OTHER.SFC"_qs);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
+    ExpectWindow<QFileDialog> shown([&](QFileDialog& dialog) {
+        seenTitle = dialog.windowTitle();
+        seenSelected = dialog.selectedFiles().value(0);
+        seenFilter = dialog.selectedNameFilter();
+        seenMode = int(dialog.fileMode());
+        dialog.selectFile(u"OTHER.SFC"_qs);
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog::accept checks the entry
     });
     QtFileOpenDialog open;
     QString fileName = first;
     QVERIFY(open.Execute(nullptr, RomOpenDialogOptions(), fileName));
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(fileName, second);
     QCOMPARE(seenTitle, u"Open ROM"_qs);
     QCOMPARE(seenSelected, first);
@@ -248,10 +222,11 @@ void TestPlatformDialogs::openDialogStartsAtFileAndReturnsFullPath()
 
 void TestPlatformDialogs::openDialogCancelKeepsFileName()
 {
-    OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    ExpectWindow<QFileDialog> shown([](QFileDialog& dialog) { dialog.reject(); });
     QtFileOpenDialog open;
     QString fileName = QStringLiteral("/roms/current.smc");
     QVERIFY(!open.Execute(nullptr, RomOpenDialogOptions(), fileName));
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(fileName, u"/roms/current.smc"_qs);
 }
 
@@ -266,11 +241,11 @@ void TestPlatformDialogs::folderChooserPreselectsExistingDirectory()
     int initialized = 0;
     bool openWhenInitialized = false;
     QString seenTitle, seenSelected;
-    OnModal<QFileDialog>([&](QFileDialog* dialog) {
-        seenTitle = dialog->windowTitle();
-        seenSelected = dialog->selectedFiles().value(0);
-        QVERIFY(dialog->testOption(QFileDialog::ShowDirsOnly));
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
+    ExpectWindow<QFileDialog> shown([&](QFileDialog& dialog) {
+        seenTitle = dialog.windowTitle();
+        seenSelected = dialog.selectedFiles().value(0);
+        QVERIFY(dialog.testOption(QFileDialog::ShowDirsOnly));
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog::accept checks the entry
     });
     QString chosen;
     const bool confirmed = folders.Browse(
@@ -282,6 +257,7 @@ void TestPlatformDialogs::folderChooserPreselectsExistingDirectory()
         },
         chosen);
     QVERIFY(confirmed);
+    QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(initialized, 1);
     QVERIFY(openWhenInitialized);
     QCOMPARE(seenTitle, u"Choose a directory:"_qs);
@@ -295,21 +271,25 @@ void TestPlatformDialogs::folderChooserReportsMissingDirectory()
     const QString missing = dir.filePath(u"gone"_qs);
     QString seenTitle, seenText, startDirectory;
     int seenButtons = -1;
-    OnModal<QMessageBox>([&](QMessageBox* box) {
-        seenTitle = box->windowTitle();
-        seenText = box->text();
-        seenButtons = int(box->standardButtons());
-        box->button(QMessageBox::Ok)->click();
-        OnModal<QFileDialog>([&](QFileDialog* dialog) {
-            startDirectory = dialog->directory().absolutePath();
-            dialog->reject();
+    std::optional<ExpectWindow<QFileDialog>> chooser;
+    ExpectWindow<QMessageBox> shown([&](QMessageBox& box) {
+        seenTitle = box.windowTitle();
+        seenText = box.text();
+        seenButtons = int(box.standardButtons());
+        chooser.emplace([&](QFileDialog& dialog) {
+            startDirectory = dialog.directory().absolutePath();
+            dialog.reject();
         });
+        box.button(QMessageBox::Ok)->click();
     });
     QtMessageBoxes boxes(QStringLiteral("Lumarc"));
     QtFolderDialogs folders(boxes);
     QString chosen = QStringLiteral("unchanged");
     QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, [&](IFolderTree& tree) { tree.SelectPath(missing); },
                             chosen));
+    QVERIFY2(shown.Done(), shown.Failure());
+    QVERIFY(chooser);
+    QVERIFY2(chooser->Done(), chooser->Failure());
     QCOMPARE(chosen, u"unchanged"_qs);
     QCOMPARE(seenText, u"Dir <"_qs + missing + u"> not Found"_qs);
     QCOMPARE(seenTitle, u"Lumarc"_qs);
@@ -321,18 +301,19 @@ void TestPlatformDialogs::folderChooserRefusesFiles()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"KAVRO.CFG"_qs);
-    Touch(file);
+    WriteAll(file, {});
     bool stillOpen = false;
-    OnModal<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the entry
-        stillOpen = dialog->isVisible();
-        dialog->reject();
+    ExpectWindow<QFileDialog> shown([&](QFileDialog& dialog) {
+        dialog.selectFile(file);
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog::accept checks the entry
+        stillOpen = dialog.isVisible();
+        dialog.reject();
     });
     QtMessageBoxes boxes;
     QtFolderDialogs folders(boxes);
     QString chosen;
     QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, {}, chosen));
+    QVERIFY2(shown.Done(), shown.Failure());
     QVERIFY(stillOpen);
     QVERIFY(chosen.isEmpty());
 }

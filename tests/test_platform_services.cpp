@@ -1,6 +1,7 @@
 // The process start, the application object and the string table.
-#include "platform/QtPlatform.h"
 #include "forms/StringTable.h"
+#include "platform/QtPlatform.h"
+#include "support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,17 +11,12 @@
 #include <QTimer>
 
 using namespace lumarc;
+using lumarc::test::ReadAll;
+using lumarc::test::WriteAll;
+
+Q_DECLARE_METATYPE(StringId)
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
-}
 
 // Changes the current directory for one test.
 class CurrentDirectory {
@@ -48,7 +44,8 @@ private Q_SLOTS:
 void TestPlatformServices::startFailsForMissingOrNotExecutable()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteAll(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n");
+    QVERIFY(QFile::setPermissions(dir.filePath(u"KAVRO.EXE"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QtProcessStarter starter;
     QVERIFY(!starter.StartDetached(dir.filePath(u"missing/KAVRO.EXE"_qs), {}));
     QVERIFY(!starter.StartDetached(dir.filePath(u"KAVRO.EXE"_qs), {}));
@@ -64,21 +61,19 @@ void TestPlatformServices::startRunsProgramWithArgumentsInCurrentDirectory()
     QTemporaryDir workDir;
     const QString program = programDir.filePath(u"KAVRO.EXE"_qs);
     const QString out = workDir.filePath(u"out.txt"_qs);
-    WriteFile(program,
-              "#!/bin/sh\n"
-              "pwd > \"$1.tmp\"\n"
-              "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$1.tmp\"; done\n"
-              "mv \"$1.tmp\" \"$1\"\n",
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    WriteAll(program,
+             "#!/bin/sh\n"
+             "pwd > \"$1.tmp\"\n"
+             "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$1.tmp\"; done\n"
+             "mv \"$1.tmp\" \"$1\"\n");
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     const CurrentDirectory inside(workDir.path());
     QtProcessStarter starter;
     QVERIFY(starter.StartDetached(program, {out, u"-u"_qs, u"a b;$(touch x)"_qs}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
     const QString expected = QDir(workDir.path()).canonicalPath() + u"\n["_qs + out + u"]\n[-u]\n[a b;$(touch x)]\n"_qs;
-    QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+    QCOMPARE(QString::fromUtf8(ReadAll(out)), expected);
     QVERIFY(!QFile::exists(workDir.filePath(u"x"_qs))); // no shell saw the arguments
 }
 
@@ -95,20 +90,19 @@ void TestPlatformServices::terminateEndsTheLoopOnceItRuns()
 
 void TestPlatformServices::formattedStringsTakeTheArgumentLiterally_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<StringId>("id");
     QTest::addColumn<QString>("arg");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("scan code") << 2001 << "%s 1" << "'%s 1' is not a valid scancode number.";
-    QTest::newRow("empty") << 2001 << "" << "'' is not a valid scancode number.";
-    QTest::newRow("directory") << 1002 << "/emu/%1/"
+    QTest::newRow("scan code") << StringId::InvalidScanCode << "%s 1" << "'%s 1' is not a valid scancode number.";
+    QTest::newRow("empty") << StringId::InvalidScanCode << "" << "'' is not a valid scancode number.";
+    QTest::newRow("directory") << StringId::CreateDirectory << "/emu/%1/"
                                << "The directory '/emu/%1/' does not exist.\n\n Do you want to create it?";
-    QTest::newRow("no parameter") << 501 << "x" << "Delete Lumarc Registry keys?";
-    QTest::newRow("unknown id") << 7 << "x" << "";
+    QTest::newRow("no parameter") << StringId::DeleteRegistryKeys << "x" << "Delete Lumarc Registry keys?";
 }
 
 void TestPlatformServices::formattedStringsTakeTheArgumentLiterally()
 {
-    QFETCH(int, id);
+    QFETCH(StringId, id);
     QFETCH(QString, arg);
     QFETCH(QString, expected);
     QCOMPARE(FmtLoadStr(id, arg), expected);

@@ -1,4 +1,5 @@
 #include "core/RomTitle.h"
+#include "support/Files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,13 +44,10 @@ class TestRomTitle : public QObject {
     QString MakeRom(const QString& name, qint64 size, const QByteArray& title)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
         QByteArray bytes(size, char(0xAA));
         bytes.replace(kRomTitleOffset, qMin<qint64>(title.size(), qMax<qint64>(0, size - kRomTitleOffset)),
                       title.left(qMax<qint64>(0, size - kRomTitleOffset)));
-        file.write(bytes);
+        test::WriteAll(path, bytes);
         return path;
     }
 

@@ -47,9 +47,8 @@ void Save(Store store, const QString& path, int count, char flavour)
 {
     if (store == Store::Config) {
         ConfigLineList lines;
-        lines.lines.reserve(count);
         for (int i = 0; i < count; ++i)
-            lines.lines << "Key" + QByteArray::number(i) + " = " + QByteArray(40, flavour);
+            lines.Append("Key" + QByteArray::number(i) + " = " + QByteArray(40, flavour));
         lines.SaveToFile(path);
     } else {
         RegistryFileStore registry(path);

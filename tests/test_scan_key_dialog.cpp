@@ -3,22 +3,18 @@
 // players' key lists.
 #include "forms/dialogs/FScanKey.h"
 
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "widgets/AppFont.h"
+#include "support/ExpectWindow.h"
 #include "support/MainWindowFixture.h"
-#include "support/ScriptedPlatform.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QtTest>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 const QList<int> kDefault1 = {77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81};
@@ -63,7 +59,7 @@ QList<int> With(QList<int> codes, int slot, int code)
 struct OpenDialog {
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TScanKeyDialog dialog{platform, nullptr};
+    TScanKeyDialog dialog{platform, kAppTitle, nullptr};
 
     bool Open()
     {
@@ -82,27 +78,26 @@ struct OpenDialog {
 enum class Close { OkButton, CancelButton, CloseBox };
 
 // Runs EditScanKeys; `act` works in the open dialog, which `close` then ends.
-void RunEditScanKeys(ScriptedPlatform& scripted, int player, EmulatorSettingsRecord& settings,
+// Whether the dialog came, the checks in `act` held and `close` ended it.
+bool RunEditScanKeys(ScriptedPlatform& scripted, int player, EmulatorSettingsRecord& settings,
                      const std::function<void(TScanKeyDialog&)>& act, Close close)
 {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TScanKeyDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+    ExpectWindow<TScanKeyDialog> expected([&](TScanKeyDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         if (act)
-            act(*dialog);
+            act(dialog);
         switch (close) {
-        case Close::OkButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
-        case Close::CancelButton: QTest::mouseClick(dialog->findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
-        case Close::CloseBox: dialog->close(); break;
+        case Close::OkButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
+        case Close::CancelButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
+        case Close::CloseBox: dialog.close(); break;
         }
     });
     Platform platform = scripted.platform();
-    EditScanKeys(platform, nullptr, player, settings);
-    QVERIFY(ran);
-    QVERIFY(!QApplication::activeModalWidget());
+    EditScanKeys(platform, kAppTitle, nullptr, player, settings);
+    if (!expected.Done())
+        qWarning("%s", expected.Failure());
+    return expected.Done() && QTest::qVerify(!QApplication::activeModalWidget(), "!QApplication::activeModalWidget()",
+                                             "", __FILE__, __LINE__);
 }
 } // namespace
 
@@ -132,8 +127,7 @@ private Q_SLOTS:
 
 void TestScanKeyDialog::initTestCase()
 {
-    LauncherUtils::AppTitle = QStringLiteral("Lumarc");
-    ApplyApplicationFont(*qApp);
+    UseProgramFont();
 }
 
 // The window and the controls that make Enter and Esc keys to assign.
@@ -141,7 +135,7 @@ void TestScanKeyDialog::form()
 {
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TScanKeyDialog dialog(platform, nullptr);
+    TScanKeyDialog dialog(platform, kAppTitle, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Keyboard ScanKeys"));
     QCOMPARE(dialog.minimumSize(), QSize(472, 363));
     QCOMPARE(dialog.maximumSize(), QSize(472, 363));
@@ -172,7 +166,7 @@ void TestScanKeyDialog::firstKeyGoesToSlot0()
     OpenDialog d;
     QVERIFY(d.Open());
     QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
-    QCOMPARE(ActiveKeyEdit.data(), Slot(d.dialog, 0));
+    QCOMPARE(d.dialog.ActiveKeyEdit(), Slot(d.dialog, 0));
     QTest::keyClick(d.dialog.focusWidget(), Qt::Key_Space);
     QCOMPARE(SlotTexts(d.dialog), TextsOf(With(kDefault1, 0, 57)));
 }
@@ -214,7 +208,7 @@ void TestScanKeyDialog::keysInSlotEdits()
     QVERIFY(d.Open());
     QLineEdit* edit = Slot(d.dialog, slot);
     edit->setFocus();
-    QCOMPARE(ActiveKeyEdit.data(), edit);
+    QCOMPARE(d.dialog.ActiveKeyEdit(), edit);
     QTest::keyClick(edit, Qt::Key(key), modifiers);
 
     QCOMPARE(d.Row(0), row1);
@@ -230,7 +224,7 @@ void TestScanKeyDialog::tabMovesTheFocus()
     QVERIFY(d.Open());
     QTest::keyClick(Slot(d.dialog, 0), Qt::Key_Tab);
     QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 1));
-    QCOMPARE(ActiveKeyEdit.data(), Slot(d.dialog, 1));
+    QCOMPARE(d.dialog.ActiveKeyEdit(), Slot(d.dialog, 1));
     QCOMPARE(SlotTexts(d.dialog), TextsOf(kDefault1));
     // Shift+Tab: the Shift key is assigned as it goes down, then the focus
     // moves back.
@@ -393,12 +387,12 @@ void TestScanKeyDialog::editScanKeys()
     expected.ScanKey1 = key1After;
     expected.ScanKey2 = key2After;
 
-    RunEditScanKeys(scripted, player, settings, [&](TScanKeyDialog& dialog) {
+    QVERIFY(RunEditScanKeys(scripted, player, settings, [&](TScanKeyDialog& dialog) {
         QCOMPARE(dialog.Tag(), player);
         if (press)
             QTest::keyClick(Slot(dialog, 0), Qt::Key(press));
         QVERIFY(dialog.isVisible());
-    }, close);
+    }, close));
     QCOMPARE(settings.ScanKey1, expected.ScanKey1);
     QCOMPARE(settings.ScanKey2, expected.ScanKey2);
     QVERIFY(settings == expected);
@@ -414,8 +408,8 @@ void TestScanKeyDialog::codesWithoutNames()
     settings.ScanKey1 = "78, 12, 74, 0, 300, -1, $10, 83, 84, 82, 73, 81";
     settings.ScanKey2 = kDefaultScanKey2;
     QStringList shown;
-    RunEditScanKeys(scripted, 0, settings, [&](TScanKeyDialog& dialog) { shown = SlotTexts(dialog); },
-                    Close::OkButton);
+    QVERIFY(RunEditScanKeys(scripted, 0, settings, [&](TScanKeyDialog& dialog) { shown = SlotTexts(dialog); },
+                            Close::OkButton));
     QCOMPARE(shown, QStringList({u"78   "_qs, u"12 -"_qs, u"74 -"_qs, u"0 ?"_qs, u"300 ?"_qs, u"65535 ?"_qs,
                                  u"16 Q"_qs, u"83 DEL"_qs, u"84 ?"_qs, u"82 INS"_qs, u"73 PGUP"_qs,
                                  u"81 PGDN"_qs}));
@@ -454,33 +448,29 @@ void TestScanKeyDialog::mainWindowButtons()
     QFETCH(QString, button);
     QFETCH(int, player);
 
-    LauncherUtils::ResetState();
-    LauncherUtils::AppTitle = QStringLiteral("Lumarc");
-    EmulatorSettingsRecord& settings = LauncherUtils::EmulatorSettings;
+    MainWindow w;
+    EmulatorSettingsRecord& settings = w.state.EmulatorSettings;
     settings.ScanKey1 = kDefaultScanKey1;
     settings.ScanKey2 = kDefaultScanKey2;
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    TMainForm form(platform);
+    w.Build();
 
     int shownFor = -1;
-    test::WhenModalShown([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TScanKeyDialog*>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->parentWidget(), &form);
-        shownFor = dialog->Tag();
-        QTest::keyClick(Slot(*dialog, 0), Qt::Key_Q);
-        dialog->findChild<QPushButton*>(u"OKButton"_qs)->click();
+    ExpectWindow<TScanKeyDialog> expected([&](TScanKeyDialog& dialog) {
+        QCOMPARE(dialog.parentWidget(), w.form.get());
+        shownFor = dialog.Tag();
+        QTest::keyClick(Slot(dialog, 0), Qt::Key_Q);
+        dialog.findChild<QPushButton*>(u"OKButton"_qs)->click();
     });
-    test::Child<QPushButton>(&form, button)->click();
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    w.Child<QPushButton>(button)->click();
+    QVERIFY2(expected.Done(), expected.Failure());
+    QVERIFY(!QApplication::activeModalWidget());
 
     QCOMPARE(shownFor, player);
     const QByteArray& own = player == 0 ? settings.ScanKey1 : settings.ScanKey2;
     const QByteArray& other = player == 0 ? settings.ScanKey2 : settings.ScanKey1;
     QVERIFY2(own.startsWith("16, "), own.constData());
     QCOMPARE(other, QByteArray(player == 0 ? kDefaultScanKey2 : kDefaultScanKey1));
-    QVERIFY(scripted.asked.isEmpty());
+    QVERIFY(w.scripted.asked.isEmpty());
 }
 
 QTEST_MAIN(TestScanKeyDialog)

@@ -2,9 +2,8 @@
 // Apply, the value rules of the controls, and bytes that nobody edited.
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
 #include "core/TextEdge.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -22,27 +21,12 @@ using namespace lumarc::test;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// The main window as start-up leaves it, without running start-up.
-struct Window {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
+// The main window without start-up, and a directory for KAVRO.CFG.
+struct Window : MainWindow {
     QTemporaryDir temp;
-    TMainForm form{platform};
 
-    QLineEdit* Edit(const char* name) { return Child<QLineEdit>(&form, name); }
+    Window() { Build(); }
+    QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
     void SetDirectory(const QString& directory) { Edit("KavroDirEdit")->setText(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
@@ -54,7 +38,6 @@ class SettingsPagesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     // Every question of Read, with its text, caption, buttons and icon, and
     // what the answers leave behind. "{dir}" stands for the directory with
@@ -94,16 +77,16 @@ private Q_SLOTS:
         const QString base = w.temp.path();
         const QString directory = base + "/new";
         if (place == "file")
-            WriteBytes(directory, "not a directory");
+            WriteAll(directory, "not a directory");
         if (place == "dir" || place == "cfg")
             QVERIFY(QDir().mkdir(directory));
         if (place == "cfg")
-            WriteBytes(directory + "/KAVRO.CFG", "Player1Device = 4\r\n");
+            WriteAll(directory + "/KAVRO.CFG", "Player1Device = 4\r\n");
         w.SetDirectory(base + typed);
         w.scripted.messageAnswers = answers;
-        LauncherUtils::ConfigLines.lines = {"untouched"};
+        w.state.ConfigLines.Assign({"untouched"});
 
-        w.form.ReadConfigButtonClick();
+        w->ReadConfigButtonClick();
 
         const QString shownDir = base + (typed.endsWith('/') ? typed : typed + "/");
         QCOMPARE(w.scripted.asked.size(), texts.size());
@@ -116,13 +99,13 @@ private Q_SLOTS:
             QCOMPARE(a.icon, failure ? MsgIcon::Error : MsgIcon::Question);
         }
         QVERIFY(w.scripted.unscripted.isEmpty());
-        QCOMPARE(w.form.findChild<QLineEdit*>("KavroDirEdit")->text(), base + typed);
+        QCOMPARE(w->findChild<QLineEdit*>("KavroDirEdit")->text(), base + typed);
         if (read) {
             QVERIFY(QFileInfo::exists(directory + "/KAVRO.CFG"));
-            QVERIFY(LauncherUtils::ConfigLines.lines != QList<QByteArray>{"untouched"});
+            QVERIFY(w.state.ConfigLines.Lines() != QList<QByteArray>{"untouched"});
         } else {
-            QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"untouched"});
-            QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentIndex(), -1);
+            QCOMPARE(w.state.ConfigLines.Lines(), QList<QByteArray>{"untouched"});
+            QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentIndex(), -1);
         }
     }
 
@@ -132,11 +115,11 @@ private Q_SLOTS:
         Window w;
         w.SetDirectory(w.temp.path());
         w.scripted.messageAnswers = {mrYes};
-        w.form.ReadConfigButtonClick();
-        QCOMPARE(ReadBytes(w.Cfg()), QByteArray());
-        QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentText(), QString("Keyboard"));
-        QCOMPARE(Child<QComboBox>(&w.form, "Player2DeviceCombo")->currentText(), QString("Disable"));
-        QCOMPARE(Child<QComboBox>(&w.form, "CopyMethodCombo")->currentText(), QString("Normal"));
+        w->ReadConfigButtonClick();
+        QCOMPARE(ReadAll(w.Cfg()), QByteArray());
+        QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentText(), QString("Keyboard"));
+        QCOMPARE(w.Child<QComboBox>("Player2DeviceCombo")->currentText(), QString("Disable"));
+        QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("Normal"));
     }
 
     // With an empty emulator directory, Read and Apply both use the
@@ -145,21 +128,21 @@ private Q_SLOTS:
     {
         Window w;
         w.scripted.exeName = w.temp.filePath("lumarc");
-        WriteBytes(w.Cfg(), "; mine\r\nStereo = 1\r\n");
-        w.form.ReadConfigButtonClick();
+        WriteAll(w.Cfg(), "; mine\r\nStereo = 1\r\n");
+        w->ReadConfigButtonClick();
         QVERIFY(w.scripted.asked.isEmpty());
-        QVERIFY(Child<QCheckBox>(&w.form, "StereoCheck")->isChecked());
+        QVERIFY(w.Child<QCheckBox>("StereoCheck")->isChecked());
         QCOMPARE(w.Edit("KavroDirEdit")->text(), QString());
 
-        Child<QCheckBox>(&w.form, "StereoCheck")->setChecked(false);
+        w.Child<QCheckBox>("StereoCheck")->setChecked(false);
         w.scripted.messageAnswers = {mrYes};
-        w.form.ApplyButtonClick();
+        w->ApplyButtonClick();
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
         QCOMPARE(w.scripted.asked.at(0).text,
                  "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
-        QCOMPARE(saved.lines.value(0), QByteArray("; mine"));
+        QCOMPARE(saved.Lines().value(0), QByteArray("; mine"));
         QCOMPARE(saved.GetInt("Stereo", -1), 0);
     }
 
@@ -179,16 +162,16 @@ private Q_SLOTS:
         w.SetDirectory(w.temp.path());
         const QByteArray original = "VideoMode = 2\r\n";
         if (exists)
-            WriteBytes(w.Cfg(), original);
-        LauncherUtils::ConfigLines.SetText(original);
-        LauncherUtils::LauncherCmdLine = "-c";
-        const EmulatorSettingsRecord settingsBefore = LauncherUtils::EmulatorSettings;
-        Child<QRadioButton>(&w.form, "VideoModeItem6")->setChecked(true);
+            WriteAll(w.Cfg(), original);
+        w.state.ConfigLines.SetText(original);
+        w.state.LauncherCmdLine = "-c";
+        const EmulatorSettingsRecord settingsBefore = w.state.EmulatorSettings;
+        w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
         if (answer != mrNone)
             w.scripted.messageAnswers = {answer};
 
-        w.form.ApplyButtonClick();
+        w->ApplyButtonClick();
 
         QCOMPARE(w.scripted.asked.size(), exists ? 1 : 0);
         if (exists) {
@@ -199,15 +182,15 @@ private Q_SLOTS:
             QCOMPARE(a.icon, MsgIcon::Question);
         }
         if (answer == mrNo) {
-            QCOMPARE(ReadBytes(w.Cfg()), original);
-            QCOMPARE(LauncherUtils::LauncherCmdLine, QString("-c"));
-            QVERIFY(LauncherUtils::EmulatorSettings == settingsBefore);
-            QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"VideoMode = 2"});
+            QCOMPARE(ReadAll(w.Cfg()), original);
+            QCOMPARE(w.state.LauncherCmdLine, QString("-c"));
+            QVERIFY(w.state.EmulatorSettings == settingsBefore);
+            QCOMPARE(w.state.ConfigLines.Lines(), QList<QByteArray>{"VideoMode = 2"});
         } else {
             ConfigLineList saved;
             saved.LoadFromFile(w.Cfg());
             QCOMPARE(saved.GetInt("VideoMode", -1), 6);
-            QCOMPARE(LauncherUtils::LauncherCmdLine, QString("-c -d"));
+            QCOMPARE(w.state.LauncherCmdLine, QString("-c -d"));
         }
     }
 
@@ -217,24 +200,24 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        WriteBytes(w.Cfg(), "Scanlines = 2\r\nAutoFrameSkip = 1\r\nVideoMode = 9\r\nSoundRate = 6\r\n"
+        WriteAll(w.Cfg(), "Scanlines = 2\r\nAutoFrameSkip = 1\r\nVideoMode = 9\r\nSoundRate = 6\r\n"
                             "Player1Device = 9\r\nPlayer2Device = 6\r\nCopyMethod = 200\r\nExecute = 77\r\n"
                             "FrameSkip = 4\r\n");
-        w.form.ReadConfigButtonClick();
+        w->ReadConfigButtonClick();
 
-        QVERIFY(!Child<QCheckBox>(&w.form, "ScanlinesCheck")->isChecked());
-        QVERIFY(Child<QCheckBox>(&w.form, "AutoFrameSkipCheck")->isChecked());
-        QVERIFY(Child<QRadioButton>(&w.form, "VideoModeItem7")->isChecked());
-        QCOMPARE(Child<QRadioButton>(&w.form, "VideoModeItem7")->text(), QString("512x384x65536 VESA2"));
-        QVERIFY(Child<QRadioButton>(&w.form, "SoundRateItem3")->isChecked());
-        QCOMPARE(Child<QComboBox>(&w.form, "Player1DeviceCombo")->currentIndex(), -1);
-        QCOMPARE(Child<QComboBox>(&w.form, "Player2DeviceCombo")->currentText(), QString("Sidewinder Joypad"));
-        QCOMPARE(Child<QComboBox>(&w.form, "CopyMethodCombo")->currentIndex(), -1);
+        QVERIFY(!w.Child<QCheckBox>("ScanlinesCheck")->isChecked());
+        QVERIFY(w.Child<QCheckBox>("AutoFrameSkipCheck")->isChecked());
+        QVERIFY(w.Child<QRadioButton>("VideoModeItem7")->isChecked());
+        QCOMPARE(w.Child<QRadioButton>("VideoModeItem7")->text(), QString("512x384x65536 VESA2"));
+        QVERIFY(w.Child<QRadioButton>("SoundRateItem3")->isChecked());
+        QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentIndex(), -1);
+        QCOMPARE(w.Child<QComboBox>("Player2DeviceCombo")->currentText(), QString("Sidewinder Joypad"));
+        QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentIndex(), -1);
         QCOMPARE(w.Edit("Percent2ExecEdit")->text(), QString("77"));
         QCOMPARE(w.Edit("FrameSkipEdit")->text(), QString("4"));
 
         w.scripted.messageAnswers = {mrYes};
-        w.form.ApplyButtonClick();
+        w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
         QCOMPARE(saved.GetInt("Scanlines", -1), 0);
@@ -252,9 +235,9 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        LauncherUtils::EmulatorSettings.Player1Device = 1;
-        LauncherUtils::EmulatorSettings.CopyMethod = 2;
-        w.form.ApplyButtonClick();
+        w.state.EmulatorSettings.Player1Device = 1;
+        w.state.EmulatorSettings.CopyMethod = 2;
+        w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
         QCOMPARE(saved.GetInt("Player1Device", -1), 1);
@@ -267,13 +250,13 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        WriteBytes(w.Cfg(), "SaveDirectory = C:\\Spiele\\S\xe4ve\r\nGameDirectory = ROMS\\\xff\r\n");
-        w.form.ReadConfigButtonClick();
+        WriteAll(w.Cfg(), "SaveDirectory = C:\\Spiele\\S\xe4ve\r\nGameDirectory = ROMS\\\xff\r\n");
+        w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("SaveDirEdit")->text(), QString::fromLatin1("C:\\SPIELE\\S\xe4VE")); // values read upper-cased
         w.Edit("GameDirEdit")->setText(QString::fromUtf8("ROMS\\\xc3\xa9"));
 
         w.scripted.messageAnswers = {mrYes};
-        w.form.ApplyButtonClick();
+        w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
         QCOMPARE(saved.GetValue("SaveDirectory", {}), QByteArray("C:\\SPIELE\\S\xe4VE"));
@@ -304,12 +287,12 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        WriteBytes(w.Cfg(), "");
-        LauncherUtils::LauncherCmdLine = "-c";
-        w.form.ReadConfigButtonClick();
+        WriteAll(w.Cfg(), "");
+        w.state.LauncherCmdLine = "-c";
+        w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
-        w.form.ReadConfigButtonClick();
+        w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
     }
 
@@ -319,9 +302,9 @@ private Q_SLOTS:
         Window w;
         w.SetDirectory(w.temp.path());
         QVERIFY(QDir().mkdir(w.Cfg())); // a directory where the file should be
-        LauncherUtils::ConfigLines.lines = {"untouched"};
-        QVERIFY_THROWS_EXCEPTION(FileOpenError, w.form.ReadConfigButtonClick());
-        QCOMPARE(LauncherUtils::ConfigLines.lines, QList<QByteArray>{"untouched"});
+        w.state.ConfigLines.Assign({"untouched"});
+        QVERIFY_THROWS_EXCEPTION(FileOpenError, w->ReadConfigButtonClick());
+        QCOMPARE(w.state.ConfigLines.Lines(), QList<QByteArray>{"untouched"});
     }
 };
 

@@ -1,13 +1,10 @@
 // The Switches page: the check boxes and the gamma spinner edit the working
 // command line, the switch sync sets the boxes from it, and none of them
 // touches the committed command line.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -62,7 +59,6 @@ class SwitchesPageTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
-    void init() { LauncherUtils::ResetState(); }
 
     void editsTheWorkingCopy_data()
     {
@@ -111,24 +107,22 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QList<int>, ticked);
 
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
-        LauncherUtils::LauncherCmdLine = QStringLiteral("-committed");
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.LauncherCmdLine = QStringLiteral("-committed");
 
         Run(form, steps);
         QCOMPARE(Child<QLineEdit>(&form, "KAVROCmdLineEdit")->text(), text);
         QCOMPARE(TickedBoxes(form), ticked);
-        QCOMPARE(LauncherUtils::LauncherCmdLine, QStringLiteral("-committed"));
-        QVERIFY(scripted.asked.isEmpty());
+        QCOMPARE(w.state.LauncherCmdLine, QStringLiteral("-committed"));
+        QVERIFY(w.scripted.asked.isEmpty());
     }
 
     // The spinner shows its position in its edit, from 0 to 5.
     void gammaEditShowsThePosition()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        TMainForm form(platform);
+        MainWindow w;
+        TMainForm& form = w.Build();
         auto* gammaEdit = Child<QLineEdit>(&form, "GammaEdit");
         QCOMPARE(gammaEdit->text(), QStringLiteral("0"));
         Run(form, {"up", "up", "up"});
@@ -140,26 +134,23 @@ private Q_SLOTS:
     // "Read KAVRO.CFG" throws unapplied edits away and the boxes follow.
     void readShowsTheCommittedCopy()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
+        MainWindow w;
         QTemporaryDir emulator;
-        QFile config(emulator.filePath("KAVRO.CFG"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.close();
-        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
-        StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-C -SA  x-d");
+        WriteAll(emulator.filePath("KAVRO.CFG"), {});
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-C -SA  x-d");
 
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform);
-        auto* edit = Child<QLineEdit>(form.get(), "KAVROCmdLineEdit");
+        TMainForm& form = w.Start();
+        auto* edit = Child<QLineEdit>(&form, "KAVROCmdLineEdit");
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d"));
-        QCOMPARE(TickedBoxes(*form), (QList<int>{1, 3, 12}));
+        QCOMPARE(TickedBoxes(form), (QList<int>{1, 3, 12}));
 
-        Run(*form, {"click 8", "click 1"});
+        Run(form, {"click 8", "click 1"});
         QCOMPARE(edit->text(), QStringLiteral("-SA  x-d -u"));
-        form->ReadConfigButtonClick();
+        form.ReadConfigButtonClick();
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d"));
-        QCOMPARE(TickedBoxes(*form), (QList<int>{1, 3, 12}));
-        QVERIFY(scripted.asked.isEmpty());
+        QCOMPARE(TickedBoxes(form), (QList<int>{1, 3, 12}));
+        QVERIFY(w.scripted.asked.isEmpty());
     }
 };
 

@@ -20,18 +20,26 @@ void CloseWindow(QWidget* window)
         guard->hide();
 }
 
+// The popup or modal widget on top, if any.
+QWidget* BlockingWindow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
+
 } // namespace
 
-QStringList CloseModalWidgets()
+QStringList CloseBlockingWindows()
 {
     QStringList closed;
     // Bounded: a widget that stays modal after being hidden must not loop.
     for (int i = 0; i < 32; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
+        QWidget* window = BlockingWindow();
+        if (!window)
             break;
-        closed << QString::fromLatin1(modal->metaObject()->className());
-        CloseWindow(modal);
+        closed << QString::fromLatin1(window->metaObject()->className());
+        CloseWindow(window);
     }
     return closed;
 }
@@ -49,7 +57,7 @@ WindowExpectation::WindowExpectation(const char* className, std::function<bool(Q
         if (m_state != State::Waiting)
             return;
         QString why = QStringLiteral("no %1 was shown within %2 ms").arg(QString::fromLatin1(m_className)).arg(m_timeoutMs);
-        const QStringList closed = CloseModalWidgets();
+        const QStringList closed = CloseBlockingWindows();
         if (!closed.isEmpty())
             why += QStringLiteral("; closed the open ") + closed.join(QStringLiteral(", "));
         Fail(why);
@@ -65,10 +73,16 @@ const char* WindowExpectation::Failure() const
     return m_failure.constData();
 }
 
+bool WindowExpectation::Wait()
+{
+    const bool settled = QTest::qWaitFor([this] { return m_state != State::Waiting; }, m_timeoutMs + 1000);
+    return settled && Done();
+}
+
 QWidget* WindowExpectation::Find() const
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal->isVisible() && m_matches(modal) ? modal : nullptr;
+    if (QWidget* blocking = BlockingWindow())
+        return blocking->isVisible() && m_matches(blocking) ? blocking : nullptr;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)
         if (window->isVisible() && m_matches(window))

@@ -1,6 +1,6 @@
 #pragma once
 // Driving a window that a call opens and waits on: a modal dialog run by
-// exec(), or the main window while the message loop runs. Armed before the
+// exec(), a popup menu, or the main window while the message loop runs. Armed before the
 // call, the expectation waits for the window, runs the test's action on it,
 // and makes sure the call returns: a window that does not come within the
 // time limit, or that the action leaves open, is closed again and the
@@ -21,10 +21,10 @@ namespace lumarc::test {
 // How long an expected window may take to appear.
 inline constexpr int kWindowTimeoutMs = 5000;
 
-// Closes every open modal widget, the innermost first (a dialog by reject(),
-// anything else by close()), so that every exec() waiting on one returns.
-// Answers the class names of what it closed.
-QStringList CloseModalWidgets();
+// Closes every open popup and modal widget, the innermost first (a dialog by
+// reject(), anything else by close()), so that every exec() waiting on one
+// returns. Answers the class names of what it closed.
+QStringList CloseBlockingWindows();
 
 // The part of ExpectWindow that does not depend on the window's class.
 class WindowExpectation {
@@ -40,6 +40,10 @@ public:
     bool Done() const { return m_state == State::Done; }
     // Why Done() is false; for QVERIFY2.
     const char* Failure() const;
+    // For a call that opens the window without waiting on it: lets the
+    // event loop run until the window has come and the action has run, or
+    // the time limit has passed. Answers Done().
+    bool Wait();
 
 private:
     enum class State { Waiting, Done, Failed };
@@ -59,8 +63,8 @@ private:
     QByteArray m_failure;
 };
 
-// Expects a window of class T: the active modal widget, or, while no modal
-// widget is open, a visible top-level window. act runs once, with the
+// Expects a window of class T: the active popup or modal widget, or, while
+// none is open, a visible top-level window. act runs once, with the
 // window, from the event loop of the call that waits on it; it should end
 // the window (accept, reject, close) as the user would.
 template <class T>
