@@ -5,6 +5,7 @@
 #include "forms/dialogs/FJoyMap.h"
 
 #include "core/EmulatorSettings.h"
+#include "support/ExpectWindow.h"
 #include "support/ScriptedPlatform.h"
 #include "widgets/KeySlotEdit.h"
 
@@ -12,14 +13,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <utility>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 
@@ -101,36 +101,6 @@ bool ShowWithFocus(TJoyMapDialog& dialog, int slot)
     return QApplication::focusWidget() == Slot(dialog, slot);
 }
 
-// Calls open, which should show the joystick dialog modally, and runs act on
-// that dialog once it is up. False when no such dialog came within 5 s; a
-// modal left open by act, or one that is not the joystick dialog, is
-// rejected so that open always returns.
-bool WhenJoyMapShown(const std::function<void()>& open, const std::function<void(TJoyMapDialog&)>& act)
-{
-    bool came = false;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<TJoyMapDialog*>(modal); dialog && !came) {
-            came = true;
-            poll.stop();
-            act(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        } else if (waited.elapsed() > 5000) {
-            poll.stop();
-            if (auto* other = qobject_cast<QDialog*>(modal))
-                other->reject();
-        }
-    });
-    poll.start();
-    open();
-    return came;
-}
-
 const QStringList kDefaultShown = {"None",      "None",      "Button #1", "Button #3",
                                    "Button #2", "Button #4", "Button #5", "Button #6"};
 
@@ -180,7 +150,7 @@ void TestJoyMapPads::buttonFillsFocusedSlot()
     FakeGamepads pads;
     pads.names = {"Test Pad"};
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, slot));
 
     pads.Press(button);
@@ -207,20 +177,20 @@ void TestJoyMapPads::bindAllEightInOrder()
 
     QStringList seen;
     QString focusAfter;
-    const bool came = WhenJoyMapShown([&] { EditJoyMap(platform, u"Lumarc"_qs, nullptr, joyMap); },
-                                      [&](TJoyMapDialog& dialog) {
-                                          QVERIFY(QTest::qWaitForWindowActive(&dialog));
-                                          Slot(dialog, 0)->setFocus();
-                                          for (int button : {0, 1, 2, 3, 4, 5, 6, 7})
-                                              pads.Press(button);
-                                          QTRY_VERIFY(pads.pending.isEmpty());
-                                          focusAfter = QApplication::focusWidget()->objectName();
-                                          pads.Press(8); // focus on OK
-                                          QTRY_VERIFY(pads.pending.isEmpty());
-                                          seen = SlotTexts(dialog);
-                                          dialog.findChild<QPushButton*>(u"OKButton"_qs)->click();
-                                      });
-    QVERIFY(came);
+    ExpectWindow<TJoyMapDialog> expected([&](TJoyMapDialog& dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        Slot(dialog, 0)->setFocus();
+        for (int button : {0, 1, 2, 3, 4, 5, 6, 7})
+            pads.Press(button);
+        QTRY_VERIFY(pads.pending.isEmpty());
+        focusAfter = QApplication::focusWidget()->objectName();
+        pads.Press(8); // focus on OK
+        QTRY_VERIFY(pads.pending.isEmpty());
+        seen = SlotTexts(dialog);
+        dialog.findChild<QPushButton*>(u"OKButton"_qs)->click();
+    });
+    EditJoyMap(platform, kAppTitle, nullptr, joyMap);
+    QVERIFY2(expected.Done(), expected.Failure());
     QCOMPARE(focusAfter, u"OKButton"_qs);
     QCOMPARE(seen, (QStringList{"Button #1", "Button #2", "Button #3", "Button #4", "Button #5", "Button #6",
                                 "Button #7", "Button #8"}));
@@ -239,7 +209,7 @@ void TestJoyMapPads::typingStillWorks()
     FakeGamepads pads;
     pads.names = {"Test Pad"};
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 2));
     QVERIFY(dialog.ListeningToPads());
 
@@ -260,7 +230,7 @@ void TestJoyMapPads::pressElsewhereIsIgnored()
     FakeGamepads pads;
     pads.names = {"Test Pad"};
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 2));
 
     QWidget other;
@@ -312,7 +282,7 @@ void TestJoyMapPads::statusFollowsPads()
     FakeGamepads pads;
     pads.names = atOpen;
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 0));
     QCOMPARE(Status(dialog), before);
     const QRect where = dialog.findChild<QLabel*>(u"PadStatusLabel"_qs)->geometry();
@@ -336,7 +306,7 @@ void TestJoyMapPads::longPadNamesFitOneLine()
     const QString name = u"Very Long Manufacturer Name Wireless Controller With Motion Sensors Deluxe"_qs;
     pads.names = {name};
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 0));
 
     auto* label = dialog.findChild<QLabel*>(u"PadStatusLabel"_qs);
@@ -371,7 +341,7 @@ void TestJoyMapPads::withoutPads()
     pads.available = false;
     if (service)
         platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 3));
 
     QVERIFY(!dialog.ListeningToPads());
@@ -392,7 +362,7 @@ void TestJoyMapPads::readOnlyWhileShown()
     Platform platform = scripted.platform();
     FakeGamepads pads;
     platform.gamepads = &pads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QTest::qWait(30);
     QCOMPARE(pads.opened, 0);
     QCOMPARE(Status(dialog), u"No joystick connected"_qs);

@@ -126,8 +126,9 @@ protected:
     }
 };
 
-// Runs a tool to its end, within the time allowed.
-void RunTool(const QString& program, const QStringList& arguments)
+// Runs a tool to its end, within the time allowed. Whether it finished and
+// succeeded; when not, the test has failed saying so.
+bool RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -137,9 +138,12 @@ void RunTool(const QString& program, const QStringList& arguments)
         process.waitForFinished(kWaitMs);
     }
     const QString command = program + u' ' + arguments.join(u' ');
-    QVERIFY2(finished, qPrintable(command + u" did not finish"_qs));
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(command + u" failed: "_qs + QString::fromLocal8Bit(process.readAllStandardError())));
+    if (!QTest::qVerify(finished, "finished", qPrintable(command + u" did not finish"_qs), __FILE__, __LINE__))
+        return false;
+    return QTest::qVerify(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, "succeeded",
+                          qPrintable(command + u" failed: "_qs +
+                                     QString::fromLocal8Bit(process.readAllStandardError())),
+                          __FILE__, __LINE__);
 }
 
 } // namespace
@@ -201,13 +205,9 @@ void TestKeyLayoutsX11::physicalKey()
 
     // The server tells Qt of the new keymap before xdotool connects, so the
     // key below is read with it.
-    RunTool(u"setxkbmap"_qs, {u"-layout"_qs, layout});
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(RunTool(u"setxkbmap"_qs, {u"-layout"_qs, layout}));
     m_recorder.presses.clear();
-    RunTool(u"xdotool"_qs, {u"key"_qs, QString::number(keycode)});
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(RunTool(u"xdotool"_qs, {u"key"_qs, QString::number(keycode)}));
     QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.presses.isEmpty(), kWaitMs);
     QCOMPARE(m_recorder.presses.size(), 1);
     QCOMPARE(m_recorder.presses.first().key, key);

@@ -44,8 +44,7 @@ private Q_SLOTS:
 void TestPlatformServices::startFailsForMissingOrNotExecutable()
 {
     QTemporaryDir dir;
-    WriteAll(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n");
-    QVERIFY(QFile::setPermissions(dir.filePath(u"KAVRO.EXE"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    WriteAll(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QtProcessStarter starter;
     QVERIFY(!starter.StartDetached(dir.filePath(u"missing/KAVRO.EXE"_qs), {}));
     QVERIFY(!starter.StartDetached(dir.filePath(u"KAVRO.EXE"_qs), {}));
@@ -65,8 +64,8 @@ void TestPlatformServices::startRunsProgramWithArgumentsInCurrentDirectory()
              "#!/bin/sh\n"
              "pwd > \"$1.tmp\"\n"
              "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$1.tmp\"; done\n"
-             "mv \"$1.tmp\" \"$1\"\n");
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+             "mv \"$1.tmp\" \"$1\"\n",
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const CurrentDirectory inside(workDir.path());
     QtProcessStarter starter;

@@ -2,10 +2,8 @@
 // With..." item and its input box, the runner in the registry, what Run
 // starts with one, the cause below "Execution failed!", and real starts
 // through the Qt process start.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "forms/main/Startup.h"
 #include "platform/QtPlatform.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
@@ -32,17 +30,6 @@ const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QF
 const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
 const QByteArray kDosProgram = QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, '\0');
 
-void WriteFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    if (!file.setPermissions(permissions))
-        qFatal("cannot set the permissions of %s", qPrintable(path));
-}
-
 // PATH set for the life of the object, and restored.
 struct SearchPath {
     QByteArray old = qgetenv("PATH");
@@ -60,10 +47,7 @@ QByteArray LoggingScript(const QString& log)
 
 QStringList ReadLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QStringList lines = QString::fromUtf8(ReadAll(path)).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -74,7 +58,7 @@ struct EmulatorDir {
     QTemporaryDir dir;
     explicit EmulatorDir(ScriptedPlatform& scripted)
     {
-        WriteFile(dir.filePath("KAVRO.CFG"), "VideoMode = 2\r\n", kPlain);
+        WriteAll(dir.filePath("KAVRO.CFG"), "VideoMode = 2\r\n", kPlain);
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", dir.path());
     }
 };
@@ -91,10 +75,8 @@ private Q_SLOTS:
     // the menu share an access key.
     void fileMenu()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        TMainForm form(platform, state);
+        MainWindow w;
+        TMainForm& form = w.Build();
 
         QStringList names;
         QSet<QKeySequence> keys;
@@ -116,28 +98,26 @@ private Q_SLOTS:
     void runWithBox()
     {
         QTemporaryDir bin;
-        WriteFile(bin.filePath("wine"), "#!/bin/sh\n", kExecutable);
+        WriteAll(bin.filePath("wine"), "#!/bin/sh\n", kExecutable);
         SearchPath path("/nonexistent:" + bin.path());
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        state.KavroRunner = "dosbox";
-        state.LauncherCmdLine = "-u -g 2";
-        state.CurrentRom = "/roms/My Game (E).smc";
-        TMainForm form(platform, state);
+        MainWindow w;
+        w.state.KavroRunner = "dosbox";
+        w.state.LauncherCmdLine = "-u -g 2";
+        w.state.CurrentRom = "/roms/My Game (E).smc";
+        TMainForm& form = w.Build();
         Child<QLineEdit>(&form, "KavroDirEdit")->setText("/my emu");
-        scripted.inputAnswers = {std::nullopt, QString("wine --debug 'a b'"), QString()};
+        w.scripted.inputAnswers = {std::nullopt, QString("wine --debug 'a b'"), QString()};
 
         Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(state.KavroRunner, QStringLiteral("dosbox"));
+        QCOMPARE(w.state.KavroRunner, QStringLiteral("dosbox"));
         Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(state.KavroRunner, QStringLiteral("wine --debug 'a b'"));
+        QCOMPARE(w.state.KavroRunner, QStringLiteral("wine --debug 'a b'"));
         form.RunClick();
         Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(state.KavroRunner, QString());
+        QCOMPARE(w.state.KavroRunner, QString());
         form.RunClick();
 
-        const QList<Asked> boxes = scripted.AskedOf("InputQuery");
+        const QList<Asked> boxes = w.scripted.AskedOf("InputQuery");
         QCOMPARE(boxes.size(), 3);
         const QStringList shown = {"dosbox", "dosbox", "wine --debug 'a b'"};
         for (int i = 0; i < boxes.size(); ++i) {
@@ -145,14 +125,14 @@ private Q_SLOTS:
             QCOMPARE(boxes[i].text, kPrompt);
             QCOMPARE(boxes[i].value, shown[i]);
         }
-        const QList<Asked> started = scripted.AskedOf("Start");
+        const QList<Asked> started = w.scripted.AskedOf("Start");
         QCOMPARE(started.size(), 2);
         QCOMPARE(started[0].program, bin.filePath("wine"));
         QCOMPARE(started[0].arguments,
                  (QStringList{"--debug", "a b", "/my emu/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"}));
         QCOMPARE(started[1].program, QStringLiteral("/my emu/KAVRO.EXE"));
         QCOMPARE(started[1].arguments, (QStringList{"-u", "-g", "2", "/roms/My Game (E).smc"}));
-        QVERIFY(scripted.AskedOf("ShowMessage").isEmpty());
+        QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
     }
 
     // KavroRunner is read at start-up and, once the user has set it, written
@@ -176,27 +156,22 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QList<std::optional<QString>>, answers);
         QFETCH(std::optional<QString>, storedAfter);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        EmulatorDir emulator(scripted);
+        MainWindow w;
+        EmulatorDir emulator(w.scripted);
         if (!stored.isEmpty())
-            StoreRegistryString(scripted, LumarcKey(), "KavroRunner", stored);
+            StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", stored);
 
-        {
-            LauncherUtils state;
-            std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
-            QCOMPARE(state.KavroRunner, stored);
-            scripted.inputAnswers = answers;
-            for (qsizetype i = 0; i < answers.size(); ++i)
-                Child<QAction>(form.get(), "RunWithMenu")->trigger();
-            QVERIFY(form->close());
-        }
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroRunner"), storedAfter);
+        w.Start();
+        QCOMPARE(w.state.KavroRunner, stored);
+        w.scripted.inputAnswers = answers;
+        for (qsizetype i = 0; i < answers.size(); ++i)
+            w.Child<QAction>("RunWithMenu")->trigger();
+        QVERIFY(w->close());
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroRunner"), storedAfter);
 
-        LauncherUtils next;
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform, next);
-        QCOMPARE(next.KavroRunner, storedAfter.value_or(QString()));
-        QVERIFY(scripted.unscripted.isEmpty());
+        w.Restart();
+        QCOMPARE(w.state.KavroRunner, storedAfter.value_or(QString()));
+        QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
     // A start-up stopped by a bad value before the runner was read leaves the
@@ -212,20 +187,18 @@ private Q_SLOTS:
     {
         QFETCH(QList<std::optional<QString>>, answers);
         QFETCH(QString, storedAfter);
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        WriteRegistryFile(scripted, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n"
-                                    "\"KavroDir\"=dword:00000001\r\n\"KavroRunner\"=\"dosbox\"\r\n\r\n");
-        LauncherUtils state;
-        std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
-        QCOMPARE(scripted.AskedOf("MessageBox").size(), 1); // the error naming KavroDir
-        QCOMPARE(state.KavroRunner, QString());
+        MainWindow w;
+        WriteRegistryFile(w.scripted, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n"
+                                      "\"KavroDir\"=dword:00000001\r\n\"KavroRunner\"=\"dosbox\"\r\n\r\n");
+        w.Start();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1); // the error naming KavroDir
+        QCOMPARE(w.state.KavroRunner, QString());
 
-        scripted.inputAnswers = answers;
+        w.scripted.inputAnswers = answers;
         for (qsizetype i = 0; i < answers.size(); ++i)
-            form->RunWithMenuClick();
-        QVERIFY(form->close());
-        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroRunner"), std::optional<QString>(storedAfter));
+            w->RunWithMenuClick();
+        QVERIFY(w->close());
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroRunner"), std::optional<QString>(storedAfter));
     }
 
     // The second line of "Execution failed!" names the cause, one row per
@@ -272,29 +245,27 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir emu;
         QTemporaryDir bin;
-        WriteFile(bin.filePath("runner"), "#!/bin/sh\n", kExecutable);
-        WriteFile(bin.filePath("plain.sh"), "#!/bin/sh\n", kPlain);
+        WriteAll(bin.filePath("runner"), "#!/bin/sh\n", kExecutable);
+        WriteAll(bin.filePath("plain.sh"), "#!/bin/sh\n", kPlain);
         SearchPath path(bin.path());
         if (!kavro.isEmpty())
-            WriteFile(emu.filePath("KAVRO.EXE"), kavro, executable ? kExecutable : kPlain);
+            WriteAll(emu.filePath("KAVRO.EXE"), kavro, executable ? kExecutable : kPlain);
         runner.replace("@bin", bin.path());
         message.replace("@emu", emu.path()).replace("@bin", bin.path());
 
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        state.KavroRunner = runner;
-        state.CurrentRom = "/roms/a.smc";
-        TMainForm form(platform, state);
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu.path());
-        scripted.startAnswers = {false};
-        Child<QAction>(&form, "RunMenu")->trigger();
+        MainWindow w;
+        w.state.KavroRunner = runner;
+        w.state.CurrentRom = "/roms/a.smc";
+        w.Build();
+        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
+        w.scripted.startAnswers = {false};
+        w.Child<QAction>("RunMenu")->trigger();
 
-        QCOMPARE(scripted.AskedOf("Start").size(), started ? 1 : 0);
-        const QList<Asked> shown = scripted.AskedOf("ShowMessage");
+        QCOMPARE(w.scripted.AskedOf("Start").size(), started ? 1 : 0);
+        const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, message);
-        QCOMPARE(state.CurrentRom, QStringLiteral("/roms/a.smc"));
+        QCOMPARE(w.state.CurrentRom, QStringLiteral("/roms/a.smc"));
     }
 
     // Through the real process start: a stand-in runner found on PATH gets
@@ -304,26 +275,24 @@ private Q_SLOTS:
     {
         QTemporaryDir temp;
         const QString emu = temp.filePath("emu dir");
-        WriteFile(emu + "/KAVRO.EXE", kDosProgram, kPlain);
+        WriteAll(emu + "/KAVRO.EXE", kDosProgram, kPlain);
         const QString log = temp.filePath("runner.log");
-        WriteFile(temp.filePath("bin/log-args"), LoggingScript(log), kExecutable);
+        WriteAll(temp.filePath("bin/log-args"), LoggingScript(log), kExecutable);
         SearchPath path("/usr/bin:/bin:" + temp.filePath("bin"));
 
-        ScriptedPlatform scripted;
         QtProcessStarter processes;
-        Platform platform{scripted, scripted, scripted, scripted, processes, scripted, *scripted.registry};
-        LauncherUtils state;
-        state.KavroRunner = "log-args -c 'mount c x'";
-        state.LauncherCmdLine = "-u -g 2";
-        state.CurrentRom = temp.filePath("ROMS/Demo Cart; $(id).smc");
-        TMainForm form(platform, state);
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu);
+        MainWindow w(processes);
+        w.state.KavroRunner = "log-args -c 'mount c x'";
+        w.state.LauncherCmdLine = "-u -g 2";
+        w.state.CurrentRom = temp.filePath("ROMS/Demo Cart; $(id).smc");
+        w.Build();
+        w.Child<QLineEdit>("KavroDirEdit")->setText(emu);
 
-        form.RunClick();
-        QVERIFY(scripted.AskedOf("ShowMessage").isEmpty());
+        w->RunClick();
+        QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
         QCOMPARE(ReadLines(log), (QStringList{"-c", "mount c x", emu + "/KAVRO.EXE", "-u", "-g", "2",
-                                              state.CurrentRom}));
+                                              w.state.CurrentRom}));
     }
 
     // Through the real process start: a DOS program marked executable does
@@ -336,17 +305,15 @@ private Q_SLOTS:
         if (!handlers.isEmpty())
             QSKIP("this system starts some foreign programs itself (binfmt_misc)");
         QTemporaryDir emu;
-        WriteFile(emu.filePath("KAVRO.EXE"), kDosProgram, kExecutable);
+        WriteAll(emu.filePath("KAVRO.EXE"), kDosProgram, kExecutable);
 
-        ScriptedPlatform scripted;
         QtProcessStarter processes;
-        Platform platform{scripted, scripted, scripted, scripted, processes, scripted, *scripted.registry};
-        LauncherUtils state;
-        TMainForm form(platform, state);
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu.path());
+        MainWindow w(processes);
+        w.Build();
+        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
 
-        form.RunClick();
-        const QList<Asked> shown = scripted.AskedOf("ShowMessage");
+        w->RunClick();
+        const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].text.startsWith("Execution failed!\n\"" + emu.filePath("KAVRO.EXE") +
                                           "\" is a DOS or Windows program."),

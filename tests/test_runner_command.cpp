@@ -4,6 +4,7 @@
 // files.
 #include "core/LaunchCommand.h"
 #include "core/LaunchFailure.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +12,11 @@
 #include <QTest>
 
 using namespace lumarc;
+using lumarc::test::WriteAll;
 
 Q_DECLARE_METATYPE(LaunchFailureCause)
 
 namespace {
-
-// A file with the content and the permissions.
-void WriteFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    if (!file.setPermissions(permissions))
-        qFatal("cannot set the permissions of %s", qPrintable(path));
-}
 
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
@@ -54,12 +44,12 @@ private Q_SLOTS:
         QVERIFY(m_root.isValid());
         m_bin1 = m_root.filePath("bin1");
         m_bin2 = m_root.filePath("bin 2");
-        WriteFile(m_bin1 + "/tool", "#!/bin/sh\n", kPlain);
+        WriteAll(m_bin1 + "/tool", "#!/bin/sh\n", kPlain);
         QVERIFY(QDir().mkpath(m_bin1 + "/dir"));
-        WriteFile(m_bin2 + "/tool", "#!/bin/sh\n", kExecutable);
-        WriteFile(m_bin2 + "/dir", "#!/bin/sh\n", kExecutable);
-        WriteFile(m_bin1 + "/only1", "#!/bin/sh\n", kExecutable);
-        WriteFile(m_bin2 + "/only1", "#!/bin/sh\n", kExecutable);
+        WriteAll(m_bin2 + "/tool", "#!/bin/sh\n", kExecutable);
+        WriteAll(m_bin2 + "/dir", "#!/bin/sh\n", kExecutable);
+        WriteAll(m_bin1 + "/only1", "#!/bin/sh\n", kExecutable);
+        WriteAll(m_bin2 + "/only1", "#!/bin/sh\n", kExecutable);
     }
 
     void findProgram_data()
@@ -190,7 +180,7 @@ private Q_SLOTS:
         QTemporaryDir emulatorDir;
         const QString emulator = emulatorDir.filePath("KAVRO.EXE");
         if (!content.isEmpty())
-            WriteFile(emulator, content, executable ? kExecutable : kPlain);
+            WriteAll(emulator, content, executable ? kExecutable : kPlain);
         runner.replace("@1", m_bin1);
 
         QCOMPARE(FindLaunchFailureCause(emulator, runner, m_bin1 + ":" + m_bin2), cause);

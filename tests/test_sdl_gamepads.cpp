@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 using namespace lumarc;
+using lumarc::test::kAppTitle;
 using lumarc::test::ScriptedPlatform;
 
 namespace {
@@ -152,7 +153,7 @@ void TestSdlGamepads::dialogSlotFromVirtualPad()
     Platform platform = scripted.platform();
     SdlGamepads gamepads;
     platform.gamepads = &gamepads;
-    TJoyMapDialog dialog(platform, u"Lumarc"_qs, nullptr);
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     dialog.JoyButtons = SplitCommaList(kDefaultJoyMap);
     dialog.ShowJoyButtons();
     QVERIFY(!SdlJoysticksRunning());

@@ -22,4 +22,11 @@ void WriteAll(const QString& path, const QByteArray& bytes)
         qFatal("cannot write the fixture %s", qPrintable(path));
 }
 
+void WriteAll(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    WriteAll(path, bytes);
+    if (!QFile::setPermissions(path, permissions))
+        qFatal("cannot set the permissions of the fixture %s", qPrintable(path));
+}
+
 } // namespace lumarc::test

@@ -1,6 +1,7 @@
 #pragma once
 // Whole files for test fixtures.
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace lumarc::test {
@@ -12,5 +13,7 @@ QByteArray ReadAll(const QString& path);
 // Writes the bytes, replacing the file and making its directory when
 // needed; a fixture that cannot be written ends the test run.
 void WriteAll(const QString& path, const QByteArray& bytes);
+// The same, the file then given exactly these permissions.
+void WriteAll(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions);
 
 } // namespace lumarc::test
