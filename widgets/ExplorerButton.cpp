@@ -1,6 +1,7 @@
 #include "widgets/ExplorerButton.h"
 
 #include "widgets/AppFont.h"
+#include "widgets/Pictures.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>
@@ -8,8 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPolygon>
-#include <QSvgRenderer>
 
 namespace lumarc {
 
@@ -22,26 +23,8 @@ constexpr int kArrowWidth = 5;
 constexpr int kArrowGap = 3;
 const QColor kGreyText(128, 128, 128);
 
-QPixmap RenderPath(const QString& path, int side)
-{
-    if (path.isEmpty())
-        return {};
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid())
-            return {};
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        return pixmap;
-    }
-    const QPixmap pixmap(path);
-    return pixmap.isNull() ? pixmap : pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 // The picture in shades of grey, a little lighter, with its transparency kept.
-QPixmap Desaturated(const QPixmap& source)
+QPixmap Desaturate(const QPixmap& source)
 {
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -54,6 +37,30 @@ QPixmap Desaturated(const QPixmap& source)
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(source.devicePixelRatio());
     return result;
+}
+
+// Desaturate, once per source picture: kept in Qt's pixmap cache beside the
+// renderings, under the source's cache key.
+QPixmap Desaturated(const QPixmap& source)
+{
+    const QString key = QStringLiteral("lumarc-grey:%1").arg(source.cacheKey());
+    QPixmap grey;
+    if (!QPixmapCache::find(key, &grey)) {
+        grey = Desaturate(source);
+        QPixmapCache::insert(key, grey);
+    }
+    return grey;
+}
+
+// The icon's picture at the side with the ratio (QIcon keeps its renderings).
+QPixmap IconPicture(const QIcon& icon, int side, qreal ratio)
+{
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    if (!pixmap.isNull())
+        pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 } // namespace
@@ -119,28 +126,29 @@ QRect ExplorerButton::pictureRect() const
 
 QPixmap ExplorerButton::PictureFor(bool colour)
 {
+    // Each picture is rendered once per size and ratio (Pictures keeps the
+    // renderings); the button holds the two it shows for its current ratio,
+    // fetching each only when it is first shown.
     const qreal ratio = devicePixelRatioF();
     if (ratio != m_cacheRatio) {
         m_normalCache = QPixmap();
         m_greyCache = QPixmap();
         m_cacheRatio = ratio;
     }
-    const int side = qRound(PictureSide * ratio);
-    if (m_normalCache.isNull()) {
-        m_normalCache = !m_normalIcon.isNull() ? m_normalIcon.pixmap(QSize(PictureSide, PictureSide), ratio)
-                                               : RenderPath(m_normalPath, side);
-        if (!m_normalCache.isNull())
-            m_normalCache.setDevicePixelRatio(ratio);
-    }
-    if (colour)
+    const QSize size(PictureSide, PictureSide);
+    const auto normal = [&] {
+        if (m_normalCache.isNull())
+            m_normalCache = !m_normalIcon.isNull() ? IconPicture(m_normalIcon, PictureSide, ratio)
+                                                   : PictureAt(m_normalPath, size, ratio);
         return m_normalCache;
+    };
+    if (colour)
+        return normal();
     if (m_greyCache.isNull()) {
-        m_greyCache = !m_greyIcon.isNull() ? m_greyIcon.pixmap(QSize(PictureSide, PictureSide), ratio)
-                                           : RenderPath(m_greyPath, side);
-        if (m_greyCache.isNull() && !m_normalCache.isNull())
+        m_greyCache = !m_greyIcon.isNull() ? IconPicture(m_greyIcon, PictureSide, ratio)
+                                           : PictureAt(m_greyPath, size, ratio);
+        if (m_greyCache.isNull() && !normal().isNull())
             m_greyCache = Desaturated(m_normalCache);
-        if (!m_greyCache.isNull())
-            m_greyCache.setDevicePixelRatio(ratio);
     }
     return m_greyCache;
 }

@@ -10,7 +10,9 @@
 // Pictures: setNormalPicture / setGreyPicture (resource or file paths, SVG
 // or bitmap) or setPictures (icons). The dynamic property "Picture" set to a
 // stem, e.g. "open", takes ":/open.svg" and ":/open_grey.svg". Without a
-// grey picture, a desaturated rendering of the normal one is shown.
+// grey picture, a desaturated rendering of the normal one is shown. Each
+// picture is rendered once per size (widgets/Pictures keeps the renderings),
+// and only when it is first shown.
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #pragma once
 // The program's pictures, drawn as SVG in resources/ and rendered to the
-// pixel size a control shows them at.
+// pixel size a control shows them at. Each picture is rendered once per
+// size: the renderings are kept in Qt's pixmap cache.
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
@@ -12,6 +13,11 @@ namespace lumarc {
 void EnsureResources();
 // ":/" + name rendered at the size; a null pixmap when there is no such picture.
 QPixmap Picture(const QString& name, QSize size);
+// The picture at a path (a resource or a file; SVG, or a bitmap that is
+// scaled to fit keeping its aspect) rendered at size x ratio device pixels,
+// with that device pixel ratio. A null pixmap when the path is empty or the
+// picture cannot be read.
+QPixmap PictureAt(const QString& path, QSize size, qreal ratio = 1.0);
 // The program's icon (the main window's, also the about box's picture).
 QIcon ProgramIcon();
 
