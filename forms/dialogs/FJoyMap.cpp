@@ -4,6 +4,7 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
+#include "widgets/AccessKeys.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
@@ -48,6 +49,7 @@ void TJoyMapDialog::FormCreate()
     }
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    new AccessKeys(this);
     // Shown at its designed place; the frame is sizeable.
     move(255, 204);
 }
