@@ -209,9 +209,13 @@ private Q_SLOTS:
         QVERIFY(PressAltKey(form, Qt::Key(key), !window.isEmpty(), windows));
         QCOMPARE(Changes(before, Snapshot::Of(form, scripted), scripted).join(QStringLiteral("; ")), changes);
         QCOMPARE(windows.join(QStringLiteral("; ")), window);
-        const QWidget* focused = QApplication::focusWidget();
-        QCOMPARE(focused == pages->tabBar() ? QStringLiteral("-") : focused ? focused->objectName() : QString(),
-                 focus);
+        // A menu that closed hands the focus back once the window is active
+        // again.
+        const auto focusName = [pages] {
+            const QWidget* focused = QApplication::focusWidget();
+            return focused == pages->tabBar() ? QStringLiteral("-") : focused ? focused->objectName() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), focus, 2000);
     }
 
     // Qt would take turns among the owners of a shared letter; here every

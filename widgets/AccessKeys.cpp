@@ -1,5 +1,7 @@
 #include "widgets/AccessKeys.h"
 
+#include "core/ScanCodes.h"
+#include "platform/KeyTranslation.h"
 #include "widgets/ExplorerButton.h"
 
 #include <QAbstractButton>
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +46,30 @@ QList<QWidget*> TabOrder(QWidget* window)
         widget = widget->nextInFocusChain();
     } while (widget && widget != window && chain.size() <= most);
     return chain;
+}
+
+bool IsAccessKey(const QKeySequence& key)
+{
+    return key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier;
+}
+
+// Alt and the letter or digit that a US layout has on the pressed key, for a
+// key whose own letter is not one of A to Z or 0 to 9; empty for others.
+QKeySequence LatinAccessKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return {};
+    const int key = event.key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return {};
+    const quint16 code = ScanCodeFromKeyEvent(event);
+    const char* name = code < ScanCodeNames.size() ? ScanCodeNames[code] : nullptr;
+    if (!name || !name[0] || name[1])
+        return {};
+    const QChar latin = QLatin1Char(name[0]);
+    if (!((latin >= u'A' && latin <= u'Z') || (latin >= u'0' && latin <= u'9')))
+        return {};
+    return QKeySequence(Qt::ALT | Qt::Key(latin.unicode()));
 }
 
 // One owner of an access key: its place in the tab order and what a press
@@ -212,18 +239,26 @@ bool AccessKeys::Press(const QKeySequence& key)
 
 bool AccessKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt delivers one shortcut event per press, to one of the letter's owners
-    // in turn; whichever it picked, the press goes to the owner the order
-    // names.
-    if (event->type() != QEvent::Shortcut)
+    if (event->type() != QEvent::Shortcut && event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_window)
         return false;
-    const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
-    if (key.count() != 1 || key[0].keyboardModifiers() != Qt::AltModifier)
-        return false;
-    return Press(key);
+    if (event->type() == QEvent::Shortcut) {
+        // Qt delivers one shortcut event per press, to one of the letter's
+        // owners in turn; whichever it picked, the press goes to the owner
+        // the order names. Qt has matched the key to the letter, also on a
+        // layout whose letters are not Latin when another layout in use has
+        // Latin letters.
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        return IsAccessKey(key) && Press(key);
+    }
+    // A key press with Alt that no shortcut took. On a layout without Latin
+    // letters (Russian alone, say) or for a digit that the layout puts on a
+    // shifted level (French), the letter is the one a US layout has on the
+    // same key, as printed beside the layout's own on most such keyboards.
+    const QKeySequence key = LatinAccessKey(*static_cast<QKeyEvent*>(event));
+    return !key.isEmpty() && Press(key);
 }
 
 } // namespace lumarc

@@ -21,8 +21,10 @@
 //   - a group box gives the focus to its checked radio button, or else its
 //     first control;
 //   - a tab shows its page; a menu title drops its menu.
-// The letter of each is the one its caption marks with "&", as Qt draws it;
-// the keyboard layout is resolved by Qt's own shortcut matching.
+// The letter of each is the one its caption marks with "&", as Qt draws it.
+// The key of a letter is the key that shows it on the layout in use, as Qt
+// matches shortcuts; where no layout in use has Latin letters, or a digit
+// sits on a shifted level, it is the key that has the letter on a US layout.
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
