@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -26,8 +27,10 @@ namespace {
 
 // The longest any step waits: the server, a tool, a key to arrive.
 constexpr int kWaitMs = 10000;
-// The left Alt key (evdev code 56, plus 8).
+// The left Alt key and the right one, AltGr on a German layout (evdev codes
+// 56 and 100, plus 8).
 constexpr int kAltKeycode = 64;
+constexpr int kAltGrKeycode = 108;
 
 // An Xvfb server that ends with this object, and with the test process should
 // that be killed first.
@@ -128,10 +131,13 @@ void RunTool(const QString& program, const QStringList& arguments)
 class Buttons : public QDialog {
 public:
     QStringList pressed;
+    QLineEdit* edit = nullptr; // has the focus
 
     Buttons()
     {
         resize(400, 60);
+        edit = new QLineEdit(this);
+        edit->setGeometry(5, 32, 200, 24);
         int x = 5;
         for (const char* caption : {"&Run", "&Zoom", "&Yes", "&Apply", "&Quit", "&8000 Hz"}) {
             auto* button = new QPushButton(QString::fromLatin1(caption), this);
@@ -164,41 +170,52 @@ void TestAccessKeysX11::initTestCase()
     m_window.show();
     m_window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m_window, kWaitMs));
+    m_window.edit->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.edit->hasFocus(), kWaitMs);
 }
 
 // X keycodes are evdev codes + 8.
 void TestAccessKeysX11::layoutKey_data()
 {
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("modifier"); // the keycode held down
     QTest::addColumn<int>("keycode");
-    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("pressed"); // the button pressed
+    QTest::addColumn<QString>("typed");   // what the focused edit received
 
-    QTest::newRow("us: R") << u"us"_qs << 27 << u"Run"_qs;
-    QTest::newRow("de: the key that shows Z") << u"de"_qs << 29 << u"Zoom"_qs;
-    QTest::newRow("de: the key that shows Y") << u"de"_qs << 52 << u"Yes"_qs;
-    QTest::newRow("fr: the key that shows A") << u"fr"_qs << 24 << u"Apply"_qs;
-    QTest::newRow("fr: the key that shows 8 shifted") << u"fr"_qs << 17 << u"8000 Hz"_qs;
-    QTest::newRow("Russian beside US: the key with R") << u"ru,us"_qs << 27 << u"Run"_qs;
-    QTest::newRow("Russian alone: the key with R") << u"ru"_qs << 27 << u"Run"_qs;
+    QTest::newRow("us: R") << u"us"_qs << kAltKeycode << 27 << u"Run"_qs << u""_qs;
+    QTest::newRow("de: the key that shows Z") << u"de"_qs << kAltKeycode << 29 << u"Zoom"_qs << u""_qs;
+    QTest::newRow("de: the key that shows Y") << u"de"_qs << kAltKeycode << 52 << u"Yes"_qs << u""_qs;
+    QTest::newRow("fr: the key that shows A") << u"fr"_qs << kAltKeycode << 24 << u"Apply"_qs << u""_qs;
+    QTest::newRow("fr: the key that shows 8 shifted") << u"fr"_qs << kAltKeycode << 17 << u"8000 Hz"_qs << u""_qs;
+    QTest::newRow("Russian beside US: the key with R") << u"ru,us"_qs << kAltKeycode << 27 << u"Run"_qs << u""_qs;
+    QTest::newRow("Russian alone: the key with R") << u"ru"_qs << kAltKeycode << 27 << u"Run"_qs << u""_qs;
+    // AltGr types a character and presses nothing: "@" is on the Q key.
+    QTest::newRow("de: AltGr+Q types @") << u"de"_qs << kAltGrKeycode << 24 << u""_qs << u"@"_qs;
 }
 
 void TestAccessKeysX11::layoutKey()
 {
     QFETCH(QString, layout);
+    QFETCH(int, modifier);
     QFETCH(int, keycode);
     QFETCH(QString, pressed);
+    QFETCH(QString, typed);
 
     RunTool(u"setxkbmap"_qs, {u"-layout"_qs, layout});
     if (QTest::currentTestFailed())
         return;
     m_window.pressed.clear();
-    RunTool(u"xdotool"_qs, {u"keydown"_qs, QString::number(kAltKeycode), u"key"_qs, QString::number(keycode),
-                            u"keyup"_qs, QString::number(kAltKeycode)});
+    m_window.edit->clear();
+    m_window.edit->setFocus();
+    RunTool(u"xdotool"_qs, {u"keydown"_qs, QString::number(modifier), u"key"_qs, QString::number(keycode),
+                            u"keyup"_qs, QString::number(modifier)});
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window.pressed.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window.pressed.isEmpty() || !m_window.edit->text().isEmpty(), kWaitMs);
     QTest::qWait(50); // a second press would come with the same events
-    QCOMPARE(m_window.pressed, QStringList{pressed});
+    QCOMPARE(m_window.pressed, pressed.isEmpty() ? QStringList{} : QStringList{pressed});
+    QCOMPARE(m_window.edit->text(), typed);
 }
 
 // The test needs a display of its own: its Xvfb is started before the
