@@ -162,7 +162,7 @@ bool ExplorerButton::event(QEvent* e)
         setNormalPicture(stem.isEmpty() ? QString() : QStringLiteral(":/%1.svg").arg(stem));
         setGreyPicture(stem.isEmpty() ? QString() : QStringLiteral(":/%1_grey.svg").arg(stem));
     } else if (e->type() == QEvent::Shortcut && m_menu && isEnabled()) {
-        ShowDropDown();
+        DropDown();
         return true;
     }
     return QToolButton::event(e);
@@ -192,13 +192,13 @@ void ExplorerButton::mousePressEvent(QMouseEvent* e)
 {
     if (m_menu && e->button() == Qt::LeftButton && hitButton(e->position().toPoint())) {
         e->accept();
-        ShowDropDown();
+        DropDown();
         return;
     }
     QToolButton::mousePressEvent(e);
 }
 
-void ExplorerButton::ShowDropDown()
+void ExplorerButton::DropDown()
 {
     if (!m_menu)
         return;

@@ -44,6 +44,9 @@ public:
     // The button does not own it.
     void setDropDownMenu(QMenu* menu);
     QMenu* dropDownMenu() const { return m_menu; }
+    // Drops the menu down below the button's left edge, as a press does, and
+    // returns when it closes; nothing without a menu.
+    void DropDown();
 
     // Whether the mouse is over the button (the colour look).
     bool isHot() const { return m_hot; }
@@ -61,7 +64,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    void ShowDropDown();
     void SetHot(bool hot);
     QPixmap PictureFor(bool colour);
 

@@ -1,5 +1,6 @@
 #include "forms/dialogs/FAbout.h"
 
+#include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
 #include "ui_FAbout.h"
@@ -20,6 +21,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::T
     ui->Image1->setPixmap(ProgramIcon().pixmap(32, 32));
     ui->OKBtn->setIcon(QIcon(Picture(QStringLiteral("kupo.svg"), QSize(16, 22))));
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    new AccessKeys(this);
 }
 
 TAboutBox::~TAboutBox() = default;

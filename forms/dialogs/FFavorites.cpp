@@ -5,6 +5,7 @@
 #include "core/RomTitle.h"
 #include "platform/ErrorBoundary.h"
 #include "forms/RomOpenDialog.h"
+#include "widgets/AccessKeys.h"
 
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -50,6 +51,7 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
         if (!m_quiet)
             GuardedSlot(this, &TFavoritesDialog::FaveListBoxClick)();
     });
+    new AccessKeys(this);
 }
 
 TFavoritesDialog::~TFavoritesDialog() = default;
@@ -166,6 +168,9 @@ void TFavoritesDialog::FaveListBoxClick()
     if (selected < 0)
         return;
     ui->RomTitleLabel->setText(ReadRomTitle(ui->FaveListBox->item(selected)->text()));
+    // The label is named "ROM title"; a screen reader reads the title itself
+    // as its description.
+    ui->RomTitleLabel->setAccessibleDescription(ui->RomTitleLabel->text());
     ui->RomTitleLabel->adjustSize();
 }
 

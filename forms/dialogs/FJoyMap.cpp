@@ -4,6 +4,7 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
+#include "widgets/AccessKeys.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
@@ -61,6 +62,7 @@ void TJoyMapDialog::FormCreate()
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
     ShowPadStatus();
+    new AccessKeys(this);
     // Shown at its designed place; the frame is sizeable.
     move(255, 204);
 }

@@ -1,5 +1,6 @@
 #include "forms/dialogs/FKavroDir.h"
 
+#include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
@@ -23,6 +24,7 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     connect(ui->BrowseButton, &QPushButton::clicked, this, GuardedSlot(this, &TKavroDirDialog::BrowseButtonClick));
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->ExitButton, &QPushButton::clicked, this, &QDialog::reject);
+    new AccessKeys(this);
 }
 
 TKavroDirDialog::~TKavroDirDialog() = default;

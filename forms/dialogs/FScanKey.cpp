@@ -3,6 +3,7 @@
 #include "ui_FScanKey.h"
 
 #include "core/TextRules.h"
+#include "widgets/AccessKeys.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 
 namespace lumarc {
 
@@ -23,6 +25,10 @@ namespace {
 constexpr quint16 kTabCode = 15;
 constexpr quint16 kRightShiftCode = 54;
 constexpr quint16 kPrintScreenCode = 55;
+
+// The pad button of each slot, as a screen reader names the slot's edit.
+constexpr std::array<const char*, kScanSlots> kSlotButtonNames = {
+    "Right", "Left", "Down", "Up", "Start", "Select", "B", "Y", "A", "X", "L", "R"};
 
 KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 {
@@ -57,6 +63,7 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     connect(ui->PrintScreenButton, &QPushButton::clicked, this,
             GuardedSlot(this, &TScanKeyDialog::PrintScreenButtonClick));
     connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot(this, &TScanKeyDialog::OtherButtonClick));
+    new AccessKeys(this);
 
     // Centred on the screen, not over the owner.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
@@ -70,6 +77,9 @@ void TScanKeyDialog::SetTag(int player)
 {
     ScanKeys.Player = player;
     setProperty("Tag", player);
+    const QString playerName = QStringLiteral("Player %1 ").arg(player == 1 ? 2 : 1);
+    for (int slot = 0; slot < kScanSlots; ++slot)
+        SlotEdit(*this, slot)->setAccessibleName(playerName + QLatin1String(kSlotButtonNames[std::size_t(slot)]));
 }
 
 void TScanKeyDialog::ReplaceKeyEverywhere(quint16 code, quint16 replacement)

@@ -5,6 +5,8 @@
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "widgets/AccessKeys.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
 #include "platform/ErrorBoundary.h"
@@ -71,6 +73,12 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ui->FrameSkipSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("FrameSkipEdit"));
     ui->GammaSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("GammaEdit"));
 
+    // The labels of the command line and the gamma box stand beside them
+    // without a link, and take no access key; they still name them.
+    NameAfterLabel(ui->KAVROCmdLineEdit, ui->Label8);
+    NameAfterLabel(ui->GammaSpin, ui->Label9);
+    NameSpinBoxEdits(this);
+
     // Drop-down lists start without a selection.
     for (QComboBox* combo : {ui->CopyMethodCombo, ui->Player1DeviceCombo, ui->Player2DeviceCombo})
         combo->setCurrentIndex(-1);
@@ -91,6 +99,10 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     m_favoritesPopupMenu->addAction(configPopupMenu);
     m_favoritesPopupMenu->addAction(n2);
     ui->FavoritesButton->setDropDownMenu(m_favoritesPopupMenu);
+
+    // One press of an access key does one thing: a letter that several
+    // controls show goes to the first of them from the top of the window.
+    new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
 
     // The client area below the menu bar is 401 x 389 and cannot be resized.
     setFixedSize(401, 389 + ui->MainMenu->sizeHint().height());

@@ -47,10 +47,15 @@ void TMainForm::ConnectSwitchHandlers()
     }
     // A spin box reports only the new value; the position held before it
     // makes the pair of a changing and a click event. Refused steps at the
-    // bounds report nothing, so the text stays.
+    // bounds report nothing, so the text stays. The spin box also reports
+    // its value unchanged (Enter re-reads the typed text and reports it
+    // whatever it is): the pair belongs to a change of position only, or it
+    // would put back a gamma switch the user has deleted from the text.
     m_gammaPosition = ui->GammaSpin->value();
     connect(ui->GammaSpin, &QSpinBox::valueChanged, this, [this](int position) {
         const int old = m_gammaPosition;
+        if (position == old)
+            return;
         m_gammaPosition = position;
         GuardedSlot(this, [this, old, position] {
             GammaSpinChanging(old);

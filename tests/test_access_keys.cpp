@@ -1,0 +1,218 @@
+// The access-key dispatcher on a small window of its own: every Alt+letter
+// press acts on exactly one owner of the letter, the first visible, enabled
+// one in the window's order, and the same one on every press.
+#include "widgets/AccessKeys.h"
+#include "widgets/AppFont.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace lumarc;
+
+namespace {
+
+// A dialog whose letters are shared on purpose. Controls are created in an
+// order other than their tab order, so that only the tab order can decide.
+class SharedLetters : public QDialog {
+public:
+    QStringList pressed; // object names of the buttons clicked, in order
+
+    explicit SharedLetters(bool withAreas)
+    {
+        resize(400, 300);
+        // S: two buttons; "Later" is created first but comes second by Tab.
+        auto* later = Button("&Second", "Later", 10, 10);
+        auto* first = Button("&Shared", "First", 100, 10);
+        // N: a label linked to an edit, before a check box by Tab.
+        auto* nope = Check("&Nope", "Nope", 10, 40);
+        auto* label = new QLabel(QStringLiteral("&Name:"), this);
+        label->setGeometry(100, 40, 40, 20);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("NameEdit"));
+        edit->setGeometry(150, 40, 80, 20);
+        label->setBuddy(edit);
+        // U: a label without a buddy takes no letter.
+        auto* unlinked = new QLabel(QStringLiteral("&Unlinked"), this);
+        unlinked->setGeometry(10, 70, 60, 20);
+        auto* under = Check("&Under", "Under", 100, 70);
+        // H: a hidden button and a visible check box.
+        auto* hidden = Button("&Hidden", "Hidden", 10, 100);
+        hidden->hide();
+        auto* here = Check("&Here", "Here", 100, 100);
+        // D: a disabled button and an enabled one.
+        auto* disabled = Button("&Disabled", "Disabled", 10, 130);
+        disabled->setEnabled(false);
+        auto* done = Button("&Done", "Done", 100, 130);
+        // G: a group box, whose letter gives the focus to its checked radio
+        // button, before a check box.
+        auto* gamma = Check("&Gamma", "Gamma", 10, 160);
+        auto* group = new QGroupBox(QStringLiteral("&Group"), this);
+        group->setGeometry(100, 160, 200, 60);
+        auto* one = new QRadioButton(QStringLiteral("One"), group);
+        one->setObjectName(QStringLiteral("One"));
+        one->setGeometry(5, 20, 60, 20);
+        auto* two = new QRadioButton(QStringLiteral("Two"), group);
+        two->setObjectName(QStringLiteral("Two"));
+        two->setGeometry(70, 20, 60, 20);
+        two->setChecked(true);
+        // T: a tab widget whose tab and page control share T; P: a control
+        // on a page that is not shown.
+        pages = new QTabWidget(this);
+        pages->setGeometry(10, 225, 380, 70);
+        auto* shown = new QWidget;
+        auto* other = new QWidget;
+        pages->addTab(shown, QStringLiteral("&Tab"));
+        pages->addTab(other, QStringLiteral("&Other"));
+        auto* onPage = Button("&Tango", "Tango", 5, 5, shown);
+        Button("&Page", "OffPage", 5, 5, other);
+        auto* pageLater = Button("Later &page", "PageLater", 100, 5, shown);
+
+        setTabOrder(first, later);
+        setTabOrder(later, label->buddy());
+        setTabOrder(edit, nope);
+        setTabOrder(nope, under);
+        setTabOrder(under, hidden);
+        setTabOrder(hidden, here);
+        setTabOrder(here, disabled);
+        setTabOrder(disabled, done);
+        setTabOrder(done, one);
+        setTabOrder(one, two);
+        setTabOrder(two, gamma);
+        setTabOrder(gamma, onPage);
+        setTabOrder(onPage, pageLater);
+        setTabOrder(pageLater, pages->tabBar());
+        (void)unlinked;
+
+        // With areas, the tab widget (its tabs first) comes before the rest.
+        if (withAreas)
+            new AccessKeys(this, {pages, this});
+        else
+            new AccessKeys(this);
+    }
+
+    QTabWidget* pages = nullptr;
+
+private:
+    QPushButton* Button(const char* text, const char* name, int x, int y, QWidget* parent = nullptr)
+    {
+        auto* button = new QPushButton(QString::fromLatin1(text), parent ? parent : this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, y, 80, 24);
+        connect(button, &QPushButton::clicked, this, [this, button] { pressed << button->objectName(); });
+        return button;
+    }
+    QCheckBox* Check(const char* text, const char* name, int x, int y)
+    {
+        auto* check = new QCheckBox(QString::fromLatin1(text), this);
+        check->setObjectName(QString::fromLatin1(name));
+        check->setGeometry(x, y, 80, 20);
+        connect(check, &QCheckBox::clicked, this, [this, check] { pressed << check->objectName(); });
+        return check;
+    }
+};
+
+bool Show(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QString FocusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+} // namespace
+
+class AccessKeysTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ApplyApplicationFont(*qApp); }
+
+    // Each key is pressed three times: every press acts, on the same owner.
+    void actsOnTheFirstOwner_data()
+    {
+        QTest::addColumn<bool>("withAreas");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed"); // the owner clicked on each press
+        QTest::addColumn<QString>("focus");   // where the focus is afterwards
+        QTest::addColumn<int>("page");
+
+        QTest::newRow("two buttons: the first by Tab") << false << int(Qt::Key_S) << "First" << "First" << 0;
+        QTest::newRow("a label's buddy before a check box") << false << int(Qt::Key_N) << "" << "NameEdit" << 0;
+        QTest::newRow("a label without a buddy takes nothing") << false << int(Qt::Key_U) << "Under" << "Under" << 0;
+        QTest::newRow("a hidden button takes nothing") << false << int(Qt::Key_H) << "Here" << "Here" << 0;
+        QTest::newRow("a disabled button takes nothing") << false << int(Qt::Key_D) << "Done" << "Done" << 0;
+        QTest::newRow("a group box: its checked radio button") << false << int(Qt::Key_G) << "" << "Two" << 0;
+        QTest::newRow("tab order: the page's control before the tab")
+            << false << int(Qt::Key_T) << "Tango" << "Tango" << 0;
+        QTest::newRow("areas: the tab before the page's control") << true << int(Qt::Key_T) << "" << "First" << 0;
+        QTest::newRow("areas: a tab shows its page") << true << int(Qt::Key_O) << "" << "First" << 1;
+        QTest::newRow("a control on a hidden page takes nothing") << false << int(Qt::Key_P) << "PageLater"
+                                                                   << "PageLater" << 0;
+    }
+
+    void actsOnTheFirstOwner()
+    {
+        QFETCH(bool, withAreas);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        QFETCH(QString, focus);
+        QFETCH(int, page);
+
+        SharedLetters window(withAreas);
+        QVERIFY(Show(window));
+        window.findChild<QWidget*>(QStringLiteral("First"))->setFocus();
+
+        QStringList expected;
+        for (int press = 0; press < 3; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+            if (!pressed.isEmpty())
+                expected << pressed;
+            QCOMPARE(window.pressed, expected);
+            QCOMPARE(FocusName(), focus);
+            QCOMPARE(window.pages->currentIndex(), page);
+        }
+    }
+
+    // The check box is toggled once per press, not left to Qt's turn-taking.
+    void togglesOncePerPress()
+    {
+        SharedLetters window(false);
+        QVERIFY(Show(window));
+        auto* under = window.findChild<QCheckBox*>(QStringLiteral("Under"));
+        for (bool expected : {true, false, true}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+            QCOMPARE(under->isChecked(), expected);
+        }
+    }
+
+    // A letter that nothing in the window owns is left alone; a press made
+    // from code acts as the key does.
+    void pressFromCode()
+    {
+        SharedLetters window(false);
+        QVERIFY(Show(window));
+        auto* dispatcher = window.findChild<AccessKeys*>();
+        QVERIFY(dispatcher);
+        QVERIFY(!dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_Z)));
+        QVERIFY(window.pressed.isEmpty());
+        QVERIFY(dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_U)));
+        QCOMPARE(window.pressed, QStringList{QStringLiteral("Under")});
+    }
+};
+
+QTEST_MAIN(AccessKeysTest)
+#include "test_access_keys.moc"

@@ -1,0 +1,104 @@
+// The gamma box edits the command line only when its position changes:
+// Enter, focus changes, typing the same number again and Read KAVRO.CFG
+// leave a command line alone from which the user deleted the gamma switch.
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
+#include "support/ScriptedPlatform.h"
+#include "widgets/AppFont.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+class GammaCommandLineTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ApplyApplicationFont(*qApp); }
+
+    // The user moves the box from 0 to 1 ("-c" becomes "-c -g 1"), deletes
+    // "-g 1" from the text again, and then does one of the steps.
+    void editsOnlyOnAChange_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("Enter in the gamma box (runs Apply)") << QStringList{"enter"} << "-c";
+        QTest::newRow("focus leaves the gamma box") << QStringList{"leave"} << "-c";
+        QTest::newRow("the same number typed again") << QStringList{"type 1", "leave"} << "-c";
+        QTest::newRow("the same number typed again, Enter") << QStringList{"type 1", "enter"} << "-c";
+        QTest::newRow("Enter twice") << QStringList{"enter", "enter"} << "-c";
+        QTest::newRow("Read KAVRO.CFG") << QStringList{"read"} << "-c";
+        // A real change still replaces the switch the box held.
+        QTest::newRow("up: 1 to 2") << QStringList{"up"} << "-c -g 2";
+        QTest::newRow("another number typed") << QStringList{"type 3", "enter"} << "-c -g 3";
+        QTest::newRow("Enter, then up") << QStringList{"enter", "up"} << "-c -g 2";
+    }
+
+    void editsOnlyOnAChange()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, text);
+
+        QTemporaryDir kavroDir;
+        QVERIFY(kavroDir.isValid());
+        QFile config(kavroDir.filePath(QStringLiteral("KAVRO.CFG")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.close();
+
+        ScriptedPlatform scripted;
+        scripted.messageAnswers = {mrNo, mrNo}; // Apply may not overwrite KAVRO.CFG
+        Platform platform = scripted.platform();
+        LauncherUtils state;
+        state.LauncherCmdLine = QStringLiteral("-c");
+        TMainForm form(platform, state);
+        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.ReadConfigButtonClick();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(4);
+
+        auto* commandLine = form.findChild<QLineEdit*>(QStringLiteral("KAVROCmdLineEdit"));
+        auto* gamma = form.findChild<QSpinBox*>(QStringLiteral("GammaSpin"));
+        auto* gammaEdit = form.findChild<QLineEdit*>(QStringLiteral("GammaEdit"));
+        gammaEdit->setFocus();
+        QTest::keyClick(gammaEdit, Qt::Key_Up);
+        QCOMPARE(commandLine->text(), QStringLiteral("-c -g 1"));
+        commandLine->setText(QStringLiteral("-c")); // the user deletes the switch
+        gammaEdit->setFocus();
+
+        for (const QString& step : steps) {
+            if (step == QLatin1String("enter")) {
+                QTest::keyClick(gammaEdit, Qt::Key_Return);
+            } else if (step == QLatin1String("leave")) {
+                commandLine->setFocus();
+                QVERIFY(!gamma->hasFocus());
+                gammaEdit->setFocus();
+            } else if (step.startsWith(QLatin1String("type "))) {
+                gammaEdit->selectAll();
+                QTest::keyClicks(gammaEdit, step.mid(5));
+            } else if (step == QLatin1String("up")) {
+                QTest::keyClick(gammaEdit, Qt::Key_Up);
+            } else if (step == QLatin1String("read")) {
+                QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ReadConfigButton")), Qt::LeftButton);
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QCOMPARE(commandLine->text(), text);
+        // Each Enter ran Apply, which asked before overwriting the file.
+        QCOMPARE(scripted.AskedOf(QStringLiteral("MessageBox")).size(), steps.count(QStringLiteral("enter")));
+    }
+};
+
+QTEST_MAIN(GammaCommandLineTest)
+#include "test_gamma_command_line.moc"

@@ -1,0 +1,249 @@
+// The access keys of the assembled main window: on each page, one press of
+// every letter that more than one control shows does one thing, taken from
+// the top of the window: toolbar, tabs, the page on show in tab order,
+// Apply and Cancel, the menu titles.
+#include "core/LauncherUtils.h"
+#include "forms/dialogs/FScanKey.h"
+#include "forms/main/FMain.h"
+#include "support/ScriptedPlatform.h"
+#include "widgets/AppFont.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+// What the window holds that a press may change.
+struct Snapshot {
+    QString page;
+    QMap<QString, bool> checked;
+    QMap<QString, QString> texts;
+    qsizetype asked = 0;
+
+    static Snapshot Of(const TMainForm& form, const ScriptedPlatform& scripted)
+    {
+        Snapshot s;
+        s.page = form.findChild<QTabWidget*>(QStringLiteral("PageControl"))->currentWidget()->objectName();
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            if (button->isCheckable() && !button->objectName().isEmpty())
+                s.checked.insert(button->objectName(), button->isChecked());
+        for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+            if (!edit->objectName().isEmpty())
+                s.texts.insert(edit->objectName(), edit->text());
+        s.asked = scripted.asked.size();
+        return s;
+    }
+};
+
+// The changes from before to after, in a fixed order: the page shown, boxes
+// toggled, edits changed, what the program asked the platform for.
+QStringList Changes(const Snapshot& before, const Snapshot& after, const ScriptedPlatform& scripted)
+{
+    QStringList changes;
+    if (after.page != before.page)
+        changes << QStringLiteral("page ") + after.page;
+    for (auto it = after.checked.cbegin(); it != after.checked.cend(); ++it)
+        if (before.checked.value(it.key()) != it.value())
+            changes << QStringLiteral("toggle ") + it.key();
+    for (auto it = after.texts.cbegin(); it != after.texts.cend(); ++it)
+        if (before.texts.value(it.key()) != it.value())
+            changes << QStringLiteral("text ") + it.key();
+    for (qsizetype i = before.asked; i < scripted.asked.size(); ++i)
+        changes << QStringLiteral("asked ") + scripted.asked.at(i).kind;
+    return changes;
+}
+
+// Presses Alt + key in the main window and notes every menu and dialog that
+// opens, closing it at once. When a window is expected and none comes within
+// five seconds, false; a dialog never stays open.
+bool PressAltKey(TMainForm& form, Qt::Key key, bool windowExpected, QStringList& windows)
+{
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&form, &windows] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            windows << QStringLiteral("menu ") + popup->objectName();
+            popup->close();
+        } else if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &form) {
+            QString seen = QStringLiteral("dialog ") + modal->windowTitle();
+            if (auto* keys = qobject_cast<TScanKeyDialog*>(modal))
+                seen += QStringLiteral(" of player %1").arg(keys->Tag() + 1);
+            windows << seen;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    watcher.start();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key, Qt::AltModifier);
+    const QDeadlineTimer deadline(windowExpected ? 5000 : 100);
+    while (!deadline.hasExpired() && !(windowExpected && !windows.isEmpty()))
+        QTest::qWait(10);
+    watcher.stop();
+    bool clean = true;
+    while (QWidget* left = QApplication::activeModalWidget()) {
+        if (left == &form)
+            break;
+        clean = false;
+        left->close();
+    }
+    // The window manager gives the window back its activation when a dialog
+    // closes; the offscreen platform has none.
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form) && clean && windowExpected == !windows.isEmpty();
+}
+
+enum Page { GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage };
+
+} // namespace
+
+class MainAccessKeysTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ApplyApplicationFont(*qApp); }
+
+    void onePressOneAction_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("changes"); // what changed, "; " between
+        QTest::addColumn<QString>("window");  // the menu or dialog that opened
+        QTest::addColumn<QString>("focus");   // where the focus went; "-" stays on the tabs
+
+        // Run (toolbar) before Read KAVRO.CFG (page).
+        QTest::newRow("General Alt+R runs") << int(GeneralPage) << int(Qt::Key_R) << "asked Start" << "" << "-";
+        QTest::newRow("Display Alt+R runs") << int(DisplayPage) << int(Qt::Key_R) << "asked Start" << "" << "-";
+        // Favorites (toolbar) before Frame Skip (page) and File (menu).
+        QTest::newRow("General Alt+F drops the favourites")
+            << int(GeneralPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
+        QTest::newRow("Display Alt+F drops the favourites")
+            << int(DisplayPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
+        QTest::newRow("Switches Alt+F drops the favourites")
+            << int(SwitchesPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
+        // Display (tab) before KAVRO Directory (page).
+        QTest::newRow("General Alt+D shows Display") << int(GeneralPage) << int(Qt::Key_D) << "page DisplayTab" << ""
+                                                     << "-";
+        // General (tab) before Disable GUI, New Graphics Engine; Gamma takes none.
+        QTest::newRow("General Alt+G stays") << int(GeneralPage) << int(Qt::Key_G) << "" << "" << "-";
+        QTest::newRow("Display Alt+G shows General") << int(DisplayPage) << int(Qt::Key_G) << "page GeneralTab" << ""
+                                                     << "-";
+        QTest::newRow("Switches Alt+G shows General") << int(SwitchesPage) << int(Qt::Key_G) << "page GeneralTab"
+                                                      << "" << "-";
+        // Sound (tab) before Sound Rate (page).
+        QTest::newRow("Sound Alt+S stays") << int(SoundPage) << int(Qt::Key_S) << "" << "" << "-";
+        // Savefile Directory, Video Mode (page) before Favorites (menu).
+        QTest::newRow("General Alt+V edits the savefile directory")
+            << int(GeneralPage) << int(Qt::Key_V) << "" << "" << "SaveDirEdit";
+        QTest::newRow("Display Alt+V goes to the video mode")
+            << int(DisplayPage) << int(Qt::Key_V) << "" << "" << "VideoModeItem1";
+        QTest::newRow("Input Alt+V drops the Favorites menu")
+            << int(InputPage) << int(Qt::Key_V) << "" << "menu FavoritesMenu" << "-";
+        // Game Directory, Auto Frame Skip (page) before Apply.
+        QTest::newRow("General Alt+A edits the game directory")
+            << int(GeneralPage) << int(Qt::Key_A) << "" << "" << "GameDirEdit";
+        QTest::newRow("Display Alt+A toggles Auto Frame Skip")
+            << int(DisplayPage) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck" << "" << "AutoFrameSkipCheck";
+        QTest::newRow("Input Alt+A applies") << int(InputPage) << int(Qt::Key_A) << "asked MessageBox" << ""
+                                             << "ApplyButton";
+        // The first of two Browse buttons, of two Keyboard Settings buttons.
+        QTest::newRow("General Alt+B browses for the savefile directory")
+            << int(GeneralPage) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse" << "" << "BrowseButton2";
+        QTest::newRow("Input Alt+K opens player 1's keys")
+            << int(InputPage) << int(Qt::Key_K) << "" << "dialog Keyboard ScanKeys of player 1" << "ScanKey1Button";
+        // 8000 Hz before Force 8-bit sound.
+        QTest::newRow("Sound Alt+8 picks 8000 Hz") << int(SoundPage) << int(Qt::Key_8)
+                                                   << "toggle SoundRateItem0; toggle SoundRateItem2" << ""
+                                                   << "SoundRateItem0";
+        // The letters of hidden pages and of unlinked labels are nobody's.
+        QTest::newRow("Sound Alt+1 picks 11025 Hz") << int(SoundPage) << int(Qt::Key_1)
+                                                    << "toggle SoundRateItem1; toggle SoundRateItem2" << ""
+                                                    << "SoundRateItem1";
+        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPage) << int(Qt::Key_C) << "" << "" << "-";
+    }
+
+    void onePressOneAction()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(QString, changes);
+        QFETCH(QString, window);
+        QFETCH(QString, focus);
+
+        QTemporaryDir kavroDir;
+        QVERIFY(kavroDir.isValid());
+        QFile config(kavroDir.filePath(QStringLiteral("KAVRO.CFG")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.close();
+
+        ScriptedPlatform scripted;
+        scripted.folderAnswers << QStringLiteral("/picked/folder");
+        Platform platform = scripted.platform();
+        LauncherUtils state;
+        TMainForm form(platform, state);
+        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        pages->setCurrentIndex(page);
+        pages->tabBar()->setFocus();
+
+        const Snapshot before = Snapshot::Of(form, scripted);
+        QStringList windows;
+        QVERIFY(PressAltKey(form, Qt::Key(key), !window.isEmpty(), windows));
+        QCOMPARE(Changes(before, Snapshot::Of(form, scripted), scripted).join(QStringLiteral("; ")), changes);
+        QCOMPARE(windows.join(QStringLiteral("; ")), window);
+        // A menu that closed hands the focus back once the window is active
+        // again.
+        const auto focusName = [pages] {
+            const QWidget* focused = QApplication::focusWidget();
+            return focused == pages->tabBar() ? QStringLiteral("-") : focused ? focused->objectName() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), focus, 2000);
+    }
+
+    // Qt would take turns among the owners of a shared letter; here every
+    // press goes to the same one.
+    void everyPressAlike()
+    {
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        LauncherUtils state;
+        TMainForm form(platform, state);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+
+        for (int press = 1; press <= 3; ++press) {
+            QStringList windows;
+            QVERIFY(PressAltKey(form, Qt::Key_R, false, windows));
+            QCOMPARE(scripted.AskedOf(QStringLiteral("Start")).size(), press);
+        }
+        pages->setCurrentIndex(InputPage);
+        for (int press = 1; press <= 2; ++press) {
+            QStringList windows;
+            QVERIFY(PressAltKey(form, Qt::Key_K, true, windows));
+            QCOMPARE(windows, QStringList{QStringLiteral("dialog Keyboard ScanKeys of player 1")});
+        }
+    }
+};
+
+QTEST_MAIN(MainAccessKeysTest)
+#include "test_main_access_keys.moc"

@@ -1,0 +1,56 @@
+#pragma once
+// Access keys that do one thing per press.
+//
+// Qt hands an Alt+letter that several visible controls show to each of them
+// in turn and then only moves the focus, so a letter that a toolbar button
+// and a menu title share would never press anything. AccessKeys takes every
+// access-key press in its window and acts on one owner of the letter, the
+// same one every time: the first visible, enabled owner in the window's
+// order. That order is the window's areas as given, top to bottom, and
+// within an area the window's tab order:
+//   - a tab widget's area is its tabs, then the controls of the page on show;
+//   - a menu bar's area is its titles;
+//   - any other area is the widget itself and the controls inside it.
+// Without areas the whole window is one area (a dialog).
+//
+// What a press does to its owner:
+//   - a button is pressed: a push button clicked, a check box toggled, a
+//     radio button chosen, a toolbar button with a drop-down menu drops it;
+//   - a label gives the focus to its buddy, in the buddy's place in the tab
+//     order; a label without a buddy takes no letter;
+//   - a group box gives the focus to its checked radio button, or else its
+//     first control;
+//   - a tab shows its page; a menu title drops its menu.
+// The letter of each is the one its caption marks with "&", as Qt draws it.
+// The key of a letter is the key that shows it on the layout in use, as Qt
+// matches shortcuts; where no layout in use has Latin letters, or a digit
+// sits on a shifted level, it is the key that has the letter on a US layout.
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace lumarc {
+
+class AccessKeys : public QObject {
+    Q_OBJECT
+
+public:
+    // Dispatches the access keys of window, which owns the object.
+    explicit AccessKeys(QWidget* window, QList<QWidget*> areas = {});
+
+    // Acts on the owner of the key (Alt + one key) now; false when nothing
+    // visible and enabled in the window owns it.
+    bool Press(const QKeySequence& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    QList<QPointer<QWidget>> m_areas;
+};
+
+} // namespace lumarc
