@@ -2,9 +2,11 @@
 
 #include "ui_FFavorites.h"
 
+#include "core/DroppedPaths.h"
 #include "core/RomTitle.h"
 #include "platform/ErrorBoundary.h"
 #include "forms/RomOpenDialog.h"
+#include "widgets/UrlDropTarget.h"
 
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -49,6 +51,9 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     connect(ui->FaveListBox, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_quiet)
             GuardedSlot(this, &TFavoritesDialog::FaveListBoxClick)();
+    });
+    UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles, [this](const QStringList& files) {
+        GuardedSlot(this, [this, &files] { FaveListBoxDragDrop(files); })();
     });
 }
 
@@ -130,6 +135,12 @@ void TFavoritesDialog::AddBtnClick()
     if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
         return;
     AppendEntry(fileName); // the selection stays where it was
+}
+
+void TFavoritesDialog::FaveListBoxDragDrop(const QStringList& files)
+{
+    for (const QString& path : files)
+        AppendEntry(path); // the selection stays where it was
 }
 
 void TFavoritesDialog::RemoveBtnClick()

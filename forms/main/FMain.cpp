@@ -106,6 +106,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectLaunchHandlers();
     ConnectFavoriteHandlers();
     ConnectInputHandlers();
+    ConnectDropHandlers();
 }
 
 TMainForm::~TMainForm() = default;

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QMainWindow>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace Ui {
 class TMainForm;
 }
+class QLineEdit;
 class QMenu;
 
 namespace lumarc {
@@ -77,6 +79,10 @@ public:
     void ScanKeyButtonClick(QObject* sender);
     void JoystickButtonClick();
 
+    // Files dropped from other programs (FMainDrop.cpp).
+    void FormDragDrop(const QStringList& files);                 // the first file becomes the ROM
+    void DirEditDragDrop(QLineEdit* edit, const QString& folder); // a directory edit takes the folder
+
     BrowseFolder& browseFolder() { return m_browseFolder; }
     // The drop-down menu of FavoritesButton (built in code: Designer holds no
     // free-standing menu): ConfigPopupMenu, the separator N2, the favourites.
@@ -96,6 +102,7 @@ private:
     void ConnectLaunchHandlers();
     void ConnectFavoriteHandlers();
     void ConnectInputHandlers();
+    void ConnectDropHandlers();
 
     Platform& m_platform;
     LauncherUtils& m_state;
