@@ -107,6 +107,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectFavoriteHandlers();
     ConnectInputHandlers();
     ConnectDropHandlers();
+    ConnectWatchHandlers();
 }
 
 TMainForm::~TMainForm() = default;
