@@ -155,6 +155,7 @@ private Q_SLOTS:
     void romDroppedOnWindow();
     void folderDroppedOnDirectoryEdit_data();
     void folderDroppedOnDirectoryEdit();
+    void textStaysWithTheEdit_data();
     void textStaysWithTheEdit();
     void droppedOnFavoritesList_data();
     void droppedOnFavoritesList();
@@ -277,20 +278,38 @@ void TestFileDrops::folderDroppedOnDirectoryEdit()
     QCOMPARE(target->text(), QStringLiteral("/old/place"));
 }
 
+void TestFileDrops::textStaysWithTheEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("after"); // empty: the edit takes no text drops
+
+    QTest::newRow("the command-line edit") << "KAVROCmdLineEdit" << "-cc";
+    QTest::newRow("a directory edit") << "GameDirEdit" << "-cc";
+    QTest::newRow("a spinner's number") << "FrameSkipEdit" << QString();
+}
+
 void TestFileDrops::textStaysWithTheEdit()
 {
-    // Text dragged from an editor is still the edit's: it is inserted there,
-    // and chooses no ROM.
+    // Text dragged from an editor is the edit's business as before: inserted
+    // where edits take it, refused where they do not. It chooses no ROM.
+    QFETCH(QString, edit);
+    QFETCH(QString, after);
+
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
     LauncherUtils state;
     TMainForm form(platform, state);
     form.show();
-    auto* command = form.findChild<QLineEdit*>(QStringLiteral("KAVROCmdLineEdit"));
+    auto* target = form.findChild<QLineEdit*>(edit);
+    QVERIFY(target);
+    const QString before = target->text();
     QMimeData text;
     text.setText(QStringLiteral("-cc"));
-    QCOMPARE(Drop(command, text, Qt::CopyAction), Qt::CopyAction);
-    QCOMPARE(command->text(), QStringLiteral("-cc"));
+
+    const Qt::DropAction taken = Drop(target, text, Qt::CopyAction);
+
+    QCOMPARE(taken, after.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
+    QCOMPARE(target->text(), after.isEmpty() ? before : after);
     QCOMPARE(state.CurrentRom, QString());
 }
 

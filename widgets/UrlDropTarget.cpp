@@ -42,6 +42,8 @@ void UrlDropTarget::Install(QWidget* widget, Pick pick, Take take)
 
 void UrlDropTarget::PassToParent(QWidget* widget)
 {
+    if (!widget->acceptDrops())
+        return; // URL drags pass it by already, and nothing else is taken either
     Install(widget, [](const QList<QUrl>&) { return QStringList(); }, [](const QStringList&) {});
 }
 

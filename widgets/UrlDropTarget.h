@@ -25,7 +25,7 @@ public:
     // Makes the widget a drop target; the filter lives as long as the widget.
     static void Install(QWidget* widget, Pick pick, Take take);
     // URL drags over the widget go on to its parents; everything else is
-    // the widget's own as before.
+    // the widget's own as before. A widget that takes no drops is left so.
     static void PassToParent(QWidget* widget);
 
 protected:
