@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 namespace lumarc {
 
