@@ -35,8 +35,11 @@ public:
     // The lines read from one text refer into one copy of it that the list
     // keeps, so a large file costs no allocation per line.
     void SetText(QByteArrayView bytes);
-    // Every line followed by CR LF.
+    // Every line followed by CR LF: the bytes that SaveToFile writes.
     QByteArray Text() const;
+    // The bytes the lines were last split from (LoadFromFile, SetText), as
+    // they were read; empty after Assign and Clear.
+    QByteArrayView SourceText() const { return m_text; }
 
     // Replaces the lines with those of the file. Throws FileOpenError naming
     // the file when it cannot be opened or read; the lines then stay.

@@ -2,10 +2,12 @@
 
 #include "ui_FFavorites.h"
 
+#include "core/DroppedPaths.h"
 #include "core/RomTitle.h"
 #include "platform/ErrorBoundary.h"
 #include "forms/RomOpenDialog.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/UrlDropTarget.h"
 
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -52,6 +54,9 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
             GuardedSlot(this, &TFavoritesDialog::FaveListBoxClick)();
     });
     new AccessKeys(this);
+    UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles, [this](const QStringList& files) {
+        GuardedSlot(this, [this, &files] { FaveListBoxDragDrop(files); })();
+    });
 }
 
 TFavoritesDialog::~TFavoritesDialog() = default;
@@ -132,6 +137,12 @@ void TFavoritesDialog::AddBtnClick()
     if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
         return;
     AppendEntry(fileName); // the selection stays where it was
+}
+
+void TFavoritesDialog::FaveListBoxDragDrop(const QStringList& files)
+{
+    for (const QString& path : files)
+        AppendEntry(path); // the selection stays where it was
 }
 
 void TFavoritesDialog::RemoveBtnClick()

@@ -45,6 +45,9 @@ public:
     void UpBtnClick();
     void DownBtnClick();
     void FaveListBoxClick();
+    // Files dropped on the list from other programs: appended at the end in
+    // the order dropped, as Add appends one.
+    void FaveListBoxDragDrop(const QStringList& files);
 
     // OK ends with mrOk; Cancel, Escape and the close box with mrCancel.
     void reject() override;

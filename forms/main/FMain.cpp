@@ -118,6 +118,8 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectLaunchHandlers();
     ConnectFavoriteHandlers();
     ConnectInputHandlers();
+    ConnectDropHandlers();
+    ConnectWatchHandlers();
 }
 
 TMainForm::~TMainForm() = default;

@@ -5,19 +5,24 @@
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 namespace Ui {
 class TMainForm;
 }
+class QLineEdit;
 class QMenu;
 
 namespace lumarc {
 
 struct LauncherUtils;
+class ConfigFileWatch;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -78,6 +83,14 @@ public:
     void ScanKeyButtonClick(QObject* sender);
     void JoystickButtonClick();
 
+    // Files dropped from other programs (FMainDrop.cpp).
+    void FormDragDrop(const QStringList& files);                 // the first file becomes the ROM
+    void DirEditDragDrop(QLineEdit* edit, const QString& folder); // a directory edit takes the folder
+
+    // KAVRO.CFG changed by another program (FMainWatch.cpp).
+    void ConfigFileChanged();    // asks now, or once the user can answer
+    void AskAboutConfigChange(); // asks when a change waits and nothing stands in the way
+
     BrowseFolder& browseFolder() { return m_browseFolder; }
     // The drop-down menu of FavoritesButton (built in code: Designer holds no
     // free-standing menu): ConfigPopupMenu, the separator N2, the favourites.
@@ -87,6 +100,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
     void showEvent(QShowEvent* event) override;    // the first showing fits the captions
     void closeEvent(QCloseEvent* event) override;  // the registry write-back
+    bool event(QEvent* event) override;            // activation asks a waiting question (FMainWatch.cpp)
 
 private:
     // Each connects the handlers of its own file.
@@ -97,6 +111,16 @@ private:
     void ConnectLaunchHandlers();
     void ConnectFavoriteHandlers();
     void ConnectInputHandlers();
+    void ConnectDropHandlers();
+    void ConnectWatchHandlers();
+
+    // Read's work on the KAVRO.CFG of a directory that ends in a separator.
+    void ReadConfig(const QString& directory);
+    // Lumarc has read or written the file with these bytes.
+    void WatchConfigFile(const QString& file, QByteArrayView content);
+    // A dialog or menu is open that the question has to wait for; asks again
+    // once it is hidden.
+    void WaitForClose(QWidget* blocker);
 
     Platform& m_platform;
     LauncherUtils& m_state;
@@ -111,6 +135,10 @@ private:
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
     bool m_captionsFitted = false;
+    ConfigFileWatch* m_configWatch = nullptr;
+    bool m_configChangeWaiting = false; // a change to ask about, not asked yet
+    bool m_askingConfigChange = false;
+    QPointer<QWidget> m_questionBlocker; // the dialog or menu the question waits for
 };
 
 } // namespace lumarc

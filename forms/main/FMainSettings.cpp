@@ -151,7 +151,11 @@ QString TMainForm::EmulatorDirectory() const
 
 void TMainForm::ReadConfigButtonClick()
 {
-    const QString directory = WithTrailingSeparator(EmulatorDirectory());
+    ReadConfig(WithTrailingSeparator(EmulatorDirectory()));
+}
+
+void TMainForm::ReadConfig(const QString& directory)
+{
     const QString file = ConfigFilePath(directory);
 
     if (!QFileInfo(directory).isDir()) {
@@ -171,6 +175,7 @@ void TMainForm::ReadConfigButtonClick()
         CreateEmptyFile(file);
     }
     m_state.ConfigLines.LoadFromFile(file);
+    WatchConfigFile(file, m_state.ConfigLines.SourceText());
     LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
     SettingsToControls();
     m_readCompleted = true;
@@ -188,6 +193,7 @@ void TMainForm::ApplyButtonClick()
     m_readCompleted = true; // the edit's command line is now the committed one
     StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
     m_state.ConfigLines.SaveToFile(file);
+    WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
 }
 
 } // namespace lumarc

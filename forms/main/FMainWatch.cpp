@@ -1,0 +1,134 @@
+// KAVRO.CFG changed by another program while the window is open. The
+// emulator and text editors write the file; without a word, a later Apply
+// would write back the values shown before. The user is asked once per
+// change, and only when they can answer: with the window active and no other
+// dialog or menu of Lumarc open. Lumarc's own reads and writes are known to
+// the watch and never ask.
+#include "forms/main/FMain.h"
+
+#include "core/ConfigFileWatch.h"
+#include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
+#include "platform/ErrorBoundary.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+namespace lumarc {
+
+namespace {
+
+const QString kConfigChanged = QStringLiteral("KAVRO.CFG was changed by another program.\n\nRead it again?");
+
+// Calls back once, when the widget it watches is hidden or goes.
+class HideWatch final : public QObject {
+public:
+    HideWatch(QWidget* widget, std::function<void()> hidden) : QObject(widget), m_hidden(std::move(hidden))
+    {
+        widget->installEventFilter(this);
+    }
+    ~HideWatch() override { Fire(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Hide) {
+            Fire();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Fire()
+    {
+        if (m_hidden)
+            std::exchange(m_hidden, nullptr)();
+    }
+
+    std::function<void()> m_hidden;
+};
+
+} // namespace
+
+void TMainForm::ConnectWatchHandlers()
+{
+    m_configWatch = new ConfigFileWatch(this);
+    connect(m_configWatch, &ConfigFileWatch::ChangedOutside, this, GuardedSlot(this, &TMainForm::ConfigFileChanged));
+}
+
+void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content)
+{
+    m_configWatch->Track(file, content);
+}
+
+void TMainForm::ConfigFileChanged()
+{
+    m_configChangeWaiting = true;
+    AskAboutConfigChange();
+}
+
+void TMainForm::AskAboutConfigChange()
+{
+    if (!m_configChangeWaiting || m_askingConfigChange)
+        return;
+    QWidget* blocker = QApplication::activeModalWidget();
+    if (!blocker)
+        blocker = QApplication::activePopupWidget();
+    if (blocker) {
+        WaitForClose(blocker);
+        return;
+    }
+    if (!isActiveWindow())
+        return; // asked when the window is next activated
+    m_configChangeWaiting = false;
+    if (!m_configWatch->Changed())
+        return; // changed back meanwhile, or gone
+
+    const QString file = m_configWatch->Path();
+    int answer = mrNo;
+    {
+        const QScopedValueRollback asking(m_askingConfigChange, true);
+        answer = m_platform.messages.MessageBox(this, kConfigChanged, m_state.AppTitle, MsgButtons::YesNo,
+                                                MsgIcon::Question);
+    }
+    // Changes made while the question was open are answered with it.
+    m_configChangeWaiting = false;
+    if (answer == mrYes)
+        ReadConfig(WithTrailingSeparator(QFileInfo(file).path()));
+    else
+        m_configWatch->AcceptCurrent();
+}
+
+void TMainForm::WaitForClose(QWidget* blocker)
+{
+    if (blocker == m_questionBlocker)
+        return;
+    m_questionBlocker = blocker;
+    // Asked again once the closing is done: the dialog's own loop has ended,
+    // and the next dialog, if any, is the active one. Only posted from here,
+    // as the blocker may go while the window itself is going.
+    new HideWatch(blocker, [form = QPointer<TMainForm>(this)] {
+        if (form) {
+            QTimer::singleShot(0, form, GuardedSlot(form.get(), [form = form.get()] {
+                form->m_questionBlocker = nullptr;
+                form->AskAboutConfigChange();
+            }));
+        }
+    });
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_configChangeWaiting)
+        QTimer::singleShot(0, this, GuardedSlot(this, &TMainForm::AskAboutConfigChange));
+    return QMainWindow::event(event);
+}
+
+} // namespace lumarc

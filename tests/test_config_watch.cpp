@@ -1,0 +1,336 @@
+// KAVRO.CFG changed by another program while the main window is open: the
+// question it brings, when it comes and when it does not. The file is
+// changed for real, in place or replaced by rename as editors save, and the
+// watch sees it through the file system.
+#include "core/ConfigFileWatch.h"
+#include "core/LauncherUtils.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/main/FMain.h"
+#include "support/ScriptedPlatform.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+
+using namespace lumarc;
+using lumarc::test::ScriptedPlatform;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("KAVRO.CFG was changed by another program.\n\nRead it again?");
+// Long enough for the watch to have settled on any change made before.
+constexpr int kSettleMs = ConfigFileWatch::kQuietMs * 5;
+constexpr int kTimeoutMs = 5000;
+
+enum class Change { InPlace, ByRename };
+
+void WriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// As editors save: a new file beside the old one, renamed over it.
+void ReplaceByRename(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    WriteInPlace(temporary, bytes);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        qFatal("cannot rename over %s", qPrintable(path));
+}
+
+void ChangeFile(Change how, const QString& path, const QByteArray& bytes)
+{
+    if (how == Change::InPlace)
+        WriteInPlace(path, bytes);
+    else
+        ReplaceByRename(path, bytes);
+}
+
+QByteArray FrameSkipFile(int frameSkip)
+{
+    return "; written by the emulator\r\nFrameSkip = " + QByteArray::number(frameSkip) + "\r\nSound = 1\r\n";
+}
+
+// Rejects the modal dialogs still open, topmost first.
+void RejectModals()
+{
+    for (int i = 0; i < 10; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+// Calls open, which runs a modal dialog of our own, and act once it is
+// shown; then rejects what is still open, so that open returns. False when
+// no modal dialog came within five seconds.
+bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
+{
+    bool shown = false;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll.stop();
+            shown = true;
+            act(modal);
+            RejectModals();
+        } else if (deadline.hasExpired()) {
+            poll.stop();
+            RejectModals();
+        }
+    });
+    poll.start();
+    open();
+    return shown;
+}
+
+// The main window, active, showing the KAVRO.CFG of a temporary emulator
+// directory with FrameSkip 3.
+struct RunningWindow {
+    QTemporaryDir emulator;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    LauncherUtils state;
+    TMainForm form{platform, state};
+    QString config = emulator.filePath(QStringLiteral("KAVRO.CFG"));
+
+    RunningWindow()
+    {
+        WriteInPlace(config, FrameSkipFile(3));
+        KavroDirEdit()->setText(emulator.path());
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            qFatal("the main window did not become active");
+        form.ReadConfigButtonClick();
+    }
+    QLineEdit* KavroDirEdit() const { return form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit")); }
+    int FrameSkipShown() const { return form.findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->value(); }
+    // The change questions asked so far.
+    int Questions() const
+    {
+        int count = 0;
+        for (const test::Asked& asked : scripted.AskedOf(QStringLiteral("MessageBox")))
+            count += asked.text == kQuestion ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace
+
+class TestConfigWatch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changeAsksOnce_data();
+    void changeAsksOnce();
+    void noQuestion_data();
+    void noQuestion();
+    void burstAsksOnce();
+    void waitsForTheUser_data();
+    void waitsForTheUser();
+    void followsTheFileRead();
+};
+
+void TestConfigWatch::changeAsksOnce_data()
+{
+    QTest::addColumn<Change>("how");
+    QTest::addColumn<bool>("heldOpen"); // a reader keeps the old file open meanwhile
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("written in place, Yes") << Change::InPlace << false << int(mrYes);
+    QTest::newRow("replaced by rename, Yes") << Change::ByRename << false << int(mrYes);
+    QTest::newRow("written in place, No") << Change::InPlace << false << int(mrNo);
+    QTest::newRow("replaced by rename, No") << Change::ByRename << false << int(mrNo);
+    QTest::newRow("replaced while a reader holds it, No") << Change::ByRename << true << int(mrNo);
+}
+
+void TestConfigWatch::changeAsksOnce()
+{
+    QFETCH(Change, how);
+    QFETCH(bool, heldOpen);
+    QFETCH(int, answer);
+
+    RunningWindow window;
+    window.scripted.messageAnswers = {answer, mrNo};
+    QCOMPARE(window.FrameSkipShown(), 3);
+    QFile reader(window.config);
+    if (heldOpen)
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+
+    ChangeFile(how, window.config, FrameSkipFile(7));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    const test::Asked question = window.scripted.AskedOf(QStringLiteral("MessageBox")).last();
+    QCOMPARE(question.caption, QStringLiteral("Lumarc"));
+    QCOMPARE(question.buttons, MsgButtons::YesNo);
+    QCOMPARE(question.icon, MsgIcon::Question);
+
+    // Yes reads the file as Read does; No keeps what is shown.
+    const int shown = answer == mrYes ? 7 : 3;
+    QCOMPARE(window.FrameSkipShown(), shown);
+    QCOMPARE(int(window.state.EmulatorSettings.FrameSkip), shown);
+
+    // The change answered is not asked about again, not even when the file
+    // is written once more with the same bytes ...
+    WriteInPlace(window.config, FrameSkipFile(7));
+    QTest::qWait(kSettleMs);
+    QCOMPARE(window.Questions(), 1);
+    // ... the next one is, also when written in place into the file that
+    // replaced the old one.
+    WriteInPlace(window.config, FrameSkipFile(8));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 2, kTimeoutMs);
+    QCOMPARE(window.scripted.unscripted, QStringList());
+}
+
+void TestConfigWatch::noQuestion_data()
+{
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("Apply") << "apply";
+    QTest::newRow("the same bytes written in place") << "same in place";
+    QTest::newRow("the same bytes renamed over it") << "same by rename";
+    QTest::newRow("the file deleted") << "delete";
+    QTest::newRow("deleted, then written back as it was") << "delete and restore";
+}
+
+void TestConfigWatch::noQuestion()
+{
+    QFETCH(QString, action);
+
+    RunningWindow window;
+    const QByteArray before = FrameSkipFile(3);
+    if (action == QLatin1String("apply")) {
+        window.form.findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->setValue(5);
+        window.scripted.messageAnswers = {mrYes}; // overwrite
+        window.form.ApplyButtonClick();
+        QCOMPARE(window.scripted.asked.size(), 1);
+        QVERIFY(QFile(window.config).size() > before.size()); // the file was written
+    } else if (action == QLatin1String("same in place")) {
+        WriteInPlace(window.config, before);
+    } else if (action == QLatin1String("same by rename")) {
+        ReplaceByRename(window.config, before);
+    } else {
+        QVERIFY(QFile::remove(window.config));
+        if (action == QLatin1String("delete and restore")) {
+            QTest::qWait(ConfigFileWatch::kQuietMs * 2);
+            WriteInPlace(window.config, before);
+        }
+    }
+
+    QTest::qWait(kSettleMs);
+    QCOMPARE(window.Questions(), 0);
+    // The watch still sees the file: a change by another program asks.
+    window.scripted.messageAnswers = {mrNo};
+    WriteInPlace(window.config, FrameSkipFile(9));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+}
+
+void TestConfigWatch::burstAsksOnce()
+{
+    // An editor's save and the emulator's writes come in bursts.
+    RunningWindow window;
+    window.scripted.messageAnswers = {mrYes};
+    for (int n = 4; n <= 8; ++n)
+        ChangeFile(n % 2 ? Change::ByRename : Change::InPlace, window.config, FrameSkipFile(n));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    QTest::qWait(kSettleMs);
+    QCOMPARE(window.Questions(), 1);
+    QCOMPARE(window.FrameSkipShown(), 8); // the last write is read
+}
+
+void TestConfigWatch::waitsForTheUser_data()
+{
+    QTest::addColumn<QString>("blocker");
+
+    QTest::newRow("another window active") << "window";
+    QTest::newRow("a dialog of Lumarc open") << "dialog";
+    QTest::newRow("a menu open") << "menu";
+}
+
+void TestConfigWatch::waitsForTheUser()
+{
+    QFETCH(QString, blocker);
+
+    RunningWindow window;
+    window.scripted.messageAnswers = {mrYes};
+    int askedWhileBlocked = -1;
+    const auto changeAndWait = [&] {
+        ChangeFile(Change::ByRename, window.config, FrameSkipFile(6));
+        QTest::qWait(kSettleMs);
+        askedWhileBlocked = window.Questions();
+    };
+
+    if (blocker == QLatin1String("window")) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        changeAndWait();
+        window.form.activateWindow();
+    } else if (blocker == QLatin1String("dialog")) {
+        QVERIFY(WithModal([&] { window.form.ConfigPopupMenuClick(); },
+                          [&](QWidget* modal) {
+                              if (qobject_cast<TFavoritesDialog*>(modal))
+                                  changeAndWait();
+                          }));
+        // The window system hands the activation back (this platform leaves
+        // no window active when a dialog closes).
+        window.form.activateWindow();
+    } else {
+        QMenu* menu = window.form.FavoritesPopupMenu();
+        menu->popup(window.form.mapToGlobal(QPoint(10, 10)));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), menu, kTimeoutMs);
+        changeAndWait();
+        menu->hide();
+    }
+
+    QCOMPARE(askedWhileBlocked, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    QCOMPARE(window.FrameSkipShown(), 6);
+    QTest::qWait(kSettleMs);
+    QCOMPARE(window.Questions(), 1);
+}
+
+void TestConfigWatch::followsTheFileRead()
+{
+    // Read of another directory watches its file instead; Yes reads the
+    // file that changed.
+    RunningWindow window;
+    QTemporaryDir other;
+    const QString otherConfig = other.filePath(QStringLiteral("KAVRO.CFG"));
+    WriteInPlace(otherConfig, FrameSkipFile(1));
+    window.KavroDirEdit()->setText(other.path());
+    window.form.ReadConfigButtonClick();
+    QCOMPARE(window.FrameSkipShown(), 1);
+
+    WriteInPlace(window.config, FrameSkipFile(4));
+    QTest::qWait(kSettleMs);
+    QCOMPARE(window.Questions(), 0);
+
+    window.scripted.messageAnswers = {mrYes};
+    window.KavroDirEdit()->setText(window.emulator.path()); // not read yet
+    ReplaceByRename(otherConfig, FrameSkipFile(2));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    QCOMPARE(window.FrameSkipShown(), 2);
+}
+
+QTEST_MAIN(TestConfigWatch)
+#include "test_config_watch.moc"

@@ -1,0 +1,396 @@
+// Files and folders dragged from other programs and dropped on the main
+// window, its directory edits and the favourites dialog's list. The drags
+// are synthesized: enter, move and drop sent to the widget under the
+// pointer, as the window system's drag would send them.
+#include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/main/FMain.h"
+#include "support/ScriptedPlatform.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace lumarc;
+using lumarc::test::ScriptedPlatform;
+
+namespace {
+
+constexpr Qt::DropActions kFileManagerActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+// Drags the mime data over the widget and drops it there. Returns the
+// action the drop was taken with, or IgnoreAction when the widget (and the
+// window behind it) refused the drag or the drop.
+Qt::DropAction Drop(QWidget* target, const QMimeData& data, Qt::DropActions actions = kFileManagerActions)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (enter.isAccepted()) {
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        if (move.isAccepted()) {
+            QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        }
+    }
+    QDragLeaveEvent leave; // the drag ends over nothing that took it
+    QCoreApplication::sendEvent(target, &leave);
+    return Qt::IgnoreAction;
+}
+
+// Drops URLs as a file manager offers them: the URL list, and the same as
+// plain text for programs that take text only.
+Qt::DropAction DropUrls(QWidget* target, const QList<QUrl>& urls, Qt::DropActions actions = kFileManagerActions)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QStringList lines;
+    for (const QUrl& url : urls)
+        lines << url.toString();
+    data.setText(lines.join(u'\n'));
+    return Drop(target, data, actions);
+}
+
+// Rejects the modal dialogs still open, topmost first.
+void RejectModals()
+{
+    for (int i = 0; i < 10; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+// Calls open, which runs a modal dialog of our own, and act on that dialog
+// once it is shown; then rejects what is still open, so that open returns.
+// False when no modal dialog came within five seconds.
+bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
+{
+    bool shown = false;
+    const QDeadlineTimer deadline(5000);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll.stop();
+            shown = true;
+            act(modal);
+            RejectModals();
+        } else if (deadline.hasExpired()) {
+            poll.stop();
+            RejectModals();
+        }
+    });
+    poll.start();
+    open();
+    return shown;
+}
+
+// Files and folders to drop, in a temporary directory.
+struct DropFixture {
+    QTemporaryDir dir;
+    DropFixture()
+    {
+        for (const char* name : {"a.smc", "b.sfc"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write the fixture %s", name);
+        }
+        if (!QDir(dir.path()).mkdir(QStringLiteral("roms")))
+            qFatal("cannot make the fixture folder");
+    }
+    // "a.smc" and "roms/" name entries of the fixture (the latter as a file
+    // manager writes a folder), "missing.smc" one that does not exist;
+    // anything with a scheme is taken as it stands.
+    QUrl Url(const QString& spec) const
+    {
+        if (spec.contains(u':'))
+            return QUrl(spec);
+        return QUrl::fromLocalFile(dir.filePath(spec));
+    }
+    QList<QUrl> Urls(const QStringList& specs) const
+    {
+        QList<QUrl> urls;
+        for (const QString& spec : specs)
+            urls << Url(spec);
+        return urls;
+    }
+    QString Path(const QString& spec) const { return spec.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(spec)); }
+};
+
+QHash<QString, QString> EditTexts(const QWidget& form)
+{
+    QHash<QString, QString> texts;
+    for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+        texts.insert(edit->objectName(), edit->text());
+    return texts;
+}
+
+} // namespace
+
+class TestFileDrops : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void romDroppedOnWindow_data();
+    void romDroppedOnWindow();
+    void folderDroppedOnDirectoryEdit_data();
+    void folderDroppedOnDirectoryEdit();
+    void textStaysWithTheEdit_data();
+    void textStaysWithTheEdit();
+    void droppedOnFavoritesList_data();
+    void droppedOnFavoritesList();
+    void favoritesDialogRunning();
+};
+
+void TestFileDrops::romDroppedOnWindow_data()
+{
+    QTest::addColumn<QString>("target"); // object name of the widget under the pointer; empty: the window
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<QString>("rom"); // empty: the drop is refused
+
+    const int all = int(kFileManagerActions);
+    QTest::newRow("one file") << QString() << QStringList{"a.smc"} << all << "a.smc";
+    QTest::newRow("several files: the first") << QString() << QStringList{"b.sfc", "a.smc"} << all << "b.sfc";
+    QTest::newRow("folder and web address passed over")
+        << QString() << QStringList{"roms/", "https://example.org/c.smc", "a.smc"} << all << "a.smc";
+    QTest::newRow("a folder alone") << QString() << QStringList{"roms/"} << all << QString();
+    QTest::newRow("a web address alone") << QString() << QStringList{"https://example.org/c.smc"} << all << QString();
+    QTest::newRow("a file that is gone") << QString() << QStringList{"missing.smc"} << all << QString();
+    QTest::newRow("a source that only moves") << QString() << QStringList{"a.smc"} << int(Qt::MoveAction) << QString();
+    QTest::newRow("a source that only links") << QString() << QStringList{"a.smc"} << int(Qt::LinkAction) << "a.smc";
+    // The edit boxes do not take a file as the text of its URL; the window does.
+    QTest::newRow("on the command-line edit") << "KAVROCmdLineEdit" << QStringList{"a.smc"} << all << "a.smc";
+    QTest::newRow("on the savefile edit") << "SaveDirEdit" << QStringList{"a.smc"} << all << "a.smc";
+    QTest::newRow("on the KAVRO directory edit") << "KavroDirEdit" << QStringList{"a.smc"} << all << "a.smc";
+    QTest::newRow("on a spinner's number") << "FrameSkipEdit" << QStringList{"b.sfc"} << all << "b.sfc";
+    QTest::newRow("a folder on the command-line edit") << "KAVROCmdLineEdit" << QStringList{"roms/"} << all << QString();
+}
+
+void TestFileDrops::romDroppedOnWindow()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, dropped);
+    QFETCH(int, actions);
+    QFETCH(QString, rom);
+
+    DropFixture files;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    LauncherUtils state;
+    TMainForm form(platform, state);
+    form.show();
+    auto* command = form.findChild<QLineEdit*>(QStringLiteral("KAVROCmdLineEdit"));
+    command->setText(QStringLiteral("-u"));
+    const QHash<QString, QString> texts = EditTexts(form);
+    QWidget* under = target.isEmpty() ? &form : form.findChild<QWidget*>(target);
+    QVERIFY(under);
+
+    const Qt::DropAction taken = DropUrls(under, files.Urls(dropped), Qt::DropActions(actions));
+
+    QCOMPARE(EditTexts(form), texts);
+    if (rom.isEmpty()) {
+        QCOMPARE(taken, Qt::IgnoreAction);
+        QCOMPARE(state.CurrentRom, QString());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Lumarc"));
+        return;
+    }
+    QVERIFY(taken == Qt::CopyAction || taken == Qt::LinkAction); // never a move: the source keeps its file
+    QVERIFY(Qt::DropActions(actions) & taken);
+    const QString path = files.Path(rom);
+    QCOMPARE(state.CurrentRom, path);
+    QCOMPARE(form.windowTitle(), path + QStringLiteral(" - Lumarc"));
+    // Run starts the dropped ROM, as it starts one opened with the dialog.
+    state.LauncherCmdLine = QStringLiteral("-u");
+    form.RunClick();
+    const QList<test::Asked> starts = scripted.AskedOf(QStringLiteral("Start"));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.first().arguments, (QStringList{QStringLiteral("-u"), ShortPathOf(path)}));
+    // The open dialog then starts at the dropped ROM.
+    scripted.openAnswers = {std::nullopt};
+    form.OpenClick();
+    QCOMPARE(scripted.AskedOf(QStringLiteral("OpenDialog")).first().value, path);
+}
+
+void TestFileDrops::folderDroppedOnDirectoryEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("folder"); // empty: the drop is refused
+
+    QTest::newRow("KAVRO directory") << "KavroDirEdit" << QStringList{"roms/"} << "roms";
+    QTest::newRow("written without the slash") << "KavroDirEdit" << QStringList{"roms"} << "roms";
+    QTest::newRow("a file and a folder: the folder") << "KavroDirEdit" << QStringList{"a.smc", "roms/"} << "roms";
+    QTest::newRow("a folder that is gone") << "KavroDirEdit" << QStringList{"gone/"} << QString();
+    QTest::newRow("a web address") << "KavroDirEdit" << QStringList{"https://example.org/emu/"} << QString();
+    QTest::newRow("savefile directory") << "SaveDirEdit" << QStringList{"roms/"} << "roms";
+    QTest::newRow("game directory") << "GameDirEdit" << QStringList{"roms/"} << "roms";
+}
+
+void TestFileDrops::folderDroppedOnDirectoryEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, folder);
+
+    DropFixture files;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    LauncherUtils state;
+    TMainForm form(platform, state);
+    form.show();
+    auto* target = form.findChild<QLineEdit*>(edit);
+    QVERIFY(target);
+    target->setText(QStringLiteral("/old/place"));
+
+    const Qt::DropAction taken = DropUrls(target, files.Urls(dropped));
+
+    QCOMPARE(state.CurrentRom, QString()); // a folder is no ROM, and the edit took the drop
+    if (folder.isEmpty()) {
+        QCOMPARE(taken, Qt::IgnoreAction);
+        QCOMPARE(target->text(), QStringLiteral("/old/place"));
+        return;
+    }
+    QCOMPARE(taken, Qt::CopyAction);
+    QCOMPARE(target->text(), files.Path(folder));
+    QCOMPARE(form.focusWidget(), target);
+    target->undo(); // a drop by mistake is undone like typing
+    QCOMPARE(target->text(), QStringLiteral("/old/place"));
+}
+
+void TestFileDrops::textStaysWithTheEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("after"); // empty: the edit takes no text drops
+
+    QTest::newRow("the command-line edit") << "KAVROCmdLineEdit" << "-cc";
+    QTest::newRow("a directory edit") << "GameDirEdit" << "-cc";
+    QTest::newRow("a spinner's number") << "FrameSkipEdit" << QString();
+}
+
+void TestFileDrops::textStaysWithTheEdit()
+{
+    // Text dragged from an editor is the edit's business as before: inserted
+    // where edits take it, refused where they do not. It chooses no ROM.
+    QFETCH(QString, edit);
+    QFETCH(QString, after);
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    LauncherUtils state;
+    TMainForm form(platform, state);
+    form.show();
+    auto* target = form.findChild<QLineEdit*>(edit);
+    QVERIFY(target);
+    const QString before = target->text();
+    QMimeData text;
+    text.setText(QStringLiteral("-cc"));
+
+    const Qt::DropAction taken = Drop(target, text, Qt::CopyAction);
+
+    QCOMPARE(taken, after.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
+    QCOMPARE(target->text(), after.isEmpty() ? before : after);
+    QCOMPARE(state.CurrentRom, QString());
+}
+
+void TestFileDrops::droppedOnFavoritesList_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("added");
+
+    QTest::newRow("one file") << QStringList{"a.smc"} << QStringList{"a.smc"};
+    QTest::newRow("several, in the order dropped") << QStringList{"b.sfc", "a.smc"} << QStringList{"b.sfc", "a.smc"};
+    QTest::newRow("a path already listed, twice")
+        << QStringList{"a.smc", "a.smc"} << QStringList{"a.smc", "a.smc"};
+    QTest::newRow("folders, web addresses and lost files passed over")
+        << QStringList{"roms/", "a.smc", "https://example.org/c.smc", "missing.smc", "b.sfc"}
+        << QStringList{"a.smc", "b.sfc"};
+    QTest::newRow("nothing to take") << QStringList{"roms/", "ftp://example.org/c.smc"} << QStringList();
+}
+
+void TestFileDrops::droppedOnFavoritesList()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, added);
+
+    DropFixture files;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, QStringLiteral("Lumarc"));
+    dialog.show();
+    const QStringList before = {QStringLiteral("/roms/x.smc"), QStringLiteral("/roms/y.smc")};
+    dialog.SetEntries(before);
+    dialog.SelectIndex(1);
+    dialog.FaveListBoxClick();
+    const QString title = dialog.RomTitleLabel()->text();
+
+    const Qt::DropAction taken = DropUrls(dialog.FaveListBox()->viewport(), files.Urls(dropped));
+
+    QCOMPARE(taken, added.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
+    QStringList expected = before;
+    for (const QString& spec : added)
+        expected << files.Path(spec);
+    QCOMPARE(dialog.Entries(), expected);
+    // As with Add, the selection and the title shown stay.
+    QCOMPARE(dialog.SelectedIndex(), 1);
+    QCOMPARE(dialog.RomTitleLabel()->text(), title);
+}
+
+void TestFileDrops::favoritesDialogRunning()
+{
+    // While the favourites dialog runs, its list takes files and the main
+    // window behind it takes none; OK takes the dropped entries into the
+    // favourites.
+    DropFixture files;
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    LauncherUtils state;
+    state.FavoriteList = {QStringLiteral("/roms/x.smc")};
+    TMainForm form(platform, state);
+    form.BuildFavoriteMenus();
+    form.show();
+
+    Qt::DropAction onWindow = Qt::CopyAction;
+    Qt::DropAction onList = Qt::IgnoreAction;
+    const bool ran = WithModal([&] { form.ConfigPopupMenuClick(); },
+                               [&](QWidget* modal) {
+                                   auto* dialog = qobject_cast<TFavoritesDialog*>(modal);
+                                   if (!dialog)
+                                       return;
+                                   onWindow = DropUrls(&form, files.Urls({"a.smc"}));
+                                   onList = DropUrls(dialog->FaveListBox()->viewport(), files.Urls({"b.sfc", "a.smc"}));
+                                   dialog->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                               });
+    QVERIFY(ran);
+    QCOMPARE(onWindow, Qt::IgnoreAction);
+    QCOMPARE(state.CurrentRom, QString());
+    QCOMPARE(onList, Qt::CopyAction);
+    QCOMPARE(state.FavoriteList,
+             (QStringList{QStringLiteral("/roms/x.smc"), files.Path(QStringLiteral("b.sfc")),
+                          files.Path(QStringLiteral("a.smc"))}));
+    // The menus show the new entries.
+    QCOMPARE(form.FavoritesPopupMenu()->findChildren<QAction*>(QStringLiteral("FavePopup2")).size(), 1);
+}
+
+QTEST_MAIN(TestFileDrops)
+#include "test_file_drops.moc"
