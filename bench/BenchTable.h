@@ -4,7 +4,7 @@
 // table that scripts/bench gathers from every executable.
 //
 // A row is one line on standard output:
-//   @row <TAB> figure <TAB> measured <TAB> baseline <TAB> ratio <TAB> target <TAB> ok|MISSED
+//   @row <TAB> figure <TAB> baseline <TAB> ratio <TAB> target <TAB> ok|MISSED|info
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,8 +62,41 @@ private:
     }
 };
 
-// Prints one row comparing `figure` with `baseline`; maxRatio <= 0 means the
-// row is for information only. Returns false when the target is missed.
+// A target ratio as the table shows it: "<= 3x", "<= 1.15x"; "-" for none.
+inline std::string TargetText(double maxRatio)
+{
+    if (maxRatio <= 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "<= %.2f", maxRatio);
+    std::string target = text;
+    while (target.back() == '0')
+        target.pop_back();
+    if (target.back() == '.')
+        target.pop_back();
+    return target + "x";
+}
+
+// Prints one row of already formatted figures and their ratio; maxRatio <= 0
+// means the row is for information only. Returns false when the target is
+// missed.
+inline bool PrintFigures(const std::string& figure, const std::string& baseline, double ratio, double maxRatio)
+{
+    const bool ok = maxRatio <= 0 || ratio <= maxRatio;
+    std::printf("@row\t%s\t%s\t%.2fx\t%s\t%s\n", figure.c_str(), baseline.c_str(), ratio,
+                TargetText(maxRatio).c_str(), maxRatio <= 0 ? "info" : (ok ? "ok" : "MISSED"));
+    std::fflush(stdout);
+    return ok;
+}
+
+inline std::string Figure(const std::string& label, double value, const char* format)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return label + ": " + text;
+}
+
+// Prints one row comparing `figure` with `baseline`, both benchmark names.
 inline bool PrintRow(const CollectingReporter& reporter, const std::string& label, const std::string& figure,
                      const std::string& baselineLabel, const std::string& baseline, double maxRatio)
 {
@@ -73,15 +106,26 @@ inline bool PrintRow(const CollectingReporter& reporter, const std::string& labe
         std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
         return true;
     }
-    const double ratio = measured / base;
-    const bool ok = maxRatio <= 0 || ratio <= maxRatio;
-    char target[32] = "-";
-    if (maxRatio > 0)
-        std::snprintf(target, sizeof target, "<= %.0fx", maxRatio);
-    std::printf("@row\t%s: %.2f ms\t%s: %.2f ms\t%.2fx\t%s\t%s\n", label.c_str(), measured, baselineLabel.c_str(),
-                base, ratio, target, maxRatio <= 0 ? "info" : (ok ? "ok" : "MISSED"));
-    std::fflush(stdout);
-    return ok;
+    return PrintFigures(Figure(label, measured, "%.2f ms"), Figure(baselineLabel, base, "%.2f ms"), measured / base,
+                        maxRatio);
+}
+
+// Prints one row comparing how a figure grows from one size to another with
+// how its baseline grows over the same sizes: the ratio of the two factors.
+inline bool PrintGrowthRow(const CollectingReporter& reporter, const std::string& label, const std::string& small,
+                           const std::string& large, const std::string& baselineLabel,
+                           const std::string& baselineSmall, const std::string& baselineLarge, double maxRatio)
+{
+    const double figureSmall = reporter.Ms(small), figureLarge = reporter.Ms(large);
+    const double baseSmall = reporter.Ms(baselineSmall), baseLarge = reporter.Ms(baselineLarge);
+    if (figureSmall <= 0 || figureLarge < 0 || baseSmall <= 0 || baseLarge <= 0) {
+        std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
+        return true;
+    }
+    const double growth = figureLarge / figureSmall;
+    const double baseGrowth = baseLarge / baseSmall;
+    return PrintFigures(Figure(label, growth, "%.2fx"), Figure(baselineLabel, baseGrowth, "%.2fx"),
+                        growth / baseGrowth, maxRatio);
 }
 
 } // namespace lumarc::bench

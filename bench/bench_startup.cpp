@@ -1,9 +1,14 @@
-// Start-up cost: wall time from process start until the main window is on
-// the screen with a real KAVRO.CFG read, and the peak resident memory of
-// that process, beside a process that only shows a bare QWidget. Every
-// measurement is a fresh child process (this executable with --child), so
-// loading the program and its libraries is counted. The median of several
-// alternating runs is reported.
+// Start-up cost as whole processes: from fork until the process has exited
+// right after its first paint, and the peak resident memory of that process
+// image,
+// for the main window with a real KAVRO.CFG read beside a window with one
+// QLabel (and, as before, a bare QWidget). Every measurement is a fresh child
+// process (this executable with --child), so loading the program and its
+// libraries is counted; the child leaves at once after the first paint, so
+// tearing the window down is not. The median of several alternating runs is
+// reported.
+#include "BenchTable.h"
+
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
@@ -16,53 +21,90 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QLabel>
-#include <QWindow>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace lumarc;
 
 namespace {
 
-constexpr int kRuns = 9;
-constexpr double kTarget = 1.25;
+constexpr int kRuns = 15;
 
-// Waits until the window is exposed, then reports to the parent.
-int ReportWhenShown(QWidget& window)
+// Notes the first paint of any widget of the process.
+class FirstPaint : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen = true;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// The peak resident memory of this process image in kB (VmHWM): unlike
+// ru_maxrss it does not count what the parent had before the exec.
+long PeakResidentKb()
 {
-    QElapsedTimer limit;
-    limit.start();
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && limit.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents(); // the first paint
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("shown %ld\n", usage.ru_maxrss);
-    std::fflush(stdout);
-    return 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = status.readAll(); // a /proc file has no size: read to its end
+    const qsizetype at = text.indexOf("\nVmHWM:");
+    if (at < 0)
+        return -1;
+    return text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7).trimmed().split(' ').value(0).toLong();
 }
 
-int RunChild(const char* mode, const char* directory)
+// Runs the event loop until the window has been painted once (the paint of
+// all its widgets and the flush happen in one go), then reports the peak
+// memory on standard output and ends the process at once with the code.
+[[noreturn]] void ExitAfterFirstPaint(const FirstPaint& paint, int code)
+{
+    while (!paint.seen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("peak %ld\n", PeakResidentKb());
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+
+// The children's own warnings (no runtime directory, no raise() on the
+// offscreen platform) would only fill the report.
+void QuietWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s (%s:%d)\n", qPrintable(message), context.file ? context.file : "", context.line);
+}
+
+[[noreturn]] void RunChild(const char* mode, const char* directory)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietWarnings);
+    ::alarm(30); // a child that never gets to its first paint (a message box waiting) fails the run
     int argc = 1;
     char name[] = "bench_startup";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    FirstPaint paint;
+    app.installEventFilter(&paint);
     if (std::strcmp(mode, "bare") == 0 || std::strcmp(mode, "label") == 0) {
         QWidget window;
         window.resize(401, 410);
         if (std::strcmp(mode, "label") == 0) // the same with one line of text: the font system starts too
             (new QLabel(QStringLiteral("Lumarc"), &window))->move(8, 8);
         window.show();
-        return ReportWhenShown(window);
+        ExitAfterFirstPaint(paint, 0);
     }
     ApplyApplicationFont(app);
     LauncherUtils state;
@@ -70,8 +112,7 @@ int RunChild(const char* mode, const char* directory)
     QtPlatform services(QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
-    const int result = ReportWhenShown(*form);
-    return state.ConfigLines.Count() == 0 ? 1 : result; // KAVRO.CFG must have been read
+    ExitAfterFirstPaint(paint, state.ConfigLines.Count() == 0 ? 1 : 0); // KAVRO.CFG must have been read
 }
 
 struct Sample {
@@ -79,56 +120,52 @@ struct Sample {
     double rssKb = -1;
 };
 
-Sample Measure(const QString& self, const QString& mode, const QString& directory)
+// One child from fork to exit, and the peak memory it reported.
+Sample Measure(const QByteArray& self, const char* mode, const QByteArray& directory)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Sample sample;
+    int report[2];
+    if (::pipe(report) != 0)
+        return sample;
     QElapsedTimer timer;
     timer.start();
-    child.start(self, {QStringLiteral("--child"), mode, directory});
-    Sample sample;
-    while (child.waitForReadyRead(20000)) {
-        const QByteArray line = child.readLine().trimmed();
-        if (line.startsWith("shown ")) {
-            sample.ms = double(timer.nsecsElapsed()) / 1e6;
-            sample.rssKb = line.mid(6).toDouble();
-            break;
-        }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(report[1], STDOUT_FILENO);
+        ::close(report[0]);
+        ::close(report[1]);
+        const char* const argv[] = {self.constData(), "--child", mode, directory.constData(), nullptr};
+        ::execv(self.constData(), const_cast<char* const*>(argv));
+        std::_Exit(127);
     }
-    child.waitForFinished(20000);
-    if (child.exitCode() != 0)
-        sample.ms = -1;
+    ::close(report[1]);
+    QByteArray output;
+    char buffer[256];
+    ssize_t n = 0;
+    while (pid > 0 && (n = ::read(report[0], buffer, sizeof buffer)) != 0) {
+        if (n > 0)
+            output.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(report[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return sample;
+    sample.ms = double(timer.nsecsElapsed()) / 1e6;
+    const qsizetype at = output.indexOf("peak ");
+    if (at >= 0)
+        sample.rssKb = output.mid(at + 5).trimmed().toDouble();
     return sample;
 }
 
-double Median(std::vector<double> values)
+// The emulator directory with a KAVRO.CFG of the usual size and the
+// launcher's registry naming it, as a user's start finds them. With
+// --prepare DIR they are made in DIR and left there, so that one child can
+// be run on its own (bench_startup --child lumarc DIR), e.g. under a profiler.
+bool Prepare(const QString& directory)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-bool Row(const char* label, double measured, const char* baseLabel, double base, const char* unit)
-{
-    const double ratio = measured / base;
-    const bool ok = ratio <= kTarget;
-    std::printf("@row\t%s: %.1f %s\t%s: %.1f %s\t%.2fx\t<= %.2fx\t%s\n", label, measured, unit, baseLabel, base, unit,
-                ratio, kTarget, ok ? "ok" : "MISSED");
-    std::fflush(stdout);
-    return ok;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2], argv[3]);
-
-    QCoreApplication app(argc, argv);
-    // The emulator directory with a KAVRO.CFG of the usual size and the
-    // launcher's registry naming it, as a user's start finds them.
-    QTemporaryDir scratch;
-    const QString emulator = scratch.filePath(QStringLiteral("kavro"));
+    const QString emulator = QDir(directory).filePath(QStringLiteral("kavro"));
     QDir().mkpath(emulator);
     {
         QFile cfg(emulator + QStringLiteral("/KAVRO.CFG"));
@@ -138,46 +175,71 @@ int main(int argc, char** argv)
         for (int i = 0; i < 40; ++i)
             text += "Unmanaged" + QByteArray::number(i) + " = " + QByteArray::number(i * 7) + "\r\n";
         if (!cfg.open(QIODevice::WriteOnly) || cfg.write(text) != text.size())
-            return 1;
+            return false;
     }
-    {
-        QtPlatform services(scratch.filePath(QStringLiteral("registry.reg")));
-        auto session = services.registry.Open();
-        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulator);
-        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"), QStringLiteral("-c -w"));
-        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("Count"), QStringLiteral("3"));
-        for (int i = 0; i < 3; ++i)
-            session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QString::number(i),
-                                 QStringLiteral("/roms/game%1.smc").arg(i));
-        session->Commit();
-    }
+    QtPlatform services(QDir(directory).filePath(QStringLiteral("registry.reg")));
+    auto session = services.registry.Open();
+    session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulator);
+    session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"), QStringLiteral("-c -w"));
+    session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QStringLiteral("Count"), QStringLiteral("3"));
+    for (int i = 0; i < 3; ++i)
+        session->WriteString(QStringLiteral("Software\\Lumarc\\Favorites"), QString::number(i),
+                             QStringLiteral("/roms/game%1.smc").arg(i));
+    session->Commit();
+    return true;
+}
 
-    const QString self = QCoreApplication::applicationFilePath();
-    std::vector<double> lumarcMs, bareMs, lumarcRss, bareRss, labelMs, labelRss;
-    Measure(self, QStringLiteral("bare"), scratch.path()); // warms the file cache
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        RunChild(argv[2], argv[3]);
+
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0)
+        return Prepare(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    QTemporaryDir scratch;
+    if (!Prepare(scratch.path()))
+        return 1;
+
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray directory = QFile::encodeName(scratch.path());
+    const char* const modes[] = {"bare", "label", "lumarc"};
+    std::vector<double> ms[3], rss[3];
+    Measure(self, "lumarc", directory); // warms the file cache
     for (int run = 0; run < kRuns; ++run) {
-        for (const QString& mode : {QStringLiteral("bare"), QStringLiteral("lumarc")}) {
-            const Sample s = Measure(self, mode, scratch.path());
-            if (s.ms < 0) {
-                std::fprintf(stderr, "bench_startup: the %s child failed\n", qPrintable(mode));
+        for (int m = 0; m < 3; ++m) {
+            const Sample s = Measure(self, modes[m], directory);
+            if (s.ms < 0 || s.rssKb <= 0) {
+                std::fprintf(stderr, "bench_startup: the %s child failed\n", modes[m]);
                 return 1;
             }
-            (mode == QLatin1String("bare") ? bareMs : lumarcMs).push_back(s.ms);
-            (mode == QLatin1String("bare") ? bareRss : lumarcRss).push_back(s.rssKb);
+            ms[m].push_back(s.ms);
+            rss[m].push_back(s.rssKb / 1024);
         }
-        const Sample s = Measure(self, QStringLiteral("label"), scratch.path());
-        labelMs.push_back(s.ms);
-        labelRss.push_back(s.rssKb);
     }
-    std::printf("start-up, median of %d fresh processes each\n", kRuns);
-    bool ok = Row("main window shown, KAVRO.CFG read", Median(lumarcMs), "bare QWidget shown", Median(bareMs), "ms");
-    ok &= Row("peak memory (maxrss), main window", Median(lumarcRss) / 1024, "bare QWidget", Median(bareRss) / 1024,
-              "MB");
-    // For information: the same against a window that shows one label.
-    std::printf("@row\tmain window shown: %.1f ms\tQWidget with one QLabel: %.1f ms\t%.2fx\t-\tinfo\n",
-                Median(lumarcMs), Median(labelMs), Median(lumarcMs) / Median(labelMs));
-    std::printf("@row\tpeak memory, main window: %.1f MB\tQWidget with one QLabel: %.1f MB\t%.2fx\t-\tinfo\n",
-                Median(lumarcRss) / 1024, Median(labelRss) / 1024, Median(lumarcRss) / Median(labelRss));
-    (void)ok; // missed targets are marked in the table; scripts/bench reports them
-    return 0;
+    std::printf("start-up, fork to exit after the first paint, median of %d fresh processes each\n", kRuns);
+    for (int m = 0; m < 3; ++m)
+        std::printf("  %-7s %7.1f ms  %6.1f MB\n", modes[m], Median(ms[m]), Median(rss[m]));
+
+    using lumarc::bench::Figure;
+    using lumarc::bench::PrintFigures;
+    const double bareMs = Median(ms[0]), labelMs = Median(ms[1]), mainMs = Median(ms[2]);
+    const double bareMb = Median(rss[0]), labelMb = Median(rss[1]), mainMb = Median(rss[2]);
+    PrintFigures(Figure("main window shown, KAVRO.CFG read", mainMs, "%.1f ms"),
+                 Figure("a QWidget with one QLabel", labelMs, "%.1f ms"), mainMs / labelMs, 1.3);
+    PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"),
+                 Figure("a QWidget with one QLabel", labelMb, "%.1f MB"), mainMb / labelMb, 1.15);
+    PrintFigures(Figure("main window shown, KAVRO.CFG read", mainMs, "%.1f ms"),
+                 Figure("bare QWidget", bareMs, "%.1f ms"), mainMs / bareMs, 1.25);
+    PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"), Figure("bare QWidget", bareMb, "%.1f MB"),
+                 mainMb / bareMb, 1.25);
+    return 0; // missed targets are marked in the table; scripts/bench reports them
 }
