@@ -1,13 +1,11 @@
 // Every control that takes input has a name a screen reader can say: on
 // every page of the main window, in both pad dialogs and in the favourites
 // dialog.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FScanKey.h"
-#include "forms/main/FMain.h"
-#include "support/ScriptedPlatform.h"
-#include "widgets/AppFont.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -15,7 +13,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,16 +77,13 @@ class AccessibleNamesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ApplyApplicationFont(*qApp); }
+    void initTestCase() { UseProgramFont(); }
 
     void everyPageOfTheMainWindow()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        TMainForm form(platform, state);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow w;
+        TMainForm& form = w.Build();
+        QVERIFY(w.Show());
         auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
@@ -120,10 +114,8 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(QString, name);
 
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        TMainForm form(platform, state);
+        MainWindow w;
+        TMainForm& form = w.Build();
         QCOMPARE(NameOf(form, control), name);
         // The labels beside the command line and the gamma box take no letter.
         for (const char* label : {"Label8", "Label9"}) {
@@ -154,7 +146,7 @@ private Q_SLOTS:
 
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        TScanKeyDialog dialog(platform, QStringLiteral("Lumarc"), nullptr);
+        TScanKeyDialog dialog(platform, kAppTitle, nullptr);
         dialog.SetTag(player);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -169,7 +161,7 @@ private Q_SLOTS:
     {
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        TJoyMapDialog dialog(platform, QStringLiteral("Lumarc"), nullptr);
+        TJoyMapDialog dialog(platform, kAppTitle, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(Nameless(dialog), QStringList{});
@@ -187,16 +179,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString rom = dir.filePath(QStringLiteral("Demo.smc"));
-        QFile file(rom);
-        QVERIFY(file.open(QIODevice::WriteOnly));
         QByteArray image(33216 + 21, '\0');
         image.replace(33216, 9, "DEMO CART");
-        file.write(image);
-        file.close();
+        WriteAll(rom, image);
 
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        TFavoritesDialog dialog(platform, QStringLiteral("Lumarc"), nullptr);
+        TFavoritesDialog dialog(platform, kAppTitle, nullptr);
         dialog.SetEntries({rom});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

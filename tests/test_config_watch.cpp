@@ -3,27 +3,23 @@
 // changed for real, in place or replaced by rename as editors save, and the
 // watch sees it through the file system.
 #include "core/ConfigFileWatch.h"
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FFavorites.h"
-#include "forms/main/FMain.h"
-#include "support/ScriptedPlatform.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
-#include <functional>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 
@@ -34,11 +30,10 @@ constexpr int kTimeoutMs = 5000;
 
 enum class Change { InPlace, ByRename };
 
+// As the emulator writes: the same file truncated and written again.
 void WriteInPlace(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
+    WriteAll(path, bytes);
 }
 
 // As editors save: a new file beside the old one, renamed over it.
@@ -63,72 +58,32 @@ QByteArray FrameSkipFile(int frameSkip)
     return "; written by the emulator\r\nFrameSkip = " + QByteArray::number(frameSkip) + "\r\nSound = 1\r\n";
 }
 
-// Rejects the modal dialogs still open, topmost first.
-void RejectModals()
-{
-    for (int i = 0; i < 10; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-}
-
-// Calls open, which runs a modal dialog of our own, and act once it is
-// shown; then rejects what is still open, so that open returns. False when
-// no modal dialog came within five seconds.
-bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
-{
-    bool shown = false;
-    const QDeadlineTimer deadline(kTimeoutMs);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll.stop();
-            shown = true;
-            act(modal);
-            RejectModals();
-        } else if (deadline.hasExpired()) {
-            poll.stop();
-            RejectModals();
-        }
-    });
-    poll.start();
-    open();
-    return shown;
-}
-
 // The main window, active, showing the KAVRO.CFG of a temporary emulator
 // directory with FrameSkip 3.
-struct RunningWindow {
+struct RunningWindow : MainWindow {
     QTemporaryDir emulator;
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    LauncherUtils state;
-    TMainForm form{platform, state};
     QString config = emulator.filePath(QStringLiteral("KAVRO.CFG"));
 
     RunningWindow()
     {
         WriteInPlace(config, FrameSkipFile(3));
+        Build();
         KavroDirEdit()->setText(emulator.path());
-        form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
             qFatal("the main window did not become active");
-        form.ReadConfigButtonClick();
+        form->ReadConfigButtonClick();
     }
-    QLineEdit* KavroDirEdit() const { return form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit")); }
-    int FrameSkipShown() const { return form.findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->value(); }
+    // The window goes before the directory whose file it watches.
+    ~RunningWindow() { form.reset(); }
+    QLineEdit* KavroDirEdit() const { return Child<QLineEdit>(QStringLiteral("KavroDirEdit")); }
+    int FrameSkipShown() const { return Child<QSpinBox>(QStringLiteral("FrameSkipSpin"))->value(); }
     // The change questions asked so far.
     int Questions() const
     {
         int count = 0;
-        for (const test::Asked& asked : scripted.AskedOf(QStringLiteral("MessageBox")))
+        for (const Asked& asked : scripted.AskedOf(QStringLiteral("MessageBox")))
             count += asked.text == kQuestion ? 1 : 0;
         return count;
     }
@@ -178,7 +133,7 @@ void TestConfigWatch::changeAsksOnce()
 
     ChangeFile(how, window.config, FrameSkipFile(7));
     QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
-    const test::Asked question = window.scripted.AskedOf(QStringLiteral("MessageBox")).last();
+    const Asked question = window.scripted.AskedOf(QStringLiteral("MessageBox")).last();
     QCOMPARE(question.caption, QStringLiteral("Lumarc"));
     QCOMPARE(question.buttons, MsgButtons::YesNo);
     QCOMPARE(question.icon, MsgIcon::Question);
@@ -218,9 +173,9 @@ void TestConfigWatch::noQuestion()
     RunningWindow window;
     const QByteArray before = FrameSkipFile(3);
     if (action == QLatin1String("apply")) {
-        window.form.findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->setValue(5);
+        window->findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->setValue(5);
         window.scripted.messageAnswers = {mrYes}; // overwrite
-        window.form.ApplyButtonClick();
+        window->ApplyButtonClick();
         QCOMPARE(window.scripted.asked.size(), 1);
         QVERIFY(QFile(window.config).size() > before.size()); // the file was written
     } else if (action == QLatin1String("same in place")) {
@@ -284,19 +239,20 @@ void TestConfigWatch::waitsForTheUser()
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         changeAndWait();
-        window.form.activateWindow();
+        window->activateWindow();
     } else if (blocker == QLatin1String("dialog")) {
-        QVERIFY(WithModal([&] { window.form.ConfigPopupMenuClick(); },
-                          [&](QWidget* modal) {
-                              if (qobject_cast<TFavoritesDialog*>(modal))
-                                  changeAndWait();
-                          }));
+        ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+            changeAndWait();
+            dialog.reject();
+        });
+        window->ConfigPopupMenuClick();
+        QVERIFY2(favorites.Done(), favorites.Failure());
         // The window system hands the activation back (this platform leaves
         // no window active when a dialog closes).
-        window.form.activateWindow();
+        window->activateWindow();
     } else {
-        QMenu* menu = window.form.FavoritesPopupMenu();
-        menu->popup(window.form.mapToGlobal(QPoint(10, 10)));
+        QMenu* menu = window->FavoritesPopupMenu();
+        menu->popup(window->mapToGlobal(QPoint(10, 10)));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), menu, kTimeoutMs);
         changeAndWait();
         menu->hide();
@@ -318,7 +274,7 @@ void TestConfigWatch::followsTheFileRead()
     const QString otherConfig = other.filePath(QStringLiteral("KAVRO.CFG"));
     WriteInPlace(otherConfig, FrameSkipFile(1));
     window.KavroDirEdit()->setText(other.path());
-    window.form.ReadConfigButtonClick();
+    window->ReadConfigButtonClick();
     QCOMPARE(window.FrameSkipShown(), 1);
 
     WriteInPlace(window.config, FrameSkipFile(4));

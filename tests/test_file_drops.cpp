@@ -3,16 +3,13 @@
 // are synthesized: enter, move and drop sent to the widget under the
 // pointer, as the window system's drag would send them.
 #include "core/LaunchCommand.h"
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FFavorites.h"
-#include "forms/main/FMain.h"
-#include "support/ScriptedPlatform.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,12 +17,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 using namespace lumarc;
-using lumarc::test::ScriptedPlatform;
+using namespace lumarc::test;
 
 namespace {
 
@@ -66,55 +61,13 @@ Qt::DropAction DropUrls(QWidget* target, const QList<QUrl>& urls, Qt::DropAction
     return Drop(target, data, actions);
 }
 
-// Rejects the modal dialogs still open, topmost first.
-void RejectModals()
-{
-    for (int i = 0; i < 10; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-}
-
-// Calls open, which runs a modal dialog of our own, and act on that dialog
-// once it is shown; then rejects what is still open, so that open returns.
-// False when no modal dialog came within five seconds.
-bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act)
-{
-    bool shown = false;
-    const QDeadlineTimer deadline(5000);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll.stop();
-            shown = true;
-            act(modal);
-            RejectModals();
-        } else if (deadline.hasExpired()) {
-            poll.stop();
-            RejectModals();
-        }
-    });
-    poll.start();
-    open();
-    return shown;
-}
-
 // Files and folders to drop, in a temporary directory.
 struct DropFixture {
     QTemporaryDir dir;
     DropFixture()
     {
-        for (const char* name : {"a.smc", "b.sfc"}) {
-            QFile file(dir.filePath(QLatin1String(name)));
-            if (!file.open(QIODevice::WriteOnly))
-                qFatal("cannot write the fixture %s", name);
-        }
+        for (const char* name : {"a.smc", "b.sfc"})
+            WriteAll(dir.filePath(QLatin1String(name)), {});
         if (!QDir(dir.path()).mkdir(QStringLiteral("roms")))
             qFatal("cannot make the fixture folder");
     }
@@ -195,10 +148,8 @@ void TestFileDrops::romDroppedOnWindow()
     QFETCH(QString, rom);
 
     DropFixture files;
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    LauncherUtils state;
-    TMainForm form(platform, state);
+    MainWindow w;
+    TMainForm& form = w.Build();
     form.show();
     auto* command = form.findChild<QLineEdit*>(QStringLiteral("KAVROCmdLineEdit"));
     command->setText(QStringLiteral("-u"));
@@ -211,25 +162,25 @@ void TestFileDrops::romDroppedOnWindow()
     QCOMPARE(EditTexts(form), texts);
     if (rom.isEmpty()) {
         QCOMPARE(taken, Qt::IgnoreAction);
-        QCOMPARE(state.CurrentRom, QString());
+        QCOMPARE(w.state.CurrentRom, QString());
         QCOMPARE(form.windowTitle(), QStringLiteral("Lumarc"));
         return;
     }
     QVERIFY(taken == Qt::CopyAction || taken == Qt::LinkAction); // never a move: the source keeps its file
     QVERIFY(Qt::DropActions(actions) & taken);
     const QString path = files.Path(rom);
-    QCOMPARE(state.CurrentRom, path);
+    QCOMPARE(w.state.CurrentRom, path);
     QCOMPARE(form.windowTitle(), path + QStringLiteral(" - Lumarc"));
     // Run starts the dropped ROM, as it starts one opened with the dialog.
-    state.LauncherCmdLine = QStringLiteral("-u");
+    w.state.LauncherCmdLine = QStringLiteral("-u");
     form.RunClick();
-    const QList<test::Asked> starts = scripted.AskedOf(QStringLiteral("Start"));
+    const QList<Asked> starts = w.scripted.AskedOf(QStringLiteral("Start"));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(starts.first().arguments, (QStringList{QStringLiteral("-u"), ShortPathOf(path)}));
     // The open dialog then starts at the dropped ROM.
-    scripted.openAnswers = {std::nullopt};
+    w.scripted.openAnswers = {std::nullopt};
     form.OpenClick();
-    QCOMPARE(scripted.AskedOf(QStringLiteral("OpenDialog")).first().value, path);
+    QCOMPARE(w.scripted.AskedOf(QStringLiteral("OpenDialog")).first().value, path);
 }
 
 void TestFileDrops::folderDroppedOnDirectoryEdit_data()
@@ -254,10 +205,8 @@ void TestFileDrops::folderDroppedOnDirectoryEdit()
     QFETCH(QString, folder);
 
     DropFixture files;
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    LauncherUtils state;
-    TMainForm form(platform, state);
+    MainWindow w;
+    TMainForm& form = w.Build();
     form.show();
     auto* target = form.findChild<QLineEdit*>(edit);
     QVERIFY(target);
@@ -265,7 +214,7 @@ void TestFileDrops::folderDroppedOnDirectoryEdit()
 
     const Qt::DropAction taken = DropUrls(target, files.Urls(dropped));
 
-    QCOMPARE(state.CurrentRom, QString()); // a folder is no ROM, and the edit took the drop
+    QCOMPARE(w.state.CurrentRom, QString()); // a folder is no ROM, and the edit took the drop
     if (folder.isEmpty()) {
         QCOMPARE(taken, Qt::IgnoreAction);
         QCOMPARE(target->text(), QStringLiteral("/old/place"));
@@ -295,10 +244,8 @@ void TestFileDrops::textStaysWithTheEdit()
     QFETCH(QString, edit);
     QFETCH(QString, after);
 
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    LauncherUtils state;
-    TMainForm form(platform, state);
+    MainWindow w;
+    TMainForm& form = w.Build();
     form.show();
     auto* target = form.findChild<QLineEdit*>(edit);
     QVERIFY(target);
@@ -310,7 +257,7 @@ void TestFileDrops::textStaysWithTheEdit()
 
     QCOMPARE(taken, after.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
     QCOMPARE(target->text(), after.isEmpty() ? before : after);
-    QCOMPARE(state.CurrentRom, QString());
+    QCOMPARE(w.state.CurrentRom, QString());
 }
 
 void TestFileDrops::droppedOnFavoritesList_data()
@@ -336,7 +283,7 @@ void TestFileDrops::droppedOnFavoritesList()
     DropFixture files;
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
-    TFavoritesDialog dialog(platform, QStringLiteral("Lumarc"));
+    TFavoritesDialog dialog(platform, kAppTitle);
     dialog.show();
     const QStringList before = {QStringLiteral("/roms/x.smc"), QStringLiteral("/roms/y.smc")};
     dialog.SetEntries(before);
@@ -362,30 +309,25 @@ void TestFileDrops::favoritesDialogRunning()
     // window behind it takes none; OK takes the dropped entries into the
     // favourites.
     DropFixture files;
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    LauncherUtils state;
-    state.FavoriteList = {QStringLiteral("/roms/x.smc")};
-    TMainForm form(platform, state);
+    MainWindow w;
+    w.state.FavoriteList = {QStringLiteral("/roms/x.smc")};
+    TMainForm& form = w.Build();
     form.BuildFavoriteMenus();
     form.show();
 
     Qt::DropAction onWindow = Qt::CopyAction;
     Qt::DropAction onList = Qt::IgnoreAction;
-    const bool ran = WithModal([&] { form.ConfigPopupMenuClick(); },
-                               [&](QWidget* modal) {
-                                   auto* dialog = qobject_cast<TFavoritesDialog*>(modal);
-                                   if (!dialog)
-                                       return;
-                                   onWindow = DropUrls(&form, files.Urls({"a.smc"}));
-                                   onList = DropUrls(dialog->FaveListBox()->viewport(), files.Urls({"b.sfc", "a.smc"}));
-                                   dialog->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-                               });
-    QVERIFY(ran);
+    ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+        onWindow = DropUrls(&form, files.Urls({"a.smc"}));
+        onList = DropUrls(dialog.FaveListBox()->viewport(), files.Urls({"b.sfc", "a.smc"}));
+        dialog.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    });
+    form.ConfigPopupMenuClick();
+    QVERIFY2(favorites.Done(), favorites.Failure());
     QCOMPARE(onWindow, Qt::IgnoreAction);
-    QCOMPARE(state.CurrentRom, QString());
+    QCOMPARE(w.state.CurrentRom, QString());
     QCOMPARE(onList, Qt::CopyAction);
-    QCOMPARE(state.FavoriteList,
+    QCOMPARE(w.state.FavoriteList,
              (QStringList{QStringLiteral("/roms/x.smc"), files.Path(QStringLiteral("b.sfc")),
                           files.Path(QStringLiteral("a.smc"))}));
     // The menus show the new entries.

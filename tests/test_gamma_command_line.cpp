@@ -1,13 +1,10 @@
 // The gamma box edits the command line only when its position changes:
 // Enter, focus changes, typing the same number again and Read KAVRO.CFG
 // leave a command line alone from which the user deleted the gamma switch.
-#include "core/LauncherUtils.h"
-#include "forms/main/FMain.h"
-#include "support/ScriptedPlatform.h"
-#include "widgets/AppFont.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,7 +19,7 @@ class GammaCommandLineTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ApplyApplicationFont(*qApp); }
+    void initTestCase() { UseProgramFont(); }
 
     // The user moves the box from 0 to 1 ("-c" becomes "-c -g 1"), deletes
     // "-g 1" from the text again, and then does one of the steps.
@@ -50,16 +47,12 @@ private Q_SLOTS:
 
         QTemporaryDir kavroDir;
         QVERIFY(kavroDir.isValid());
-        QFile config(kavroDir.filePath(QStringLiteral("KAVRO.CFG")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.close();
+        WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
 
-        ScriptedPlatform scripted;
-        scripted.messageAnswers = {mrNo, mrNo}; // Apply may not overwrite KAVRO.CFG
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        state.LauncherCmdLine = QStringLiteral("-c");
-        TMainForm form(platform, state);
+        MainWindow w;
+        w.scripted.messageAnswers = {mrNo, mrNo}; // Apply may not overwrite KAVRO.CFG
+        w.state.LauncherCmdLine = QStringLiteral("-c");
+        TMainForm& form = w.Build();
         form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
         form.ReadConfigButtonClick();
         form.show();
@@ -96,7 +89,7 @@ private Q_SLOTS:
         }
         QCOMPARE(commandLine->text(), text);
         // Each Enter ran Apply, which asked before overwriting the file.
-        QCOMPARE(scripted.AskedOf(QStringLiteral("MessageBox")).size(), steps.count(QStringLiteral("enter")));
+        QCOMPARE(w.scripted.AskedOf(QStringLiteral("MessageBox")).size(), steps.count(QStringLiteral("enter")));
     }
 };
 

@@ -2,17 +2,14 @@
 // every letter that more than one control shows does one thing, taken from
 // the top of the window: toolbar, tabs, the page on show in tab order,
 // Apply and Cancel, the menu titles.
-#include "core/LauncherUtils.h"
 #include "forms/dialogs/FScanKey.h"
-#include "forms/main/FMain.h"
-#include "support/ScriptedPlatform.h"
-#include "widgets/AppFont.h"
+#include "support/ExpectWindow.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -20,7 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <optional>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -67,45 +64,48 @@ QStringList Changes(const Snapshot& before, const Snapshot& after, const Scripte
     return changes;
 }
 
-// Presses Alt + key in the main window and notes every menu and dialog that
-// opens, closing it at once. When a window is expected and none comes within
-// five seconds, false; a dialog never stays open.
-bool PressAltKey(TMainForm& form, Qt::Key key, bool windowExpected, QStringList& windows)
+// What a press opens.
+enum class Opens { Nothing, Menu, Dialog };
+
+// Presses Alt + key in the main window and notes the menu or dialog that
+// opens, closing it at once: the one expected is waited for; where none is
+// expected, both are looked for a moment. False when the expected one did
+// not come, another came, or anything was left open.
+bool PressAltKey(TMainForm& form, Qt::Key key, Opens opens, QStringList& windows)
 {
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&form, &windows] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            windows << QStringLiteral("menu ") + popup->objectName();
-            popup->close();
-        } else if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &form) {
-            QString seen = QStringLiteral("dialog ") + modal->windowTitle();
-            if (auto* keys = qobject_cast<TScanKeyDialog*>(modal))
-                seen += QStringLiteral(" of player %1").arg(keys->Tag() + 1);
-            windows << seen;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        }
-    });
-    watcher.start();
+    constexpr int kMomentMs = 100;
+    std::optional<ExpectWindow<QMenu>> menu;
+    std::optional<ExpectWindow<QDialog>> dialog;
+    if (opens != Opens::Dialog)
+        menu.emplace(
+            [&windows](QMenu& popup) {
+                windows << QStringLiteral("menu ") + popup.objectName();
+                popup.close();
+            },
+            opens == Opens::Menu ? kWindowTimeoutMs : kMomentMs);
+    if (opens != Opens::Menu)
+        dialog.emplace(
+            [&windows](QDialog& modal) {
+                QString seen = QStringLiteral("dialog ") + modal.windowTitle();
+                if (auto* keys = qobject_cast<TScanKeyDialog*>(&modal))
+                    seen += QStringLiteral(" of player %1").arg(keys->Tag() + 1);
+                windows << seen;
+                modal.reject();
+            },
+            opens == Opens::Dialog ? kWindowTimeoutMs : kMomentMs);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key, Qt::AltModifier);
-    const QDeadlineTimer deadline(windowExpected ? 5000 : 100);
-    while (!deadline.hasExpired() && !(windowExpected && !windows.isEmpty()))
-        QTest::qWait(10);
-    watcher.stop();
-    bool clean = true;
-    while (QWidget* left = QApplication::activeModalWidget()) {
-        if (left == &form)
-            break;
-        clean = false;
-        left->close();
-    }
+    const bool menuCame = menu && menu->Wait();
+    const bool dialogCame = dialog && dialog->Wait();
+    const QStringList left = CloseBlockingWindows();
+    if (!left.isEmpty())
+        qWarning("left open: %s", qPrintable(left.join(QStringLiteral(", "))));
     // The window manager gives the window back its activation when a dialog
     // closes; the offscreen platform has none.
     form.activateWindow();
-    return QTest::qWaitForWindowActive(&form) && clean && windowExpected == !windows.isEmpty();
+    const bool asExpected = opens == Opens::Nothing ? !menuCame && !dialogCame
+                          : opens == Opens::Menu    ? menuCame
+                                                    : dialogCame;
+    return QTest::qWaitForWindowActive(&form) && left.isEmpty() && asExpected;
 }
 
 enum Page { GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage };
@@ -116,7 +116,7 @@ class MainAccessKeysTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ApplyApplicationFont(*qApp); }
+    void initTestCase() { UseProgramFont(); }
 
     void onePressOneAction_data()
     {
@@ -187,15 +187,12 @@ private Q_SLOTS:
 
         QTemporaryDir kavroDir;
         QVERIFY(kavroDir.isValid());
-        QFile config(kavroDir.filePath(QStringLiteral("KAVRO.CFG")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.close();
+        WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
 
-        ScriptedPlatform scripted;
+        MainWindow w;
+        ScriptedPlatform& scripted = w.scripted;
         scripted.folderAnswers << QStringLiteral("/picked/folder");
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        TMainForm form(platform, state);
+        TMainForm& form = w.Build();
         form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
         form.show();
         form.activateWindow();
@@ -206,7 +203,10 @@ private Q_SLOTS:
 
         const Snapshot before = Snapshot::Of(form, scripted);
         QStringList windows;
-        QVERIFY(PressAltKey(form, Qt::Key(key), !window.isEmpty(), windows));
+        const Opens opens = window.isEmpty()                        ? Opens::Nothing
+                            : window.startsWith(QLatin1String("menu ")) ? Opens::Menu
+                                                                        : Opens::Dialog;
+        QVERIFY(PressAltKey(form, Qt::Key(key), opens, windows));
         QCOMPARE(Changes(before, Snapshot::Of(form, scripted), scripted).join(QStringLiteral("; ")), changes);
         QCOMPARE(windows.join(QStringLiteral("; ")), window);
         // A menu that closed hands the focus back once the window is active
@@ -222,10 +222,8 @@ private Q_SLOTS:
     // press goes to the same one.
     void everyPressAlike()
     {
-        ScriptedPlatform scripted;
-        Platform platform = scripted.platform();
-        LauncherUtils state;
-        TMainForm form(platform, state);
+        MainWindow w;
+        TMainForm& form = w.Build();
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -233,13 +231,13 @@ private Q_SLOTS:
 
         for (int press = 1; press <= 3; ++press) {
             QStringList windows;
-            QVERIFY(PressAltKey(form, Qt::Key_R, false, windows));
-            QCOMPARE(scripted.AskedOf(QStringLiteral("Start")).size(), press);
+            QVERIFY(PressAltKey(form, Qt::Key_R, Opens::Nothing, windows));
+            QCOMPARE(w.scripted.AskedOf(QStringLiteral("Start")).size(), press);
         }
         pages->setCurrentIndex(InputPage);
         for (int press = 1; press <= 2; ++press) {
             QStringList windows;
-            QVERIFY(PressAltKey(form, Qt::Key_K, true, windows));
+            QVERIFY(PressAltKey(form, Qt::Key_K, Opens::Dialog, windows));
             QCOMPARE(windows, QStringList{QStringLiteral("dialog Keyboard ScanKeys of player 1")});
         }
     }
