@@ -121,7 +121,8 @@ private Q_SLOTS:
         timer.restart();
         w.End();
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("10000"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"),
+                 std::optional<QString>("10000"));
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "9999"),
                  std::optional<QString>("/roms/game 9999.smc"));
     }

@@ -78,7 +78,8 @@ private Q_SLOTS:
     {
         MainWindow w;
         Emulator emulator;
-        WriteRegistryFile(w.scripted, RegistryText(emulator.Value(), "\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"2\"=\"c\"\r\n"));
+        WriteRegistryFile(w.scripted,
+                          RegistryText(emulator.Value(), "\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"2\"=\"c\"\r\n"));
 
         w.Start();
         w.End();

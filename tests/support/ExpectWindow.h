@@ -1,10 +1,10 @@
 #pragma once
 // Driving a window that a call opens and waits on: a modal dialog run by
-// exec(), a popup menu, or the main window while the message loop runs. Armed before the
-// call, the expectation waits for the window, runs the test's action on it,
-// and makes sure the call returns: a window that does not come within the
-// time limit, or that the action leaves open, is closed again and the
-// expectation reports why. A test never hangs on a dialog.
+// exec(), a popup menu, or the main window while the message loop runs.
+// Armed before the call, the expectation waits for the window, runs the
+// test's action on it, and makes sure the call returns: a window that does
+// not come within the time limit, or that the action leaves open, is closed
+// again and the expectation reports why. A test never hangs on a dialog.
 //
 //     ExpectWindow<TAboutBox> about([&](TAboutBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
 //     Child<QAction>(&form, "AboutMenu")->trigger();
