@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +52,14 @@ protected:
     }
 };
 
+// The same clock in the parent and the child.
+long long MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
 // The peak resident memory of this process image in kB (VmHWM): unlike
 // ru_maxrss it does not count what the parent had before the exec.
 long PeakResidentKb()
@@ -73,7 +81,7 @@ long PeakResidentKb()
 {
     while (!paint.seen)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("peak %ld\n", PeakResidentKb());
+    std::printf("painted %lld\npeak %ld\n", MonotonicNs(), PeakResidentKb());
     std::fflush(stdout);
     std::_Exit(code);
 }
@@ -116,7 +124,8 @@ void QuietWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 struct Sample {
-    double ms = -1;
+    double ms = -1;        // fork to exit
+    double paintedMs = -1; // fork to the end of the first paint
     double rssKb = -1;
 };
 
@@ -127,8 +136,7 @@ Sample Measure(const QByteArray& self, const char* mode, const QByteArray& direc
     int report[2];
     if (::pipe(report) != 0)
         return sample;
-    QElapsedTimer timer;
-    timer.start();
+    const long long start = MonotonicNs();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(report[1], STDOUT_FILENO);
@@ -152,10 +160,15 @@ Sample Measure(const QByteArray& self, const char* mode, const QByteArray& direc
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return sample;
-    sample.ms = double(timer.nsecsElapsed()) / 1e6;
-    const qsizetype at = output.indexOf("peak ");
-    if (at >= 0)
-        sample.rssKb = output.mid(at + 5).trimmed().toDouble();
+    sample.ms = double(MonotonicNs() - start) / 1e6;
+    const auto value = [&output](const char* name) {
+        const qsizetype at = output.indexOf(name);
+        return at < 0 ? -1.0 : output.mid(at + qstrlen(name)).split('\n').value(0).trimmed().toDouble();
+    };
+    sample.rssKb = value("peak ");
+    const double painted = value("painted ");
+    if (painted > 0)
+        sample.paintedMs = (painted - double(start)) / 1e6;
     return sample;
 }
 
@@ -212,7 +225,7 @@ int main(int argc, char** argv)
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QByteArray directory = QFile::encodeName(scratch.path());
     const char* const modes[] = {"bare", "label", "lumarc"};
-    std::vector<double> ms[3], rss[3];
+    std::vector<double> ms[3], painted[3], rss[3];
     Measure(self, "lumarc", directory); // warms the file cache
     for (int run = 0; run < kRuns; ++run) {
         for (int m = 0; m < 3; ++m) {
@@ -222,12 +235,14 @@ int main(int argc, char** argv)
                 return 1;
             }
             ms[m].push_back(s.ms);
+            painted[m].push_back(s.paintedMs);
             rss[m].push_back(s.rssKb / 1024);
         }
     }
     std::printf("start-up, fork to exit after the first paint, median of %d fresh processes each\n", kRuns);
     for (int m = 0; m < 3; ++m)
-        std::printf("  %-7s %7.1f ms  %6.1f MB\n", modes[m], Median(ms[m]), Median(rss[m]));
+        std::printf("  %-7s %7.1f ms to exit, %7.1f ms to the first paint, %6.1f MB\n", modes[m], Median(ms[m]),
+                    Median(painted[m]), Median(rss[m]));
 
     using lumarc::bench::Figure;
     using lumarc::bench::PrintFigures;
@@ -241,5 +256,10 @@ int main(int argc, char** argv)
                  Figure("bare QWidget", bareMs, "%.1f ms"), mainMs / bareMs, 1.25);
     PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"), Figure("bare QWidget", bareMb, "%.1f MB"),
                  mainMb / bareMb, 1.25);
+    // For information: the same without the exit, i.e. as a user sees it;
+    // the exit of the main window's process also closes its file watch.
+    const double labelPainted = Median(painted[1]), mainPainted = Median(painted[2]);
+    PrintFigures(Figure("main window, fork to first paint", mainPainted, "%.1f ms"),
+                 Figure("a QWidget with one QLabel", labelPainted, "%.1f ms"), mainPainted / labelPainted, 0);
     return 0; // missed targets are marked in the table; scripts/bench reports them
 }
