@@ -74,20 +74,20 @@ struct DropFixture {
     // "a.smc" and "roms/" name entries of the fixture (the latter as a file
     // manager writes a folder), "missing.smc" one that does not exist;
     // anything with a scheme is taken as it stands.
-    QUrl Url(const QString& spec) const
+    QUrl Url(const QString& entry) const
     {
-        if (spec.contains(u':'))
-            return QUrl(spec);
-        return QUrl::fromLocalFile(dir.filePath(spec));
+        if (entry.contains(u':'))
+            return QUrl(entry);
+        return QUrl::fromLocalFile(dir.filePath(entry));
     }
-    QList<QUrl> Urls(const QStringList& specs) const
+    QList<QUrl> Urls(const QStringList& entries) const
     {
         QList<QUrl> urls;
-        for (const QString& spec : specs)
-            urls << Url(spec);
+        for (const QString& entry : entries)
+            urls << Url(entry);
         return urls;
     }
-    QString Path(const QString& spec) const { return spec.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(spec)); }
+    QString Path(const QString& entry) const { return entry.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(entry)); }
 };
 
 QHash<QString, QString> EditTexts(const QWidget& form)
@@ -295,8 +295,8 @@ void TestFileDrops::droppedOnFavoritesList()
 
     QCOMPARE(taken, added.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
     QStringList expected = before;
-    for (const QString& spec : added)
-        expected << files.Path(spec);
+    for (const QString& entry : added)
+        expected << files.Path(entry);
     QCOMPARE(dialog.Entries(), expected);
     // As with Add, the selection and the title shown stay.
     QCOMPARE(dialog.SelectedIndex(), 1);
