@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace lumarc {
@@ -100,9 +101,9 @@ void ConfigLineList::SplitText(QByteArray bytes)
         return;
     const char* const data = m_text.constData();
     const char* const end = data + m_text.size();
-    // One entry per LF at most, plus the unterminated last line and the
-    // lines that end in a lone CR (rare; the list grows for those).
-    m_lines.reserve(std::count(data, end, '\n') + 1);
+    // A guess at the number of lines that saves most of the list's regrowth
+    // without a counting pass over the text.
+    m_lines.reserve(m_text.size() / 24 + 1);
     const char* start = data;
     while (start < end) {
         // The line ends at the first CR or LF: find the LF, then look for an
@@ -112,10 +113,9 @@ void ConfigLineList::SplitText(QByteArray bytes)
         if (const void* cr = std::memchr(start, '\r', size_t(stop - start)))
             stop = static_cast<const char*>(cr);
         const qsizetype length = stop - start;
-        if (length == 0)
-            m_lines.emplace_back();
-        else
-            m_lines.emplace_back(QByteArray::fromRawData(start, length));
+        // Empty lines refer into the text too, so that the save sees them
+        // in place.
+        m_lines.emplace_back(QByteArray::fromRawData(start, length));
         if (stop == end)
             break;
         const char* next = stop;
@@ -132,21 +132,72 @@ void ConfigLineList::SetText(QByteArrayView bytes)
     SplitText(bytes.toByteArray());
 }
 
+void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
+{
+    // Lines that still lie back to back in the loaded text, each ended there
+    // by CR LF, are written straight from it as one run. The others are
+    // gathered in chunks, so that a large file needs no second copy in
+    // memory either way.
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qsizetype used = 0;
+    const char* const textBegin = m_text.constData();
+    const char* const textEnd = textBegin + m_text.size();
+    const char* runBegin = nullptr;
+    const char* runEnd = nullptr;
+    const auto flushChunk = [&] {
+        if (used > 0)
+            out(chunk.constData(), used);
+        used = 0;
+    };
+    const auto flushRun = [&] {
+        if (runBegin)
+            out(runBegin, runEnd - runBegin);
+        runBegin = runEnd = nullptr;
+    };
+    for (const QByteArray& line : m_lines) {
+        const char* const data = line.constData();
+        const qsizetype size = line.size();
+        const bool inText = !m_text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
+                            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
+        if (inText) {
+            if (runBegin && data == runEnd) {
+                runEnd = data + size + 2;
+                continue;
+            }
+            flushRun();
+            flushChunk();
+            runBegin = data;
+            runEnd = data + size + 2;
+            continue;
+        }
+        flushRun();
+        if (used + size + 2 > kChunk)
+            flushChunk();
+        if (size + 2 > kChunk) {
+            out(data, size);
+            out("\r\n", 2);
+            continue;
+        }
+        char* dest = chunk.data() + used;
+        if (size > 0)
+            std::memcpy(dest, data, size_t(size));
+        dest[size] = '\r';
+        dest[size + 1] = '\n';
+        used += size + 2;
+    }
+    flushRun();
+    flushChunk();
+}
+
 QByteArray ConfigLineList::Text() const
 {
     qsizetype total = 0;
     for (const QByteArray& line : m_lines)
         total += line.size() + 2;
-    QByteArray text(total, Qt::Uninitialized);
-    char* out = text.data();
-    for (const QByteArray& line : m_lines) {
-        if (!line.isEmpty()) {
-            std::memcpy(out, line.constData(), size_t(line.size()));
-            out += line.size();
-        }
-        *out++ = '\r';
-        *out++ = '\n';
-    }
+    QByteArray text;
+    text.reserve(total);
+    WriteText([&text](const char* data, qsizetype size) { text.append(data, size); });
     return text;
 }
 
@@ -173,35 +224,13 @@ void ConfigLineList::SaveToFile(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileCreateError(CannotCreate(path, file.errorString()));
-    // Written in chunks, so that a large file needs no second copy in memory.
-    constexpr qsizetype kChunk = 64 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    qsizetype used = 0;
-    const auto writeOut = [&](const char* data, qsizetype size) {
+    WriteText([&](const char* data, qsizetype size) {
         if (file.write(data, size) != size) {
             const QString reason = file.errorString();
             file.cancelWriting();
             throw FileCreateError(CannotCreate(path, reason));
         }
-    };
-    for (const QByteArray& line : m_lines) {
-        if (used + line.size() + 2 > kChunk) {
-            writeOut(chunk.constData(), used);
-            used = 0;
-        }
-        if (line.size() + 2 > kChunk) {
-            writeOut(line.constData(), line.size());
-            writeOut("\r\n", 2);
-            continue;
-        }
-        char* out = chunk.data() + used;
-        if (!line.isEmpty())
-            std::memcpy(out, line.constData(), size_t(line.size()));
-        out[line.size()] = '\r';
-        out[line.size() + 1] = '\n';
-        used += line.size() + 2;
-    }
-    writeOut(chunk.constData(), used);
+    });
     if (!file.commit())
         throw FileCreateError(CannotCreate(path, file.errorString()));
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <span>
 
 namespace lumarc {
@@ -74,6 +75,10 @@ public:
 
 private:
     void SplitText(QByteArray bytes);
+    // Hands the bytes of Text() to out, in pieces: runs of lines that still
+    // lie back to back in the loaded text, each ended there by CR LF, come
+    // straight from it; the other lines are gathered in chunks of 64 KiB.
+    void WriteText(const std::function<void(const char*, qsizetype)>& out) const;
 
     // The bytes the lines were read from; never written after the split, so
     // the lines that still refer into them stay valid. Copies of the list

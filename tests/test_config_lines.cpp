@@ -305,6 +305,44 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(path), Bytes("; comment \xe9\r\n\tFrameSkip=2\r\nWeird\0Key = 1\r\n\r\nSound = 1\r\n"));
     }
 
+    // Unchanged lines are written from the loaded text in runs; edited,
+    // appended and differently ended lines break a run and resume it.
+    void saveAfterEdits_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("no edit") << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n") << QByteArray() << QByteArray()
+                                 << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n");
+        QTest::newRow("middle line") << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n") << QByteArray("B")
+                                     << QByteArray("5") << Bytes("A = 1\r\nB = 5\r\n\r\nC = 3\r\n");
+        QTest::newRow("first line") << Bytes("A = 1\r\nB = 2\r\n") << QByteArray("A") << QByteArray("7")
+                                    << Bytes("A = 7\r\nB = 2\r\n");
+        QTest::newRow("mixed ends") << Bytes("A = 1\r\nB = 2\nC = 3\r\r\nD") << QByteArray("C") << QByteArray("9")
+                                    << Bytes("A = 1\r\nB = 2\r\nC = 9\r\n\r\nD\r\n");
+        QTest::newRow("appended") << Bytes("A = 1\r\n\0\r\n") << QByteArray("Z") << QByteArray("1")
+                                  << Bytes("A = 1\r\n\0\r\nZ = 1\r\n");
+    }
+
+    void saveAfterEdits()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteAll(path, text);
+        ConfigLineList list;
+        list.LoadFromFile(path);
+        if (!key.isEmpty())
+            list.SetValue(key, value);
+        QCOMPARE(list.Text(), saved);
+        list.SaveToFile(path);
+        QCOMPARE(ReadAll(path), saved);
+    }
+
     // Load then save changes nothing but the line ends, whatever the bytes.
     void roundTripOfArbitraryBytes()
     {
