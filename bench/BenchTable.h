@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace lumarc::bench {
@@ -83,8 +83,8 @@ inline std::string TargetText(double maxRatio)
 inline bool PrintFigures(const std::string& figure, const std::string& baseline, double ratio, double maxRatio)
 {
     const bool ok = maxRatio <= 0 || ratio <= maxRatio;
-    std::printf("@row\t%s\t%s\t%.2fx\t%s\t%s\n", figure.c_str(), baseline.c_str(), ratio,
-                TargetText(maxRatio).c_str(), maxRatio <= 0 ? "info" : (ok ? "ok" : "MISSED"));
+    std::printf("@row\t%s\t%s\t%.2fx\t%s\t%s\n", figure.c_str(), baseline.c_str(), ratio, TargetText(maxRatio).c_str(),
+                maxRatio <= 0 ? "info" : (ok ? "ok" : "MISSED"));
     std::fflush(stdout);
     return ok;
 }
@@ -113,8 +113,8 @@ inline bool PrintRow(const CollectingReporter& reporter, const std::string& labe
 // Prints one row comparing how a figure grows from one size to another with
 // how its baseline grows over the same sizes: the ratio of the two factors.
 inline bool PrintGrowthRow(const CollectingReporter& reporter, const std::string& label, const std::string& small,
-                           const std::string& large, const std::string& baselineLabel,
-                           const std::string& baselineSmall, const std::string& baselineLarge, double maxRatio)
+                           const std::string& large, const std::string& baselineLabel, const std::string& baselineSmall,
+                           const std::string& baselineLarge, double maxRatio)
 {
     const double figureSmall = reporter.Ms(small), figureLarge = reporter.Ms(large);
     const double baseSmall = reporter.Ms(baselineSmall), baseLarge = reporter.Ms(baselineLarge);
@@ -124,8 +124,8 @@ inline bool PrintGrowthRow(const CollectingReporter& reporter, const std::string
     }
     const double growth = figureLarge / figureSmall;
     const double baseGrowth = baseLarge / baseSmall;
-    return PrintFigures(Figure(label, growth, "%.2fx"), Figure(baselineLabel, baseGrowth, "%.2fx"),
-                        growth / baseGrowth, maxRatio);
+    return PrintFigures(Figure(label, growth, "%.2fx"), Figure(baselineLabel, baseGrowth, "%.2fx"), growth / baseGrowth,
+                        maxRatio);
 }
 
 } // namespace lumarc::bench

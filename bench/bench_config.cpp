@@ -10,8 +10,8 @@
 #include "core/EmulatorSettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -26,12 +26,27 @@ using namespace lumarc;
 namespace {
 
 const char* const kManagedLines[] = {
-    "FrameSkip = 1", "AutoFrameSkip = 1", "Player1Device = 1", "Player2Device = 2",
+    "FrameSkip = 1",
+    "AutoFrameSkip = 1",
+    "Player1Device = 1",
+    "Player2Device = 2",
     "ScanKey1 = 77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81",
-    "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46", "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6",
-    "Execute = 100", "VideoMode = 3", "SoundRate = 3", "Sound = 1", "Stereo = 1", "GUIDisable = 0",
-    "Scanlines = 0", "Interpolation = 1", "EnterSkip = 0", "Force8bit = 0", "SaveDirectory = C:\\SAVES",
-    "GameDirectory = C:\\ROMS", "CopyMethod = 1", "NewGfx = 0",
+    "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46",
+    "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6",
+    "Execute = 100",
+    "VideoMode = 3",
+    "SoundRate = 3",
+    "Sound = 1",
+    "Stereo = 1",
+    "GUIDisable = 0",
+    "Scanlines = 0",
+    "Interpolation = 1",
+    "EnterSkip = 0",
+    "Force8bit = 0",
+    "SaveDirectory = C:\\SAVES",
+    "GameDirectory = C:\\ROMS",
+    "CopyMethod = 1",
+    "NewGfx = 0",
 };
 
 // A realistic file: sections of comments, blank lines and keys the launcher
@@ -233,16 +248,43 @@ void BM_SaveFileReadWrite(benchmark::State& state)
 } // namespace
 
 // Repeated, and compared by their medians: the figures include the disk.
-BENCHMARK(BM_PlainReadWrite)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadApply)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DurableReadWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveFileReadWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadApplyPlainSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainReadWrite)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadApply)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DurableReadWrite)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveFileReadWrite)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadApplyPlainSave)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
@@ -260,8 +302,8 @@ int main(int argc, char** argv)
                    "BM_PlainReadWrite/100000", 3);
     ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000", "plain read+write",
                    "BM_PlainReadWrite/1000000", 0);
-    ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000",
-                   "read+apply 100,000", "BM_ReadApply/100000", 12);
+    ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000", "read+apply 100,000",
+                   "BM_ReadApply/100000", 12);
     // Against the least a safe save can do: at 100,000 lines, and how the
     // two grow from 100,000 to 1,000,000 lines.
     ok &= PrintRow(reporter, "read+apply 100,000 lines", "BM_ReadApply/100000", "durable read+write",
@@ -274,14 +316,14 @@ int main(int argc, char** argv)
     // Context: QSaveFile saving the bytes unchanged, against the same least.
     ok &= PrintRow(reporter, "QSaveFile read+write 100,000", "BM_SaveFileReadWrite/100000", "durable read+write",
                    "BM_DurableReadWrite/100000", 0);
-    ok &= PrintRow(reporter, "QSaveFile read+write 1,000,000", "BM_SaveFileReadWrite/1000000",
-                   "durable read+write", "BM_DurableReadWrite/1000000", 0);
+    ok &= PrintRow(reporter, "QSaveFile read+write 1,000,000", "BM_SaveFileReadWrite/1000000", "durable read+write",
+                   "BM_DurableReadWrite/1000000", 0);
     // Context: the same work with a plain write in place of the atomic save,
     // and how the plain read+write itself scales on this machine.
     ok &= PrintRow(reporter, "read+apply 100,000, plain save", "BM_ReadApplyPlainSave/100000", "plain read+write",
                    "BM_PlainReadWrite/100000", 0);
-    ok &= PrintRow(reporter, "read+apply 1,000,000, plain save", "BM_ReadApplyPlainSave/1000000",
-                   "same, 100,000", "BM_ReadApplyPlainSave/100000", 0);
+    ok &= PrintRow(reporter, "read+apply 1,000,000, plain save", "BM_ReadApplyPlainSave/1000000", "same, 100,000",
+                   "BM_ReadApplyPlainSave/100000", 0);
     ok &= PrintRow(reporter, "plain read+write 1,000,000", "BM_PlainReadWrite/1000000", "plain read+write 100,000",
                    "BM_PlainReadWrite/100000", 0);
     benchmark::Shutdown();

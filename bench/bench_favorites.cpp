@@ -56,8 +56,9 @@ int main(int argc, char** argv)
     lumarc::bench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ms = reporter.Ms("BM_BuildShowClear");
-    std::printf("@row\tfavourites menus, 10,000 entries (build, show, clear): %.1f ms\tlimit: %.0f ms\t%.2fx\t<= 1x\t%s\n",
-                ms, kLimitMs, ms / kLimitMs, ms >= 0 && ms < kLimitMs ? "ok" : "MISSED");
+    std::printf(
+        "@row\tfavourites menus, 10,000 entries (build, show, clear): %.1f ms\tlimit: %.0f ms\t%.2fx\t<= 1x\t%s\n", ms,
+        kLimitMs, ms / kLimitMs, ms >= 0 && ms < kLimitMs ? "ok" : "MISSED");
     benchmark::Shutdown();
     return 0;
 }

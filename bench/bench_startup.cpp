@@ -10,11 +10,11 @@
 #include "BenchTable.h"
 
 #include "core/LauncherUtils.h"
+#include "forms/StringTable.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
-#include "widgets/AppFont.h"
 #include "platform/QtPlatform.h"
-#include "forms/StringTable.h"
+#include "widgets/AppFont.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -254,8 +254,8 @@ int main(int argc, char** argv)
                  Figure("a QWidget with one QLabel", labelMb, "%.1f MB"), mainMb / labelMb, 1.15);
     PrintFigures(Figure("main window shown, KAVRO.CFG read", mainMs, "%.1f ms"),
                  Figure("bare QWidget", bareMs, "%.1f ms"), mainMs / bareMs, 1.25);
-    PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"), Figure("bare QWidget", bareMb, "%.1f MB"),
-                 mainMb / bareMb, 1.25);
+    PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"),
+                 Figure("bare QWidget", bareMb, "%.1f MB"), mainMb / bareMb, 1.25);
     // For information: the same without the exit, i.e. as a user sees it;
     // the exit of the main window's process also closes its file watch.
     const double labelPainted = Median(painted[1]), mainPainted = Median(painted[2]);

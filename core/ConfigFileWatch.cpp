@@ -10,10 +10,7 @@ namespace lumarc {
 
 namespace {
 
-QByteArray Digest(QByteArrayView bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
+QByteArray Digest(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 // The digest of the file's bytes; nothing when it is missing or cannot be
 // read (a writer may hold it for a moment; its next write is seen again).

@@ -127,10 +127,7 @@ void ConfigLineList::SplitText(QByteArray bytes)
     }
 }
 
-void ConfigLineList::SetText(QByteArrayView bytes)
-{
-    SplitText(bytes.toByteArray());
-}
+void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray()); }
 
 void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
 {
@@ -159,7 +156,7 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
         const char* const data = line.constData();
         const qsizetype size = line.size();
         const bool inText = !m_text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
-                            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
+            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
         if (inText) {
             if (runBegin && data == runEnd) {
                 runEnd = data + size + 2;
@@ -360,9 +357,6 @@ void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
     }
 }
 
-void CreateEmptyFile(const QString& path)
-{
-    ConfigLineList().SaveToFile(path);
-}
+void CreateEmptyFile(const QString& path) { ConfigLineList().SaveToFile(path); }
 
 } // namespace lumarc

@@ -7,8 +7,7 @@ namespace lumarc {
 
 namespace {
 
-template <class Wanted>
-QStringList LocalPaths(const QList<QUrl>& urls, Wanted wanted)
+template <class Wanted> QStringList LocalPaths(const QList<QUrl>& urls, Wanted wanted)
 {
     QStringList paths;
     for (const QUrl& url : urls) {

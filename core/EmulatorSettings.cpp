@@ -76,8 +76,8 @@ void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord&
             }
             settings.*entry.number = static_cast<quint8>(static_cast<quint32>(value) & 0xFFu);
         } else {
-            settings.*entry.text = index >= 0 ? ConfigLineList::ValueOfLine(lines.Line(index))
-                                              : QByteArray(entry.textDefault);
+            settings.*entry.text =
+                index >= 0 ? ConfigLineList::ValueOfLine(lines.Line(index)) : QByteArray(entry.textDefault);
         }
     }
 }
@@ -88,8 +88,7 @@ void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineLis
     for (size_t i = 0; i < kSettings.size(); ++i) {
         const SettingEntry& entry = kSettings[i];
         items[i].key = QByteArray::fromRawData(entry.key, qsizetype(qstrlen(entry.key)));
-        items[i].value = entry.number ? QByteArray::number(uint(settings.*entry.number))
-                                      : settings.*entry.text;
+        items[i].value = entry.number ? QByteArray::number(uint(settings.*entry.number)) : settings.*entry.text;
     }
     lines.SetValues(items);
 }

@@ -49,8 +49,7 @@ QStringList SplitCommandWords(const QString& commandLine)
         case Quote::Double:
             if (c == u'"') {
                 quote = Quote::None;
-            } else if (c == u'\\' && i + 1 < size
-                       && QStringView(u"\"\\$`\n").contains(commandLine[i + 1])) {
+            } else if (c == u'\\' && i + 1 < size && QStringView(u"\"\\$`\n").contains(commandLine[i + 1])) {
                 ++i;
                 if (commandLine[i] != u'\n') // backslash-newline joins lines
                     word += commandLine[i];

@@ -53,7 +53,7 @@ struct LaunchCommand {
 // commandLine and the ROM as above. The program is empty when the runner's
 // program is not found: there is nothing to start.
 LaunchCommand BuildLaunchCommand(const QString& directoryText, const QString& ownProgramPath,
-                                 const QString& commandLine, const QString& rom,
-                                 const QString& runner = QString(), const QString& searchPath = QString());
+                                 const QString& commandLine, const QString& rom, const QString& runner = QString(),
+                                 const QString& searchPath = QString());
 
 } // namespace lumarc

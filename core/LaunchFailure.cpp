@@ -13,8 +13,7 @@ bool IsDosProgram(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
-LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QString& runner,
-                                          const QString& searchPath)
+LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QString& runner, const QString& searchPath)
 {
     const QStringList runnerWords = SplitCommandWords(runner);
     if (!runnerWords.isEmpty()) {

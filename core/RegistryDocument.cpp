@@ -33,7 +33,6 @@ QByteArrayView TrimRight(QByteArrayView s)
     return s.first(n);
 }
 
-
 // 1 to 8 hexadecimal digits and nothing else.
 std::optional<quint32> ParseHex32(QByteArrayView s)
 {
@@ -271,8 +270,7 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
             value.type = RegBinary;
             if (!rest.isEmpty() && rest.front() == '(') {
                 const qsizetype close = rest.indexOf(')');
-                const std::optional<quint32> type =
-                    close < 0 ? std::nullopt : ParseHex32(rest.sliced(1, close - 1));
+                const std::optional<quint32> type = close < 0 ? std::nullopt : ParseHex32(rest.sliced(1, close - 1));
                 if (!type)
                     fail("invalid value type number");
                 value.type = *type;
@@ -351,10 +349,7 @@ QByteArray RegistryDocument::Serialize() const
     return out;
 }
 
-qsizetype RegistryDocument::IndexOfKey(const QString& folded) const
-{
-    return m_keyIndex.value(folded, -1);
-}
+qsizetype RegistryDocument::IndexOfKey(const QString& folded) const { return m_keyIndex.value(folded, -1); }
 
 RegistryDocument::Key& RegistryDocument::AppendKey(const QByteArray& path, const QString& folded)
 {
@@ -425,18 +420,14 @@ bool RegistryDocument::KeyExists(const QString& keyPath) const
     return false;
 }
 
-void RegistryDocument::CreateKey(const QString& keyPath)
-{
-    EnsureKey(keyPath.toUtf8());
-}
+void RegistryDocument::CreateKey(const QString& keyPath) { EnsureKey(keyPath.toUtf8()); }
 
 bool RegistryDocument::DeleteKey(const QString& keyPath)
 {
     const QString folded = Fold(keyPath);
     const QString prefix = folded + u'\\';
-    const qsizetype removed = m_keys.removeIf([&](const Key& key) {
-        return key.folded == folded || key.folded.startsWith(prefix);
-    });
+    const qsizetype removed =
+        m_keys.removeIf([&](const Key& key) { return key.folded == folded || key.folded.startsWith(prefix); });
     if (removed > 0)
         RebuildKeyIndex();
     return removed > 0;

@@ -28,9 +28,9 @@ enum RegistryType : quint32 {
 };
 
 struct RegistryValue {
-    QByteArray name;     // empty: the key's default value ("@")
+    QByteArray name; // empty: the key's default value ("@")
     quint32 type = RegSz;
-    QByteArray data;     // raw data; strings end with one zero byte
+    QByteArray data; // raw data; strings end with one zero byte
     bool operator==(const RegistryValue&) const = default;
 
     // A string value (REG_SZ) holding text, stored as UTF-8 with its zero.

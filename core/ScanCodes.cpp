@@ -6,16 +6,15 @@
 namespace lumarc {
 
 const std::array<const char*, 84> ScanCodeNames = {
-    nullptr,
-    "ESC", "1", "2", "3", "4", "5", "6", "7", "8", "9",                          // 1-10
-    "0", "-", "=", "BACKSPC", "TAB", "Q", "W", "E", "R", "T",                    // 11-20
-    "Y", "U", "I", "O", "P", "[", "]", "ENTER", "CTRL", "A",                     // 21-30
-    "S", "D", "F", "G", "H", "J", "K", "L", ";", "'",                            // 31-40
-    "~", "LSHFT", "\\", "Z", "X", "C", "V", "B", "N", "M",                       // 41-50
-    ",", ".", "/", "RSHIFT", "PRTSC", "ALT", "SPACE", "CAPS", "F1", "F2",        // 51-60
-    "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NUM", "SCRL",              // 61-70
-    "HOME", "UP", "PGUP", "-", "LEFT", "KEY5", "RIGHT", "  ", "END", "DOWN",     // 71-80
-    "PGDN", "INS", "DEL",                                                        // 81-83
+    nullptr, "ESC",   "1",    "2",       "3",     "4",    "5",     "6",     "7",    "8",    "9", // 1-10
+    "0",     "-",     "=",    "BACKSPC", "TAB",   "Q",    "W",     "E",     "R",    "T",         // 11-20
+    "Y",     "U",     "I",    "O",       "P",     "[",    "]",     "ENTER", "CTRL", "A",         // 21-30
+    "S",     "D",     "F",    "G",       "H",     "J",    "K",     "L",     ";",    "'",         // 31-40
+    "~",     "LSHFT", "\\",   "Z",       "X",     "C",    "V",     "B",     "N",    "M",         // 41-50
+    ",",     ".",     "/",    "RSHIFT",  "PRTSC", "ALT",  "SPACE", "CAPS",  "F1",   "F2",        // 51-60
+    "F3",    "F4",    "F5",   "F6",      "F7",    "F8",   "F9",    "F10",   "NUM",  "SCRL",      // 61-70
+    "HOME",  "UP",    "PGUP", "-",       "LEFT",  "KEY5", "RIGHT", "  ",    "END",  "DOWN",      // 71-80
+    "PGDN",  "INS",   "DEL",                                                                     // 81-83
 };
 
 namespace {

@@ -32,8 +32,8 @@ constexpr std::array<quint16, kScanSlots> ScanKeyRow(const char* text)
 }
 
 // Row 0 player 1, row 1 player 2, from the lists above.
-inline constexpr std::array<std::array<quint16, kScanSlots>, 2> DefaultScanKeys = {
-    ScanKeyRow(kDefaultScanKey1), ScanKeyRow(kDefaultScanKey2)};
+inline constexpr std::array<std::array<quint16, kScanSlots>, 2> DefaultScanKeys = {ScanKeyRow(kDefaultScanKey1),
+                                                                                   ScanKeyRow(kDefaultScanKey2)};
 static_assert(DefaultScanKeys[0][0] == 77 && DefaultScanKeys[0][11] == 81 && DefaultScanKeys[1][11] == 46);
 
 // "77 RIGHT"; a code without a name shows as the code, a blank and "?".

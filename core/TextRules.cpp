@@ -13,10 +13,7 @@ QByteArrayView TrimmedView(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-QByteArray TrimText(QByteArrayView text)
-{
-    return TrimmedView(text).toByteArray();
-}
+QByteArray TrimText(QByteArrayView text) { return TrimmedView(text).toByteArray(); }
 
 QString TrimText(const QString& text)
 {

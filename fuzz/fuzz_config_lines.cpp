@@ -13,10 +13,9 @@
 namespace {
 
 const char* const kKeys[] = {
-    "FrameSkip", "AutoFrameSkip", "Player1Device", "Player2Device", "ScanKey1", "ScanKey2",
-    "JoyMap1", "Execute", "VideoMode", "Sound", "SoundRate", "Stereo", "GUIDisable",
-    "Scanlines", "Interpolation", "EnterSkip", "Force8bit", "SaveDirectory", "GameDirectory",
-    "CopyMethod", "NewGfx",
+    "FrameSkip",     "AutoFrameSkip", "Player1Device", "Player2Device", "ScanKey1",      "ScanKey2",   "JoyMap1",
+    "Execute",       "VideoMode",     "Sound",         "SoundRate",     "Stereo",        "GUIDisable", "Scanlines",
+    "Interpolation", "EnterSkip",     "Force8bit",     "SaveDirectory", "GameDirectory", "CopyMethod", "NewGfx",
 };
 constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 

@@ -8,10 +8,13 @@ namespace lumarc {
 bool BrowseFolder::Execute(IFolderDialogs& dialogs, QWidget* owner)
 {
     QString chosen;
-    const bool confirmed = dialogs.Browse(owner, Title, [this](IFolderTree& tree) {
-        if (OnInitialized)
-            OnInitialized(*this, tree);
-    }, chosen);
+    const bool confirmed = dialogs.Browse(
+        owner, Title,
+        [this](IFolderTree& tree) {
+            if (OnInitialized)
+                OnInitialized(*this, tree);
+        },
+        chosen);
     if (confirmed)
         Directory = chosen;
     return confirmed;

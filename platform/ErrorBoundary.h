@@ -17,8 +17,7 @@ bool Guarded(IMessageBoxes& messages, QWidget* owner, const QString& caption, co
 // member function of the form (`GuardedSlot(this, &TMainForm::RunClick)`) or
 // any callable without arguments. The form provides Messages() and
 // ErrorCaption(); its errors are shown with the form as owner.
-template <class Form, class Handler>
-auto GuardedSlot(Form* form, Handler handler)
+template <class Form, class Handler> auto GuardedSlot(Form* form, Handler handler)
 {
     return [form, handler] {
         Guarded(form->Messages(), form, form->ErrorCaption(), [&] {

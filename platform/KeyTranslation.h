@@ -11,8 +11,8 @@
 // code (0, as from the offscreen platform or synthesized events), it comes
 // from the key Qt reports and the keypad modifier, read as on a US layout; a
 // shifted symbol then gives the code of its key ('!' gives 2, as '1' does).
-#include <QtCore/qnamespace.h>
 #include <QStringView>
+#include <QtCore/qnamespace.h>
 
 class QKeyEvent;
 

@@ -22,8 +22,8 @@ class IMessageBoxes {
 public:
     virtual ~IMessageBoxes() = default;
     // A modal message box; answers the button pressed (mrOk, mrYes, ...).
-    virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                           MsgButtons buttons, MsgIcon icon) = 0;
+    virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+                           MsgIcon icon) = 0;
     // The plain message box: the text, an OK button, the application title
     // as caption, no icon.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
@@ -33,16 +33,15 @@ class IInputBox {
 public:
     virtual ~IInputBox() = default;
     // The one-line input box; true and the text in value on OK.
-    virtual bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
-                            QString& value) = 0;
+    virtual bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) = 0;
 };
 
 // The settings of a file-open dialog.
 struct OpenDialogOptions {
     QString title;
-    QStringList filters;           // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
-    int filterIndex = 0;           // the entry selected at first
-    bool fileMustExist = true;     // the path and the file must exist
+    QStringList filters;       // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
+    int filterIndex = 0;       // the entry selected at first
+    bool fileMustExist = true; // the path and the file must exist
     bool hideReadOnly = true;
     bool operator==(const OpenDialogOptions&) const = default;
 };
@@ -72,8 +71,8 @@ public:
     // while open and before the user can act, lets only file-system
     // directories be confirmed. True and the full path of the confirmed
     // folder in chosen on OK.
-    virtual bool Browse(QWidget* owner, const QString& title,
-                        const std::function<void(IFolderTree&)>& onInitialized, QString& chosen) = 0;
+    virtual bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
+                        QString& chosen) = 0;
 };
 
 class IProcessStarter {

@@ -17,16 +17,14 @@ bool QtProcessStarter::StartDetached(const QString& program, const QStringList& 
     return QProcess::startDetached(path, arguments, QDir::currentPath());
 }
 
-QString QtApplication::ExeName() const
-{
-    return QCoreApplication::applicationFilePath();
-}
+QString QtApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
 
 void QtApplication::Terminate()
 {
     m_terminated = true;
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 QtPlatform::QtPlatform() : QtPlatform(RegistryFileStore::DefaultPath()) {}

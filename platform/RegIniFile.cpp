@@ -7,8 +7,7 @@
 
 namespace lumarc {
 
-TRegIniFile::TRegIniFile(IRegistry& registry, const QString& keyName)
-    : m_keyName(keyName), m_session(registry.Open())
+TRegIniFile::TRegIniFile(IRegistry& registry, const QString& keyName) : m_keyName(keyName), m_session(registry.Open())
 {
     if (!m_session->KeyExists(m_keyName)) {
         m_session->CreateKey(m_keyName);

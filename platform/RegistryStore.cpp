@@ -112,12 +112,10 @@ std::unique_ptr<IRegistrySession> RegistryFileStore::Open()
     if (!file.exists())
         return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
     if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(
-            QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw RegistryError(
-            QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
     return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(text, m_path));
 }
 

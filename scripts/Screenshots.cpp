@@ -8,15 +8,15 @@
 // grabs the dialog that a handler opens modally and closes it again; Menu()
 // grabs the window with a drop-down menu open.
 #include "core/LauncherUtils.h"
+#include "forms/StringTable.h"
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
-#include "widgets/AppFont.h"
 #include "platform/QtPlatform.h"
-#include "forms/StringTable.h"
 #include "ui_FMain.h"
+#include "widgets/AppFont.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -157,7 +157,8 @@ int main(int argc, char* argv[])
     QTemporaryDir scratch;
     const QString emulatorDir = scratch.filePath(QStringLiteral("kavro"));
     QDir().mkpath(emulatorDir);
-    const QString example = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("KAVRO.CFG")) : QString();
+    const QString example =
+        argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("KAVRO.CFG")) : QString();
     if (example.isEmpty() || !QFile::copy(example, emulatorDir + QStringLiteral("/KAVRO.CFG"))) {
         QFile empty(emulatorDir + QStringLiteral("/KAVRO.CFG"));
         if (!empty.open(QIODevice::WriteOnly))
@@ -168,11 +169,13 @@ int main(int argc, char* argv[])
     {
         auto session = services.registry.Open();
         session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulatorDir);
-        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"), QStringLiteral("-c -w"));
+        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroCmdLine"),
+                             QStringLiteral("-c -w"));
         // Favourites: the demonstration ROM of the example directory (read
         // for its title) and two more.
-        const QString demoRom = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("ROMS/Demo Cart.smc"))
-                                         : QStringLiteral("/home/player/roms/Demo Cart.smc");
+        const QString demoRom = argc > 2
+            ? QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("ROMS/Demo Cart.smc"))
+            : QStringLiteral("/home/player/roms/Demo Cart.smc");
         const QStringList favorites = {demoRom, QStringLiteral("/home/player/roms/Another Game.sfc"),
                                        QStringLiteral("/home/player/roms/Tom & Jerry (E).smc")};
         const QString favoritesKey = QStringLiteral("Software\\Lumarc\\Favorites");

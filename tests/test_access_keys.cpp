@@ -150,18 +150,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");   // where the focus is afterwards
         QTest::addColumn<int>("page");
 
-        QTest::newRow("two buttons: the first by Tab") << false << int(Qt::Key_S) << "First" << "First" << 0;
-        QTest::newRow("a label's buddy before a check box") << false << int(Qt::Key_N) << "" << "NameEdit" << 0;
-        QTest::newRow("a label without a buddy takes nothing") << false << int(Qt::Key_U) << "Under" << "Under" << 0;
-        QTest::newRow("a hidden button takes nothing") << false << int(Qt::Key_H) << "Here" << "Here" << 0;
-        QTest::newRow("a disabled button takes nothing") << false << int(Qt::Key_D) << "Done" << "Done" << 0;
-        QTest::newRow("a group box: its checked radio button") << false << int(Qt::Key_G) << "" << "Two" << 0;
-        QTest::newRow("tab order: the page's control before the tab")
-            << false << int(Qt::Key_T) << "Tango" << "Tango" << 0;
-        QTest::newRow("areas: the tab before the page's control") << true << int(Qt::Key_T) << "" << "First" << 0;
-        QTest::newRow("areas: a tab shows its page") << true << int(Qt::Key_O) << "" << "First" << 1;
+        QTest::newRow("two buttons: the first by Tab") << false << int(Qt::Key_S) << "First"
+                                                       << "First" << 0;
+        QTest::newRow("a label's buddy before a check box") << false << int(Qt::Key_N) << ""
+                                                            << "NameEdit" << 0;
+        QTest::newRow("a label without a buddy takes nothing") << false << int(Qt::Key_U) << "Under"
+                                                               << "Under" << 0;
+        QTest::newRow("a hidden button takes nothing") << false << int(Qt::Key_H) << "Here"
+                                                       << "Here" << 0;
+        QTest::newRow("a disabled button takes nothing") << false << int(Qt::Key_D) << "Done"
+                                                         << "Done" << 0;
+        QTest::newRow("a group box: its checked radio button") << false << int(Qt::Key_G) << ""
+                                                               << "Two" << 0;
+        QTest::newRow("tab order: the page's control before the tab") << false << int(Qt::Key_T) << "Tango"
+                                                                      << "Tango" << 0;
+        QTest::newRow("areas: the tab before the page's control") << true << int(Qt::Key_T) << ""
+                                                                  << "First" << 0;
+        QTest::newRow("areas: a tab shows its page") << true << int(Qt::Key_O) << ""
+                                                     << "First" << 1;
         QTest::newRow("a control on a hidden page takes nothing") << false << int(Qt::Key_P) << "PageLater"
-                                                                   << "PageLater" << 0;
+                                                                  << "PageLater" << 0;
     }
 
     void actsOnTheFirstOwner()

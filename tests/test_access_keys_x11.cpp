@@ -42,8 +42,7 @@ public:
             auto* button = new QPushButton(QString::fromLatin1(caption), this);
             button->setGeometry(x, 5, 60, 24);
             x += 64;
-            connect(button, &QPushButton::clicked, this,
-                    [this, button] { pressed << button->text().remove(u'&'); });
+            connect(button, &QPushButton::clicked, this, [this, button] { pressed << button->text().remove(u'&'); });
         }
         new AccessKeys(this);
     }
@@ -105,8 +104,9 @@ void TestAccessKeysX11::layoutKey()
     m_window.pressed.clear();
     m_window.edit->clear();
     m_window.edit->setFocus();
-    QVERIFY(RunXTool(u"xdotool"_qs, {u"keydown"_qs, QString::number(modifier), u"key"_qs, QString::number(keycode),
-                            u"keyup"_qs, QString::number(modifier)}));
+    QVERIFY(RunXTool(u"xdotool"_qs,
+                     {u"keydown"_qs, QString::number(modifier), u"key"_qs, QString::number(keycode), u"keyup"_qs,
+                      QString::number(modifier)}));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window.pressed.isEmpty() || !m_window.edit->text().isEmpty(), kWaitMs);
     QTest::qWait(50); // a second press would come with the same events
     QCOMPARE(m_window.pressed, pressed.isEmpty() ? QStringList{} : QStringList{pressed});

@@ -61,7 +61,7 @@ QStringList Nameless(QWidget& window)
     for (QWidget* widget : window.findChildren<QWidget*>())
         if (widget->isVisible() && TakesInput(widget) && !SpokenName(widget).contains(word))
             nameless << widget->objectName() + QStringLiteral(" (") + widget->metaObject()->className()
-                            + QStringLiteral(")");
+                    + QStringLiteral(")");
     return nameless;
 }
 
@@ -99,14 +99,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("command line") << "KAVROCmdLineEdit" << "Command Line:";
-        QTest::newRow("gamma box") << "GammaSpin" << "Gamma:";
-        QTest::newRow("gamma box's edit") << "GammaEdit" << "Gamma:";
-        QTest::newRow("percent's edit") << "Percent2ExecEdit" << "Percent to Execute:";
-        QTest::newRow("frame skip's edit") << "FrameSkipEdit" << "Frame Skip:";
-        QTest::newRow("a linked label") << "KavroDirEdit" << "KAVRO Directory:";
-        QTest::newRow("a linked drop-down list") << "Player2DeviceCombo" << "Input Device 2:";
-        QTest::newRow("the location button") << "BrowseButton1" << "KAVRO Location...";
+        QTest::newRow("command line") << "KAVROCmdLineEdit"
+                                      << "Command Line:";
+        QTest::newRow("gamma box") << "GammaSpin"
+                                   << "Gamma:";
+        QTest::newRow("gamma box's edit") << "GammaEdit"
+                                          << "Gamma:";
+        QTest::newRow("percent's edit") << "Percent2ExecEdit"
+                                        << "Percent to Execute:";
+        QTest::newRow("frame skip's edit") << "FrameSkipEdit"
+                                           << "Frame Skip:";
+        QTest::newRow("a linked label") << "KavroDirEdit"
+                                        << "KAVRO Directory:";
+        QTest::newRow("a linked drop-down list") << "Player2DeviceCombo"
+                                                 << "Input Device 2:";
+        QTest::newRow("the location button") << "BrowseButton1"
+                                             << "KAVRO Location...";
     }
 
     void mainWindowNames()
@@ -129,8 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("player");
         QTest::addColumn<QStringList>("names"); // Btn1 ... Btn12
 
-        const QStringList buttons{"Right", "Left", "Down", "Up", "Start", "Select",
-                                  "B",     "Y",    "A",    "X",  "L",     "R"};
+        const QStringList buttons{"Right", "Left", "Down", "Up", "Start", "Select", "B", "Y", "A", "X", "L", "R"};
         for (int player : {0, 1}) {
             QStringList names;
             for (const QString& button : buttons)
@@ -168,8 +175,9 @@ private Q_SLOTS:
         QStringList shown;
         for (int slot = 1; slot <= 8; ++slot)
             shown << NameOf(dialog, QStringLiteral("Btn%1").arg(slot));
-        QCOMPARE(shown, (QStringList{"Start", "Select", "Button Y", "Button X", "Button B", "Button A", "Button L",
-                                     "Button R"}));
+        QCOMPARE(
+            shown,
+            (QStringList{"Start", "Select", "Button Y", "Button X", "Button B", "Button A", "Button L", "Button R"}));
     }
 
     // The list and the label that shows the selected ROM's title are named;

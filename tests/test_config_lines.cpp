@@ -21,11 +21,7 @@ namespace {
 using Lines = QList<QByteArray>;
 
 // The bytes of a literal, NUL bytes included.
-template <size_t N>
-QByteArray Bytes(const char (&literal)[N])
-{
-    return QByteArray(literal, N - 1);
-}
+template <size_t N> QByteArray Bytes(const char (&literal)[N]) { return QByteArray(literal, N - 1); }
 
 ConfigLineList ListOf(const Lines& lines)
 {
@@ -165,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<qsizetype>("expected");
         QTest::newRow("case and spacing") << Lines{"x", "   frameskip=3"} << QByteArray("FrameSkip") << qsizetype(1);
-        QTest::newRow("indented comment skipped") << Lines{"  ;FrameSkip = 5", "FrameSkip = 2"}
-                                                  << QByteArray("FrameSkip") << qsizetype(1);
+        QTest::newRow("indented comment skipped")
+            << Lines{"  ;FrameSkip = 5", "FrameSkip = 2"} << QByteArray("FrameSkip") << qsizetype(1);
         QTest::newRow("first of two") << Lines{"Stereo = 1", "Stereo = 0"} << QByteArray("Stereo") << qsizetype(0);
         QTest::newRow("key alone") << Lines{"Stereo"} << QByteArray("Stereo") << qsizetype(0);
         QTest::newRow("key, trailing control bytes") << Lines{"Stereo \x01\t"} << QByteArray("stereo") << qsizetype(0);
@@ -233,16 +229,17 @@ private Q_SLOTS:
 
     void setValue()
     {
-        ConfigLineList list = ListOf({"; FrameSkip = 9", "  FrameSkip=2 ; fast", "Stereo = 1",
-                                      "SoundRate = 3", "Stereo = 0"});
+        ConfigLineList list =
+            ListOf({"; FrameSkip = 9", "  FrameSkip=2 ; fast", "Stereo = 1", "SoundRate = 3", "Stereo = 0"});
         list.SetValue("FrameSkip", "0");
         list.SetValue("Stereo", "1 ");
         list.SetValue("Sound", "1");
         list.SetValue("  ", "x");
         list.SetValue(" Odd Key", " v ");
         list.SetValue("sound", "0");
-        QCOMPARE(list.Lines(), (Lines{"; FrameSkip = 9", "FrameSkip = 0", "Stereo = 1 ", "SoundRate = 3",
-                                    "Stereo = 0", "sound = 0", " Odd Key =  v "}));
+        QCOMPARE(list.Lines(),
+                 (Lines{"; FrameSkip = 9", "FrameSkip = 0", "Stereo = 1 ", "SoundRate = 3", "Stereo = 0", "sound = 0",
+                        " Odd Key =  v "}));
     }
 
     // SetValues must do exactly what SetValue does item by item, also when a
@@ -250,7 +247,7 @@ private Q_SLOTS:
     void setValuesEqualsSetValueInTurn()
     {
         const QByteArray vocabulary[] = {"Sound", "SoundRate", "sound", "Sound Rate", " Sound=1", ";Sound",
-                                         "", "Stereo", "X", "x y", "  ", "SOUND\t2"};
+                                         "",      "Stereo",    "X",     "x y",        "  ",       "SOUND\t2"};
         QRandomGenerator random(4711);
         for (int round = 0; round < 2000; ++round) {
             ConfigLineList base;
@@ -271,9 +268,9 @@ private Q_SLOTS:
                 QByteArrayList keys;
                 for (const ConfigKeyValue& item : items)
                     keys.append(item.key);
-                QFAIL(qPrintable(QStringLiteral("lines [%1], keys [%2]")
-                                     .arg(QString::fromLatin1(base.Lines().join('|')),
-                                          QString::fromLatin1(keys.join('|')))));
+                QFAIL(qPrintable(
+                    QStringLiteral("lines [%1], keys [%2]")
+                        .arg(QString::fromLatin1(base.Lines().join('|')), QString::fromLatin1(keys.join('|')))));
             }
         }
     }
@@ -315,8 +312,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("no edit") << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n") << QByteArray() << QByteArray()
                                  << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n");
-        QTest::newRow("middle line") << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n") << QByteArray("B")
-                                     << QByteArray("5") << Bytes("A = 1\r\nB = 5\r\n\r\nC = 3\r\n");
+        QTest::newRow("middle line") << Bytes("A = 1\r\nB = 2\r\n\r\nC = 3\r\n") << QByteArray("B") << QByteArray("5")
+                                     << Bytes("A = 1\r\nB = 5\r\n\r\nC = 3\r\n");
         QTest::newRow("first line") << Bytes("A = 1\r\nB = 2\r\n") << QByteArray("A") << QByteArray("7")
                                     << Bytes("A = 7\r\nB = 2\r\n");
         QTest::newRow("mixed ends") << Bytes("A = 1\r\nB = 2\nC = 3\r\r\nD") << QByteArray("C") << QByteArray("9")
@@ -398,7 +395,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, permissions));
         ListOf({"new"}).SaveToFile(path);
         QCOMPARE(ReadAll(path), QByteArray("new\r\n"));
-        const auto ownerGroupOther = ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        const auto ownerGroupOther =
+            ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QCOMPARE(QFile::permissions(path) & ownerGroupOther, permissions);
     }
 

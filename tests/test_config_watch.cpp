@@ -31,10 +31,7 @@ constexpr int kTimeoutMs = 5000;
 enum class Change { InPlace, ByRename };
 
 // As the emulator writes: the same file truncated and written again.
-void WriteInPlace(const QString& path, const QByteArray& bytes)
-{
-    WriteAll(path, bytes);
-}
+void WriteInPlace(const QString& path, const QByteArray& bytes) { WriteAll(path, bytes); }
 
 // As editors save: a new file beside the old one, renamed over it.
 void ReplaceByRename(const QString& path, const QByteArray& bytes)

@@ -10,12 +10,27 @@ namespace {
 using Lines = QList<QByteArray>;
 
 const Lines kDefaultLines = {
-    "FrameSkip = 0", "AutoFrameSkip = 1", "Player1Device = 1", "Player2Device = 0",
+    "FrameSkip = 0",
+    "AutoFrameSkip = 1",
+    "Player1Device = 1",
+    "Player2Device = 0",
     "ScanKey1 = 77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81",
     "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46",
-    "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6", "Execute = 100", "VideoMode = 1", "Sound = 0", "SoundRate = 2",
-    "Stereo = 0", "GUIDisable = 0", "Scanlines = 0", "Interpolation = 0", "EnterSkip = 0", "Force8bit = 0",
-    "SaveDirectory = ", "GameDirectory = E:\\KAVRO", "CopyMethod = 0", "NewGfx = 0",
+    "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6",
+    "Execute = 100",
+    "VideoMode = 1",
+    "Sound = 0",
+    "SoundRate = 2",
+    "Stereo = 0",
+    "GUIDisable = 0",
+    "Scanlines = 0",
+    "Interpolation = 0",
+    "EnterSkip = 0",
+    "Force8bit = 0",
+    "SaveDirectory = ",
+    "GameDirectory = E:\\KAVRO",
+    "CopyMethod = 0",
+    "NewGfx = 0",
 };
 
 EmulatorSettingsRecord Load(const Lines& lines)
@@ -63,11 +78,10 @@ private Q_SLOTS:
         QTest::newRow("hex") << QByteArray("FrameSkip = $1FF") << QByteArray("FrameSkip = 255");
         QTest::newRow("not a number") << QByteArray("Execute = fast") << QByteArray("Execute = 100");
         QTest::newRow("out-of-range on/off") << QByteArray("Stereo = 2") << QByteArray("Stereo = 2");
-        QTest::newRow("directory upper-cased") << QByteArray("GameDirectory = d:\\roms")
-                                               << QByteArray("GameDirectory = D:\\ROMS");
+        QTest::newRow("directory upper-cased")
+            << QByteArray("GameDirectory = d:\\roms") << QByteArray("GameDirectory = D:\\ROMS");
         QTest::newRow("empty directory") << QByteArray("SaveDirectory =") << QByteArray("SaveDirectory = ");
-        QTest::newRow("list respaced is kept as read") << QByteArray("ScanKey2 = 1,2")
-                                                       << QByteArray("ScanKey2 = 1,2");
+        QTest::newRow("list respaced is kept as read") << QByteArray("ScanKey2 = 1,2") << QByteArray("ScanKey2 = 1,2");
     }
 
     // A line read and written back stays in place with its value as read.

@@ -44,15 +44,9 @@ void Leave(ExplorerButton* button)
     QApplication::sendEvent(button, &leave);
 }
 
-QRgb PixelAt(ExplorerButton* button, QPoint at)
-{
-    return button->grab().toImage().pixel(at);
-}
+QRgb PixelAt(ExplorerButton* button, QPoint at) { return button->grab().toImage().pixel(at); }
 
-bool IsGrey(QRgb c)
-{
-    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-}
+bool IsGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); }
 
 } // namespace
 

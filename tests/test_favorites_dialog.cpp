@@ -80,7 +80,7 @@ void TestFavoritesDialog::formLayout()
     QCOMPARE(Button(dialog, "DownBtn")->geometry(), QRect(248, 180, 88, 24));
 
     // Tab order: the list, OK, Cancel, Add, Remove, Up, Down.
-    const QList<QWidget*> order = {dialog.FaveListBox(), Button(dialog, "OKBtn"),    Button(dialog, "CancelBtn"),
+    const QList<QWidget*> order = {dialog.FaveListBox(),     Button(dialog, "OKBtn"),     Button(dialog, "CancelBtn"),
                                    Button(dialog, "AddBtn"), Button(dialog, "RemoveBtn"), Button(dialog, "UpBtn"),
                                    Button(dialog, "DownBtn")};
     dialog.show();
@@ -218,8 +218,7 @@ void TestFavoritesDialog::romTitle_data()
     const qint64 full = 33216 + 21 + 100;
     QTest::newRow("ten letters and eleven blanks")
         << full << QByteArray("SUPER GAME           ") << QStringLiteral("SUPER GAME           ");
-    QTest::newRow("a zero byte ends the title")
-        << full << QByteArray("ABC\0DEFGHIJ", 11) << QStringLiteral("ABC");
+    QTest::newRow("a zero byte ends the title") << full << QByteArray("ABC\0DEFGHIJ", 11) << QStringLiteral("ABC");
     QTest::newRow("bytes are not translated")
         << full << QByteArray("CAF\xC9 \x01X") << QStringLiteral("CAF\u00C9 \u0001X");
     QTest::newRow("a file that ends inside the title")

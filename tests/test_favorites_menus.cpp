@@ -32,10 +32,7 @@ constexpr qint64 kTimeLimitMs = 500;
 const QStringList kThree = {QStringLiteral("/roms/a.smc"), QStringLiteral("/roms/b.smc"),
                             QStringLiteral("/roms/c.smc")};
 
-QMenu* MainFavoritesMenu(TMainForm& form)
-{
-    return Child<QMenu>(&form, "FavoritesMenu");
-}
+QMenu* MainFavoritesMenu(TMainForm& form) { return Child<QMenu>(&form, "FavoritesMenu"); }
 
 // What a menu shows: the fixed items by name, then each favourite as
 // "name tag text", the text as the user sees it.
@@ -74,9 +71,8 @@ bool VerifyMenus(TMainForm& form, const QStringList& paths)
     const auto same = [](const QStringList& actual, const QStringList& expected, const char* menu) {
         return QTest::qCompare(actual, expected, menu, "expected", __FILE__, __LINE__);
     };
-    return same(MenuContents(MainFavoritesMenu(form)), Expected("ConfigureMenu", "N3", "Fave", paths),
-                "FavoritesMenu") &&
-           same(MenuContents(form.FavoritesPopupMenu()), Expected("ConfigPopupMenu", "N2", "FavePopup", paths),
+    return same(MenuContents(MainFavoritesMenu(form)), Expected("ConfigureMenu", "N3", "Fave", paths), "FavoritesMenu")
+        && same(MenuContents(form.FavoritesPopupMenu()), Expected("ConfigPopupMenu", "N2", "FavePopup", paths),
                 "FavoritesPopupMenu");
 }
 
@@ -155,14 +151,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");
 
         const QString a = kThree[0], b = kThree[1], c = kThree[2], d = QStringLiteral("/roms/d & e.smc");
-        QTest::newRow("OK unchanged") << "" << "OKBtn" << kThree;
-        QTest::newRow("add, remove, move, OK") << "add,select 0,remove,select 2,up" << "OKBtn"
-                                               << QStringList{b, d, c};
-        QTest::newRow("move the first down, OK") << "select 0,down" << "OKBtn" << QStringList{b, a, c};
-        QTest::newRow("remove all, OK") << "select 0,remove,select 0,remove,select 0,remove" << "OKBtn"
-                                        << QStringList{};
-        QTest::newRow("add, remove, Cancel") << "add,select 0,remove" << "CancelBtn" << kThree;
-        QTest::newRow("add, the close box") << "add" << "close" << kThree;
+        QTest::newRow("OK unchanged") << ""
+                                      << "OKBtn" << kThree;
+        QTest::newRow("add, remove, move, OK") << "add,select 0,remove,select 2,up"
+                                               << "OKBtn" << QStringList{b, d, c};
+        QTest::newRow("move the first down, OK") << "select 0,down"
+                                                 << "OKBtn" << QStringList{b, a, c};
+        QTest::newRow("remove all, OK") << "select 0,remove,select 0,remove,select 0,remove"
+                                        << "OKBtn" << QStringList{};
+        QTest::newRow("add, remove, Cancel") << "add,select 0,remove"
+                                             << "CancelBtn" << kThree;
+        QTest::newRow("add, the close box") << "add"
+                                            << "close" << kThree;
     }
     void configure()
     {

@@ -87,7 +87,10 @@ struct DropFixture {
             urls << Url(entry);
         return urls;
     }
-    QString Path(const QString& entry) const { return entry.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(entry)); }
+    QString Path(const QString& entry) const
+    {
+        return entry.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(entry));
+    }
 };
 
 QHash<QString, QString> EditTexts(const QWidget& form)
@@ -137,7 +140,8 @@ void TestFileDrops::romDroppedOnWindow_data()
     QTest::newRow("on the savefile edit") << "SaveDirEdit" << QStringList{"a.smc"} << all << "a.smc";
     QTest::newRow("on the KAVRO directory edit") << "KavroDirEdit" << QStringList{"a.smc"} << all << "a.smc";
     QTest::newRow("on a spinner's number") << "FrameSkipEdit" << QStringList{"b.sfc"} << all << "b.sfc";
-    QTest::newRow("a folder on the command-line edit") << "KAVROCmdLineEdit" << QStringList{"roms/"} << all << QString();
+    QTest::newRow("a folder on the command-line edit")
+        << "KAVROCmdLineEdit" << QStringList{"roms/"} << all << QString();
 }
 
 void TestFileDrops::romDroppedOnWindow()
@@ -232,8 +236,10 @@ void TestFileDrops::textStaysWithTheEdit_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("after"); // empty: the edit takes no text drops
 
-    QTest::newRow("the command-line edit") << "KAVROCmdLineEdit" << "-cc";
-    QTest::newRow("a directory edit") << "GameDirEdit" << "-cc";
+    QTest::newRow("the command-line edit") << "KAVROCmdLineEdit"
+                                           << "-cc";
+    QTest::newRow("a directory edit") << "GameDirEdit"
+                                      << "-cc";
     QTest::newRow("a spinner's number") << "FrameSkipEdit" << QString();
 }
 
@@ -267,8 +273,7 @@ void TestFileDrops::droppedOnFavoritesList_data()
 
     QTest::newRow("one file") << QStringList{"a.smc"} << QStringList{"a.smc"};
     QTest::newRow("several, in the order dropped") << QStringList{"b.sfc", "a.smc"} << QStringList{"b.sfc", "a.smc"};
-    QTest::newRow("a path already listed, twice")
-        << QStringList{"a.smc", "a.smc"} << QStringList{"a.smc", "a.smc"};
+    QTest::newRow("a path already listed, twice") << QStringList{"a.smc", "a.smc"} << QStringList{"a.smc", "a.smc"};
     QTest::newRow("folders, web addresses and lost files passed over")
         << QStringList{"roms/", "a.smc", "https://example.org/c.smc", "missing.smc", "b.sfc"}
         << QStringList{"a.smc", "b.sfc"};

@@ -73,8 +73,8 @@ void TestJoyMapDialog::editJoyMap_data()
     QTest::addColumn<QByteArray>("mapAfter");
 
     const QByteArray def = kDefaultJoyMap;
-    const QStringList defShown = {"None", "None", "Button #1", "Button #3", "Button #2",
-                                  "Button #4", "Button #5", "Button #6"};
+    const QStringList defShown = {"None",      "None",      "Button #1", "Button #3",
+                                  "Button #2", "Button #4", "Button #5", "Button #6"};
     auto shownWith = [&](int slot, const QString& text) {
         QStringList s = defShown;
         s[slot] = text;
@@ -84,50 +84,43 @@ void TestJoyMapDialog::editJoyMap_data()
 
     QTest::newRow("unchanged, OK respaces")
         << QByteArray("0,0,1 ,3,2,4,5,6") << 0 << QList<Keystroke>{} << Close::OkButton << defShown << def;
-    QTest::newRow("7 into Btn3")
-        << def << 2 << QList<Keystroke>{{Qt::Key_7, none}} << Close::OkButton << shownWith(2, "Button #7")
-        << QByteArray("0, 0, 7, 3, 2, 4, 5, 6");
-    QTest::newRow("0 into Btn3 is None")
-        << def << 2 << QList<Keystroke>{{Qt::Key_0, none}} << Close::OkButton << shownWith(2, "None")
-        << QByteArray("0, 0, 0, 3, 2, 4, 5, 6");
+    QTest::newRow("7 into Btn3") << def << 2 << QList<Keystroke>{{Qt::Key_7, none}} << Close::OkButton
+                                 << shownWith(2, "Button #7") << QByteArray("0, 0, 7, 3, 2, 4, 5, 6");
+    QTest::newRow("0 into Btn3 is None") << def << 2 << QList<Keystroke>{{Qt::Key_0, none}} << Close::OkButton
+                                         << shownWith(2, "None") << QByteArray("0, 0, 0, 3, 2, 4, 5, 6");
     QTest::newRow("the last digit counts")
         << def << 0 << QList<Keystroke>{{Qt::Key_4, none}, {Qt::Key_9, none}} << Close::OkButton
         << shownWith(0, "Button #9") << QByteArray("9, 0, 1, 3, 2, 4, 5, 6");
-    QTest::newRow("keypad digit")
-        << def << 7 << QList<Keystroke>{{Qt::Key_8, Qt::KeypadModifier}} << Close::OkButton
-        << shownWith(7, "Button #8") << QByteArray("0, 0, 1, 3, 2, 4, 5, 8");
-    QTest::newRow("letters, Backspace, Delete, Space change nothing")
-        << def << 2
-        << QList<Keystroke>{{Qt::Key_A, none}, {Qt::Key_Backspace, none}, {Qt::Key_Delete, none},
-                            {Qt::Key_Space, none}, {Qt::Key_Minus, none}}
-        << Close::OkButton << defShown << def;
-    QTest::newRow("Enter is OK")
-        << def << 3 << QList<Keystroke>{{Qt::Key_9, none}} << Close::Enter << shownWith(3, "Button #9")
-        << QByteArray("0, 0, 1, 9, 2, 4, 5, 6");
-    QTest::newRow("Esc is Cancel")
-        << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}} << Close::Esc
-        << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
-    QTest::newRow("Cancel")
-        << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}} << Close::CancelButton
-        << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
-    QTest::newRow("close box")
-        << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}} << Close::CloseBox
-        << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
+    QTest::newRow("keypad digit") << def << 7 << QList<Keystroke>{{Qt::Key_8, Qt::KeypadModifier}} << Close::OkButton
+                                  << shownWith(7, "Button #8") << QByteArray("0, 0, 1, 3, 2, 4, 5, 8");
+    QTest::newRow("letters, Backspace, Delete, Space change nothing") << def << 2
+                                                                      << QList<Keystroke>{{Qt::Key_A, none},
+                                                                                          {Qt::Key_Backspace, none},
+                                                                                          {Qt::Key_Delete, none},
+                                                                                          {Qt::Key_Space, none},
+                                                                                          {Qt::Key_Minus, none}}
+                                                                      << Close::OkButton << defShown << def;
+    QTest::newRow("Enter is OK") << def << 3 << QList<Keystroke>{{Qt::Key_9, none}} << Close::Enter
+                                 << shownWith(3, "Button #9") << QByteArray("0, 0, 1, 9, 2, 4, 5, 6");
+    QTest::newRow("Esc is Cancel") << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}}
+                                   << Close::Esc << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
+    QTest::newRow("Cancel") << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}}
+                            << Close::CancelButton << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
+    QTest::newRow("close box") << QByteArray("0,0,1,3,2,4,5,6") << 3 << QList<Keystroke>{{Qt::Key_9, none}}
+                               << Close::CloseBox << shownWith(3, "Button #9") << QByteArray("0,0,1,3,2,4,5,6");
     QTest::newRow("00 and 12 shown in full and kept")
         << QByteArray("00, 12, 1, 3, 2, 4, 5, 6") << 2 << QList<Keystroke>{{Qt::Key_5, none}} << Close::OkButton
-        << QStringList{"Button #00", "Button #12", "Button #5", "Button #3", "Button #2", "Button #4",
-                       "Button #5", "Button #6"}
+        << QStringList{"Button #00", "Button #12", "Button #5", "Button #3",
+                       "Button #2",  "Button #4",  "Button #5", "Button #6"}
         << QByteArray("00, 12, 5, 3, 2, 4, 5, 6");
-    QTest::newRow("a digit replaces 00")
-        << QByteArray("00, 0, 1, 3, 2, 4, 5, 6") << 0 << QList<Keystroke>{{Qt::Key_0, none}} << Close::OkButton
-        << defShown << def;
+    QTest::newRow("a digit replaces 00") << QByteArray("00, 0, 1, 3, 2, 4, 5, 6") << 0
+                                         << QList<Keystroke>{{Qt::Key_0, none}} << Close::OkButton << defShown << def;
     QTest::newRow("short map takes the default items")
         << QByteArray("9,8") << 7 << QList<Keystroke>{{Qt::Key_1, none}} << Close::OkButton
-        << QStringList{"Button #9", "Button #8", "Button #1", "Button #3", "Button #2", "Button #4",
-                       "Button #5", "Button #1"}
+        << QStringList{"Button #9", "Button #8", "Button #1", "Button #3",
+                       "Button #2", "Button #4", "Button #5", "Button #1"}
         << QByteArray("9, 8, 1, 3, 2, 4, 5, 1");
-    QTest::newRow("empty map")
-        << QByteArray() << 0 << QList<Keystroke>{} << Close::OkButton << defShown << def;
+    QTest::newRow("empty map") << QByteArray() << 0 << QList<Keystroke>{} << Close::OkButton << defShown << def;
     QTest::newRow("items after the eighth are kept")
         << QByteArray("0,0,1,3,2,4,5,6,7,x") << 0 << QList<Keystroke>{{Qt::Key_2, none}} << Close::OkButton
         << shownWith(0, "Button #2") << QByteArray("2, 0, 1, 3, 2, 4, 5, 6, 7, x");
@@ -154,11 +147,21 @@ void TestJoyMapDialog::editJoyMap()
             QTest::keyClick(edit, Qt::Key(k.key), k.modifiers);
         seen = SlotTexts(dialog);
         switch (close) {
-        case Close::OkButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
-        case Close::Enter: QTest::keyClick(edit, Qt::Key_Return); break;
-        case Close::CancelButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
-        case Close::Esc: QTest::keyClick(edit, Qt::Key_Escape); break;
-        case Close::CloseBox: dialog.close(); break;
+        case Close::OkButton:
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton);
+            break;
+        case Close::Enter:
+            QTest::keyClick(edit, Qt::Key_Return);
+            break;
+        case Close::CancelButton:
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton);
+            break;
+        case Close::Esc:
+            QTest::keyClick(edit, Qt::Key_Escape);
+            break;
+        case Close::CloseBox:
+            dialog.close();
+            break;
         }
     });
     EditJoyMap(platform, kAppTitle, nullptr, joyMap);

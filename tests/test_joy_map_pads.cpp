@@ -83,10 +83,7 @@ QStringList SlotTexts(const QWidget& dialog)
     return texts;
 }
 
-QString Status(const QWidget& dialog)
-{
-    return dialog.findChild<QLabel*>(u"PadStatusLabel"_qs)->text();
-}
+QString Status(const QWidget& dialog) { return dialog.findChild<QLabel*>(u"PadStatusLabel"_qs)->text(); }
 
 // The dialog shown non-modally with the default map, active, the focus in
 // the slot's edit.
@@ -192,8 +189,9 @@ void TestJoyMapPads::bindAllEightInOrder()
     EditJoyMap(platform, kAppTitle, nullptr, joyMap);
     QVERIFY2(expected.Done(), expected.Failure());
     QCOMPARE(focusAfter, u"OKButton"_qs);
-    QCOMPARE(seen, (QStringList{"Button #1", "Button #2", "Button #3", "Button #4", "Button #5", "Button #6",
-                                "Button #7", "Button #8"}));
+    QCOMPARE(seen,
+             (QStringList{"Button #1", "Button #2", "Button #3", "Button #4", "Button #5", "Button #6", "Button #7",
+                          "Button #8"}));
     QCOMPARE(joyMap, QByteArray("1, 2, 3, 4, 5, 6, 7, 8"));
     QCOMPARE(pads.opened, 1);
     QCOMPARE(pads.closed, 1);

@@ -97,9 +97,9 @@ private Q_SLOTS:
         QTemporaryDir emulator;
         WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 2\r\n");
 
-        QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" +
-                          emulator.path().toUtf8() +
-                          "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n\"Count\"=\"10000\"\r\n";
+        QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
+            + emulator.path().toUtf8()
+            + "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n\"Count\"=\"10000\"\r\n";
         for (int i = 0; i < 10000; ++i)
             text += "\"" + QByteArray::number(i) + "\"=\"/roms/game " + QByteArray::number(i) + ".smc\"\r\n";
         WriteRegistryFile(w.scripted, text);

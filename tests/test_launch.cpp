@@ -34,8 +34,7 @@ struct EmulatorDir {
 void CopyDirectory(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = to + QDir(from).relativeFilePath(source).prepend(u'/');
@@ -95,13 +94,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
 
-        QTest::newRow("no ROM, no command line") << "/emu" << "" << "" << "/emu/KAVRO.EXE" << QStringList{};
-        QTest::newRow("trailing slash") << "/emu/" << "-u" << "" << "/emu/KAVRO.EXE" << QStringList{"-u"};
-        QTest::newRow("empty directory: the program's own")
-            << "" << "" << "/roms/a.smc" << "/opt/lumarc/KAVRO.EXE" << QStringList{"/roms/a.smc"};
+        QTest::newRow("no ROM, no command line") << "/emu"
+                                                 << ""
+                                                 << ""
+                                                 << "/emu/KAVRO.EXE" << QStringList{};
+        QTest::newRow("trailing slash") << "/emu/"
+                                        << "-u"
+                                        << ""
+                                        << "/emu/KAVRO.EXE" << QStringList{"-u"};
+        QTest::newRow("empty directory: the program's own") << ""
+                                                            << ""
+                                                            << "/roms/a.smc"
+                                                            << "/opt/lumarc/KAVRO.EXE" << QStringList{"/roms/a.smc"};
         QTest::newRow("switches and a ROM with blanks")
-            << "/my emu" << "-u -g 2" << "/roms/My Game (E).smc" << "/my emu/KAVRO.EXE"
-            << QStringList{"-u", "-g", "2", "/roms/My Game (E).smc"};
+            << "/my emu"
+            << "-u -g 2"
+            << "/roms/My Game (E).smc"
+            << "/my emu/KAVRO.EXE" << QStringList{"-u", "-g", "2", "/roms/My Game (E).smc"};
     }
     void runCommand()
     {

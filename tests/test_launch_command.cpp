@@ -22,10 +22,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("program");
-        QTest::newRow("plain") << "/emu" << "/emu/KAVRO.EXE";
-        QTest::newRow("trailing slash") << "/emu/" << "/emu/KAVRO.EXE";
-        QTest::newRow("blanks in directory") << "/my emu" << "/my emu/KAVRO.EXE";
-        QTest::newRow("empty: own directory") << "" << "/opt/lumarc/KAVRO.EXE";
+        QTest::newRow("plain") << "/emu"
+                               << "/emu/KAVRO.EXE";
+        QTest::newRow("trailing slash") << "/emu/"
+                                        << "/emu/KAVRO.EXE";
+        QTest::newRow("blanks in directory") << "/my emu"
+                                             << "/my emu/KAVRO.EXE";
+        QTest::newRow("empty: own directory") << ""
+                                              << "/opt/lumarc/KAVRO.EXE";
     }
 
     void program()
@@ -45,12 +49,14 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << " \t " << QStringList{};
         QTest::newRow("switches") << "  -u\t-g 3 " << QStringList{"-u", "-g", "3"};
         QTest::newRow("single quotes literal") << "'a \"b\" \\c $x'" << QStringList{"a \"b\" \\c $x"};
-        QTest::newRow("double quote escapes") << "\"a \\\"b\\\" \\\\ \\$ \\` \\n\"" << QStringList{"a \"b\" \\ $ ` \\n"};
+        QTest::newRow("double quote escapes")
+            << "\"a \\\"b\\\" \\\\ \\$ \\` \\n\"" << QStringList{"a \"b\" \\ $ ` \\n"};
         QTest::newRow("backslash outside quotes") << "a\\ b \\' \\\\" << QStringList{"a b", "'", "\\"};
         QTest::newRow("quotes join a word") << "-x\"y z\"'w'" << QStringList{"-xy zw"};
         QTest::newRow("empty quoted word") << "a \"\" ''" << QStringList{"a", "", ""};
         QTest::newRow("unterminated quote") << "-a \"b c" << QStringList{"-a", "b c"};
-        QTest::newRow("nothing expanded") << "$HOME ~ *.smc $(ls) ;" << QStringList{"$HOME", "~", "*.smc", "$(ls)", ";"};
+        QTest::newRow("nothing expanded")
+            << "$HOME ~ *.smc $(ls) ;" << QStringList{"$HOME", "~", "*.smc", "$(ls)", ";"};
         QTest::newRow("trailing backslash") << "a \\" << QStringList{"a", "\\"};
     }
 

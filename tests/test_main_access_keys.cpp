@@ -103,7 +103,7 @@ bool PressAltKey(TMainForm& form, Qt::Key key, Opens opens, QStringList& windows
     // closes; the offscreen platform has none.
     form.activateWindow();
     const bool asExpected = opens == Opens::Nothing ? !menuCame && !dialogCame
-                          : opens == Opens::Menu    ? menuCame
+        : opens == Opens::Menu                      ? menuCame
                                                     : dialogCame;
     return QTest::qWaitForWindowActive(&form) && left.isEmpty() && asExpected;
 }
@@ -127,54 +127,82 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");   // where the focus went; "-" stays on the tabs
 
         // Run (toolbar) before Read KAVRO.CFG (page).
-        QTest::newRow("General Alt+R runs") << int(GeneralPage) << int(Qt::Key_R) << "asked Start" << "" << "-";
-        QTest::newRow("Display Alt+R runs") << int(DisplayPage) << int(Qt::Key_R) << "asked Start" << "" << "-";
+        QTest::newRow("General Alt+R runs") << int(GeneralPage) << int(Qt::Key_R) << "asked Start"
+                                            << ""
+                                            << "-";
+        QTest::newRow("Display Alt+R runs") << int(DisplayPage) << int(Qt::Key_R) << "asked Start"
+                                            << ""
+                                            << "-";
         // Favorites (toolbar) before Frame Skip (page) and File (menu).
-        QTest::newRow("General Alt+F drops the favourites")
-            << int(GeneralPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
-        QTest::newRow("Display Alt+F drops the favourites")
-            << int(DisplayPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
-        QTest::newRow("Switches Alt+F drops the favourites")
-            << int(SwitchesPage) << int(Qt::Key_F) << "" << "menu FavoritesPopupMenu" << "-";
+        QTest::newRow("General Alt+F drops the favourites") << int(GeneralPage) << int(Qt::Key_F) << ""
+                                                            << "menu FavoritesPopupMenu"
+                                                            << "-";
+        QTest::newRow("Display Alt+F drops the favourites") << int(DisplayPage) << int(Qt::Key_F) << ""
+                                                            << "menu FavoritesPopupMenu"
+                                                            << "-";
+        QTest::newRow("Switches Alt+F drops the favourites") << int(SwitchesPage) << int(Qt::Key_F) << ""
+                                                             << "menu FavoritesPopupMenu"
+                                                             << "-";
         // Display (tab) before KAVRO Directory (page).
-        QTest::newRow("General Alt+D shows Display") << int(GeneralPage) << int(Qt::Key_D) << "page DisplayTab" << ""
+        QTest::newRow("General Alt+D shows Display") << int(GeneralPage) << int(Qt::Key_D) << "page DisplayTab"
+                                                     << ""
                                                      << "-";
         // General (tab) before Disable GUI, New Graphics Engine; Gamma takes none.
-        QTest::newRow("General Alt+G stays") << int(GeneralPage) << int(Qt::Key_G) << "" << "" << "-";
-        QTest::newRow("Display Alt+G shows General") << int(DisplayPage) << int(Qt::Key_G) << "page GeneralTab" << ""
+        QTest::newRow("General Alt+G stays") << int(GeneralPage) << int(Qt::Key_G) << ""
+                                             << ""
+                                             << "-";
+        QTest::newRow("Display Alt+G shows General") << int(DisplayPage) << int(Qt::Key_G) << "page GeneralTab"
+                                                     << ""
                                                      << "-";
         QTest::newRow("Switches Alt+G shows General") << int(SwitchesPage) << int(Qt::Key_G) << "page GeneralTab"
-                                                      << "" << "-";
+                                                      << ""
+                                                      << "-";
         // Sound (tab) before Sound Rate (page).
-        QTest::newRow("Sound Alt+S stays") << int(SoundPage) << int(Qt::Key_S) << "" << "" << "-";
+        QTest::newRow("Sound Alt+S stays") << int(SoundPage) << int(Qt::Key_S) << ""
+                                           << ""
+                                           << "-";
         // Savefile Directory, Video Mode (page) before Favorites (menu).
-        QTest::newRow("General Alt+V edits the savefile directory")
-            << int(GeneralPage) << int(Qt::Key_V) << "" << "" << "SaveDirEdit";
-        QTest::newRow("Display Alt+V goes to the video mode")
-            << int(DisplayPage) << int(Qt::Key_V) << "" << "" << "VideoModeItem1";
-        QTest::newRow("Input Alt+V drops the Favorites menu")
-            << int(InputPage) << int(Qt::Key_V) << "" << "menu FavoritesMenu" << "-";
+        QTest::newRow("General Alt+V edits the savefile directory") << int(GeneralPage) << int(Qt::Key_V) << ""
+                                                                    << ""
+                                                                    << "SaveDirEdit";
+        QTest::newRow("Display Alt+V goes to the video mode") << int(DisplayPage) << int(Qt::Key_V) << ""
+                                                              << ""
+                                                              << "VideoModeItem1";
+        QTest::newRow("Input Alt+V drops the Favorites menu") << int(InputPage) << int(Qt::Key_V) << ""
+                                                              << "menu FavoritesMenu"
+                                                              << "-";
         // Game Directory, Auto Frame Skip (page) before Apply.
-        QTest::newRow("General Alt+A edits the game directory")
-            << int(GeneralPage) << int(Qt::Key_A) << "" << "" << "GameDirEdit";
+        QTest::newRow("General Alt+A edits the game directory") << int(GeneralPage) << int(Qt::Key_A) << ""
+                                                                << ""
+                                                                << "GameDirEdit";
         QTest::newRow("Display Alt+A toggles Auto Frame Skip")
-            << int(DisplayPage) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck" << "" << "AutoFrameSkipCheck";
-        QTest::newRow("Input Alt+A applies") << int(InputPage) << int(Qt::Key_A) << "asked MessageBox" << ""
+            << int(DisplayPage) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck"
+            << ""
+            << "AutoFrameSkipCheck";
+        QTest::newRow("Input Alt+A applies") << int(InputPage) << int(Qt::Key_A) << "asked MessageBox"
+                                             << ""
                                              << "ApplyButton";
         // The first of two Browse buttons, of two Keyboard Settings buttons.
         QTest::newRow("General Alt+B browses for the savefile directory")
-            << int(GeneralPage) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse" << "" << "BrowseButton2";
-        QTest::newRow("Input Alt+K opens player 1's keys")
-            << int(InputPage) << int(Qt::Key_K) << "" << "dialog Keyboard ScanKeys of player 1" << "ScanKey1Button";
+            << int(GeneralPage) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
+            << ""
+            << "BrowseButton2";
+        QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPage) << int(Qt::Key_K) << ""
+                                                           << "dialog Keyboard ScanKeys of player 1"
+                                                           << "ScanKey1Button";
         // 8000 Hz before Force 8-bit sound.
-        QTest::newRow("Sound Alt+8 picks 8000 Hz") << int(SoundPage) << int(Qt::Key_8)
-                                                   << "toggle SoundRateItem0; toggle SoundRateItem2" << ""
-                                                   << "SoundRateItem0";
+        QTest::newRow("Sound Alt+8 picks 8000 Hz")
+            << int(SoundPage) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
+            << ""
+            << "SoundRateItem0";
         // The letters of hidden pages and of unlinked labels are nobody's.
-        QTest::newRow("Sound Alt+1 picks 11025 Hz") << int(SoundPage) << int(Qt::Key_1)
-                                                    << "toggle SoundRateItem1; toggle SoundRateItem2" << ""
-                                                    << "SoundRateItem1";
-        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPage) << int(Qt::Key_C) << "" << "" << "-";
+        QTest::newRow("Sound Alt+1 picks 11025 Hz")
+            << int(SoundPage) << int(Qt::Key_1) << "toggle SoundRateItem1; toggle SoundRateItem2"
+            << ""
+            << "SoundRateItem1";
+        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPage) << int(Qt::Key_C) << ""
+                                                     << ""
+                                                     << "-";
     }
 
     void onePressOneAction()
@@ -203,9 +231,9 @@ private Q_SLOTS:
 
         const Snapshot before = Snapshot::Of(form, scripted);
         QStringList windows;
-        const Opens opens = window.isEmpty()                        ? Opens::Nothing
-                            : window.startsWith(QLatin1String("menu ")) ? Opens::Menu
-                                                                        : Opens::Dialog;
+        const Opens opens = window.isEmpty()            ? Opens::Nothing
+            : window.startsWith(QLatin1String("menu ")) ? Opens::Menu
+                                                        : Opens::Dialog;
         QVERIFY(PressAltKey(form, Qt::Key(key), opens, windows));
         QCOMPARE(Changes(before, Snapshot::Of(form, scripted), scripted).join(QStringLiteral("; ")), changes);
         QCOMPARE(windows.join(QStringLiteral("; ")), window);

@@ -17,8 +17,8 @@ const QString kFavorites = LumarcKey() + "\\Favorites";
 
 QByteArray RegistryText(const QByteArray& lumarcValues, const QByteArray& favoriteValues)
 {
-    return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n" + lumarcValues +
-           "\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n" + favoriteValues + "\r\n";
+    return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n" + lumarcValues
+        + "\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n" + favoriteValues + "\r\n";
 }
 
 // An emulator directory with a KAVRO.CFG.
@@ -40,14 +40,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("values");
         QTest::addColumn<QStringList>("favorites");
-        QTest::newRow("hexadecimal 0x2")
-            << QByteArray("\"Count\"=\"0x2\"\r\n\"0\"=\"a\"\r\n\"1\"=\"b\"\r\n\"2\"=\"c\"\r\n") << QStringList{"a", "b"};
+        QTest::newRow("hexadecimal 0x2") << QByteArray(
+            "\"Count\"=\"0x2\"\r\n\"0\"=\"a\"\r\n\"1\"=\"b\"\r\n\"2\"=\"c\"\r\n")
+                                         << QStringList{"a", "b"};
         QTest::newRow("not a number") << QByteArray("\"Count\"=\"abc\"\r\n\"0\"=\"a\"\r\n") << QStringList{};
         QTest::newRow("negative") << QByteArray("\"Count\"=\"-1\"\r\n\"0\"=\"a\"\r\n") << QStringList{};
-        QTest::newRow("3 with 1 missing") << QByteArray("\"Count\"=\"3\"\r\n\"2\"=\"c\"\r\n\"0\"=\"a\"\r\n")
-                                          << QStringList{"a", "c"};
-        QTest::newRow("3 with 1 empty")
-            << QByteArray("\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"1\"=\"\"\r\n\"2\"=\"c\"\r\n") << QStringList{"a", "c"};
+        QTest::newRow("3 with 1 missing")
+            << QByteArray("\"Count\"=\"3\"\r\n\"2\"=\"c\"\r\n\"0\"=\"a\"\r\n") << QStringList{"a", "c"};
+        QTest::newRow("3 with 1 empty") << QByteArray("\"Count\"=\"3\"\r\n\"0\"=\"a\"\r\n\"1\"=\"\"\r\n\"2\"=\"c\"\r\n")
+                                        << QStringList{"a", "c"};
         QTest::newRow("numbers with leading zeros are other names")
             << QByteArray("\"Count\"=\"12\"\r\n\"00\"=\"x\"\r\n\"01\"=\"y\"\r\n\"1\"=\"b\"\r\n\"10\"=\"k\"\r\n")
             << QStringList{"b", "k"};

@@ -56,8 +56,9 @@ private Q_SLOTS:
         QStringList tabs;
         for (int i = 0; i < pages->count(); ++i)
             tabs << pages->widget(i)->objectName() + "|" + pages->tabText(i);
-        QCOMPARE(tabs, (QStringList{"GeneralTab|&General", "DisplayTab|&Display", "TabSheet2|&Input",
-                                    "TabSheet3|&Sound", "SwitchesTab|S&witches"}));
+        QCOMPARE(tabs,
+                 (QStringList{"GeneralTab|&General", "DisplayTab|&Display", "TabSheet2|&Input", "TabSheet3|&Sound",
+                              "SwitchesTab|S&witches"}));
         QCOMPARE(w.Child<QPushButton>("ApplyButton")->geometry(), QRect(224, 357, 81, 24));
         QCOMPARE(w.Child<QPushButton>("CancelButton")->text(), QString("Cancel"));
 
@@ -68,8 +69,7 @@ private Q_SLOTS:
         QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
                  (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
                               "ExitMenu|&Exit"}));
-        QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")),
-                 (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
+        QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
         QCOMPARE(ActionNames(w->FavoritesPopupMenu()), (QStringList{"ConfigPopupMenu|&Configure...", "N2|-"}));
         QCOMPARE(w->FavoritesPopupMenu()->objectName(), QString("FavoritesPopupMenu"));
@@ -81,8 +81,8 @@ private Q_SLOTS:
         MainWindow w;
         w.Build();
         QVERIFY(w.Show());
-        const QList<QPair<QString, int>> tags = {{"KavroDirEdit", 1}, {"BrowseButton1", 1}, {"SaveDirEdit", 2},
-                                                 {"BrowseButton2", 1}, {"GameDirEdit", 3},    {"Button1", 2},
+        const QList<QPair<QString, int>> tags = {{"KavroDirEdit", 1},   {"BrowseButton1", 1}, {"SaveDirEdit", 2},
+                                                 {"BrowseButton2", 1},  {"GameDirEdit", 3},   {"Button1", 2},
                                                  {"ScanKey1Button", 0}, {"ScanKey2Button", 1}};
         for (const auto& [name, tag] : tags)
             QCOMPARE(w.Child<QWidget>(name)->property("Tag").toInt(), tag);
@@ -117,8 +117,8 @@ private Q_SLOTS:
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QWidget* page = pages->widget(i);
-            QVERIFY(pages->tabBar()->tabRect(i).width() >= pages->tabBar()->fontMetrics().horizontalAdvance(
-                        pages->tabText(i).remove('&')));
+            QVERIFY(pages->tabBar()->tabRect(i).width()
+                    >= pages->tabBar()->fontMetrics().horizontalAdvance(pages->tabText(i).remove('&')));
             for (QWidget* widget : page->findChildren<QWidget*>()) {
                 QString text;
                 if (auto* label = qobject_cast<QLabel*>(widget))

@@ -55,15 +55,15 @@ void TestPlatformDialogs::messageBoxShowsAndAnswers_data()
 
     QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << int(mrYes)
                          << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question);
-    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No)
-                                 << int(mrNo) << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
+    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No) << int(mrNo)
+                                 << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
     QTest::newRow("escape on yes/no") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << 0 << int(mrNo)
                                       << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
     QTest::newRow("ok, error") << "Lumarc" << MsgButtons::Ok << MsgIcon::Error << int(QMessageBox::Ok) << int(mrOk)
                                << int(QMessageBox::Ok) << int(QMessageBox::Critical);
-    QTest::newRow("cancel, warning") << "Lumarc" << MsgButtons::OkCancel << MsgIcon::Warning
-                                     << int(QMessageBox::Cancel) << int(mrCancel)
-                                     << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Warning);
+    QTest::newRow("cancel, warning") << "Lumarc" << MsgButtons::OkCancel << MsgIcon::Warning << int(QMessageBox::Cancel)
+                                     << int(mrCancel) << int(QMessageBox::Ok | QMessageBox::Cancel)
+                                     << int(QMessageBox::Warning);
     QTest::newRow("empty caption") << "" << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok) << int(mrOk)
                                    << int(QMessageBox::Ok) << int(QMessageBox::NoIcon);
 }
@@ -128,9 +128,12 @@ void TestPlatformDialogs::inputBoxAnswers_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ok") << true << " 57 " << " 57 ";
-    QTest::newRow("ok empty") << true << "" << "";
-    QTest::newRow("cancel") << false << "84" << "before";
+    QTest::newRow("ok") << true << " 57 "
+                        << " 57 ";
+    QTest::newRow("ok empty") << true << ""
+                              << "";
+    QTest::newRow("cancel") << false << "84"
+                            << "before";
 }
 
 void TestPlatformDialogs::inputBoxAnswers()
@@ -151,8 +154,8 @@ void TestPlatformDialogs::inputBoxAnswers()
     });
     QtInputBox input;
     QString value = QStringLiteral("before");
-    QCOMPARE(input.InputQuery(nullptr, u"Assign Special Keys"_qs, u"Please specify the desired Special Key Scancode:"_qs,
-                              value),
+    QCOMPARE(input.InputQuery(nullptr, u"Assign Special Keys"_qs,
+                              u"Please specify the desired Special Key Scancode:"_qs, value),
              confirm);
     QVERIFY2(shown.Done(), shown.Failure());
     QCOMPARE(value, expected);
@@ -285,8 +288,8 @@ void TestPlatformDialogs::folderChooserReportsMissingDirectory()
     QtMessageBoxes boxes(QStringLiteral("Lumarc"));
     QtFolderDialogs folders(boxes);
     QString chosen = QStringLiteral("unchanged");
-    QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, [&](IFolderTree& tree) { tree.SelectPath(missing); },
-                            chosen));
+    QVERIFY(!folders.Browse(
+        nullptr, u"Choose a directory:"_qs, [&](IFolderTree& tree) { tree.SelectPath(missing); }, chosen));
     QVERIFY2(shown.Done(), shown.Failure());
     QVERIFY(chooser);
     QVERIFY2(chooser->Done(), chooser->Failure());

@@ -92,11 +92,14 @@ void TestPlatformServices::formattedStringsTakeTheArgumentLiterally_data()
     QTest::addColumn<StringId>("id");
     QTest::addColumn<QString>("arg");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("scan code") << StringId::InvalidScanCode << "%s 1" << "'%s 1' is not a valid scancode number.";
-    QTest::newRow("empty") << StringId::InvalidScanCode << "" << "'' is not a valid scancode number.";
+    QTest::newRow("scan code") << StringId::InvalidScanCode << "%s 1"
+                               << "'%s 1' is not a valid scancode number.";
+    QTest::newRow("empty") << StringId::InvalidScanCode << ""
+                           << "'' is not a valid scancode number.";
     QTest::newRow("directory") << StringId::CreateDirectory << "/emu/%1/"
                                << "The directory '/emu/%1/' does not exist.\n\n Do you want to create it?";
-    QTest::newRow("no parameter") << StringId::DeleteRegistryKeys << "x" << "Delete Lumarc Registry keys?";
+    QTest::newRow("no parameter") << StringId::DeleteRegistryKeys << "x"
+                                  << "Delete Lumarc Registry keys?";
 }
 
 void TestPlatformServices::formattedStringsTakeTheArgumentLiterally()

@@ -50,15 +50,15 @@ void TestRegistryDocument::readsValueTypes_data()
     using Opt = std::optional<QString>;
     QTest::newRow("string") << QByteArray(R"("KavroDir"="C:\\EMU")") << "KavroDir" << quint32(RegSz)
                             << QByteArray("C:\\EMU").append('\0') << Opt(u"C:\\EMU"_qs);
-    QTest::newRow("quotes and backslashes") << QByteArray(R"("a"="say \"hi\" \\\\ \x")") << "a" << quint32(RegSz)
-                                            << QByteArray("say \"hi\" \\\\ \\x").append('\0')
-                                            << Opt(u"say \"hi\" \\\\ \\x"_qs);
+    QTest::newRow("quotes and backslashes")
+        << QByteArray(R"("a"="say \"hi\" \\\\ \x")") << "a" << quint32(RegSz)
+        << QByteArray("say \"hi\" \\\\ \\x").append('\0') << Opt(u"say \"hi\" \\\\ \\x"_qs);
     QTest::newRow("empty string") << QByteArray(R"("a"="")") << "a" << quint32(RegSz) << QByteArray(1, '\0')
                                   << Opt(u""_qs);
     QTest::newRow("utf-8") << QByteArray("\"a\"=\"\xC3\x9C\xC3\xA9\"") << "a" << quint32(RegSz)
                            << QByteArray("\xC3\x9C\xC3\xA9").append('\0') << Opt(u"\u00DC\u00E9"_qs);
-    QTest::newRow("default value") << QByteArray(R"(@="def")") << "" << quint32(RegSz)
-                                   << QByteArray("def").append('\0') << Opt(u"def"_qs);
+    QTest::newRow("default value") << QByteArray(R"(@="def")") << "" << quint32(RegSz) << QByteArray("def").append('\0')
+                                   << Opt(u"def"_qs);
     QTest::newRow("expandable") << QByteArray(R"("p"=hex(2):25,50,25,00)") << "p" << quint32(RegExpandSz)
                                 << QByteArray("%P%").append('\0') << Opt(u"%P%"_qs);
     QTest::newRow("dword") << QByteArray(R"("n"=dword:0000000a)") << "n" << quint32(RegDword)
@@ -69,12 +69,11 @@ void TestRegistryDocument::readsValueTypes_data()
                             << QByteArray("\x01\xff\x07", 3) << Opt();
     QTest::newRow("multi string") << QByteArray(R"("m"=hex(7):61,00,00)") << "m" << quint32(RegMultiSz)
                                   << QByteArray("a\0\0", 3) << Opt();
-    QTest::newRow("empty hex(0)") << QByteArray(R"("z"=hex(0):)") << "z" << quint32(RegNone) << QByteArray()
-                                  << Opt();
+    QTest::newRow("empty hex(0)") << QByteArray(R"("z"=hex(0):)") << "z" << quint32(RegNone) << QByteArray() << Opt();
     QTest::newRow("continued") << QByteArray("\"c\"=hex:01,02,\\\n  03,\\\n  04") << "c" << quint32(RegBinary)
                                << QByteArray("\x01\x02\x03\x04", 4) << Opt();
-    QTest::newRow("string with a zero as hex(1)") << QByteArray(R"("s"=hex(1):61,00,62,00)") << "s"
-                                                  << quint32(RegSz) << QByteArray("a\0b\0", 4) << Opt(u"a"_qs);
+    QTest::newRow("string with a zero as hex(1)")
+        << QByteArray(R"("s"=hex(1):61,00,62,00)") << "s" << quint32(RegSz) << QByteArray("a\0b\0", 4) << Opt(u"a"_qs);
 }
 
 void TestRegistryDocument::readsValueTypes()
@@ -111,17 +110,18 @@ void TestRegistryDocument::writesTheExportLayout()
     number.data = QByteArray("\x2a\0\0\0", 4);
     doc.SetValue(kKey, number);
 
-    QCOMPARE(doc.Serialize(), QByteArray("REGEDIT4\n"
-                                         "\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
-                                         "\"KavroDir\"=\"C:\\\\EMU\\\\\"\n"
-                                         "\"KavroCmdLine\"=\"-u \\\"x\\\"\"\n"
-                                         "@=\"d\"\n"
-                                         "\"N\"=dword:0000002a\n"
-                                         "\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
-                                         "\"Count\"=\"0\"\n"
-                                         "\n"));
+    QCOMPARE(doc.Serialize(),
+             QByteArray("REGEDIT4\n"
+                        "\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
+                        "\"KavroDir\"=\"C:\\\\EMU\\\\\"\n"
+                        "\"KavroCmdLine\"=\"-u \\\"x\\\"\"\n"
+                        "@=\"d\"\n"
+                        "\"N\"=dword:0000002a\n"
+                        "\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
+                        "\"Count\"=\"0\"\n"
+                        "\n"));
 }
 
 void TestRegistryDocument::roundTripKeepsEveryKeyAndValue()
@@ -277,12 +277,19 @@ void TestRegistryDocument::junkNeverCrashesAndRoundTrips()
         const int edits = 1 + random.bounded(6);
         for (int e = 0; e < edits; ++e) {
             const int at = random.bounded(int(text.size()) + 1);
-            const char c = random.bounded(4) == 0 ? char(random.bounded(256))
-                                                  : alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            const char c =
+                random.bounded(4) == 0 ? char(random.bounded(256)) : alphabet[random.bounded(int(sizeof alphabet) - 1)];
             switch (random.bounded(3)) {
-            case 0: text.insert(at, c); break;
-            case 1: if (at < text.size()) text[at] = c; break;
-            default: text.remove(at, 1 + random.bounded(3)); break;
+            case 0:
+                text.insert(at, c);
+                break;
+            case 1:
+                if (at < text.size())
+                    text[at] = c;
+                break;
+            default:
+                text.remove(at, 1 + random.bounded(3));
+                break;
             }
         }
         try {

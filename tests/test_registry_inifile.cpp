@@ -51,15 +51,18 @@ void TestRegistryIniFile::firstOpenLeavesAnEmptyKey()
     // Opening an existing key (also one that exists only through its
     // subkey) writes nothing.
     WriteAll(m_path, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n");
-    { TRegIniFile ini(*m_store, kKey); }
+    {
+        TRegIniFile ini(*m_store, kKey);
+    }
     QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"));
 }
 
 void TestRegistryIniFile::readsSectionsWithDefaults()
 {
-    WriteAll(m_path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"C:\\\\EMU\\\\\"\n"
-                     "\"KavroCmdLine\"=\"\"\n\n"
-                     "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=\"3\"\n\"0\"=\"a\"\n\"2\"=\"c\"\n");
+    WriteAll(m_path,
+             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"C:\\\\EMU\\\\\"\n"
+             "\"KavroCmdLine\"=\"\"\n\n"
+             "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=\"3\"\n\"0\"=\"a\"\n\"2\"=\"c\"\n");
     TRegIniFile ini(*m_store, kKey);
     QCOMPARE(ini.ReadString(QString(), u"KavroDir"_qs, QString()), u"C:\\EMU\\"_qs);
     QCOMPARE(ini.ReadString(QString(), u"KavroCmdLine"_qs, u"default"_qs), u""_qs); // empty is not missing
@@ -98,8 +101,9 @@ void TestRegistryIniFile::readIntegerFollowsTheCountRule()
 
 void TestRegistryIniFile::wrongTypeNamesTheValue()
 {
-    WriteAll(m_path, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=dword:00000001\n"
-                     "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=hex:02\n");
+    WriteAll(m_path,
+             "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=dword:00000001\n"
+             "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=hex:02\n");
     TRegIniFile ini(*m_store, kKey);
     try {
         ini.ReadString(QString(), u"KavroDir"_qs, QString());
@@ -125,19 +129,21 @@ void TestRegistryIniFile::writesStringsAndSavesOnUpdateOrClose()
         QVERIFY(ReadAll(m_path).contains("\"Count\"=\"2\"\n")); // a number is stored as a string
         ini.WriteString(u"Favorites"_qs, u"0"_qs, u"/roms/x.smc"_qs);
     } // pending writes reach the file when the object goes
-    QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
-                                         "\"KavroDir\"=\"/emu/\"\n\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
-                                         "\"Count\"=\"2\"\n"
-                                         "\"0\"=\"/roms/x.smc\"\n\n"));
+    QCOMPARE(ReadAll(m_path),
+             QByteArray("REGEDIT4\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
+                        "\"KavroDir\"=\"/emu/\"\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
+                        "\"Count\"=\"2\"\n"
+                        "\"0\"=\"/roms/x.smc\"\n\n"));
 }
 
 void TestRegistryIniFile::eraseAndDeleteRemoveWithSubkeys()
 {
-    WriteAll(m_path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"kept\"\n\n"
-                     "[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"d\"\n\"KavroCmdLine\"=\"-u\"\n\n"
-                     "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=\"1\"\n\"0\"=\"r\"\n\n");
+    WriteAll(m_path,
+             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"kept\"\n\n"
+             "[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"d\"\n\"KavroCmdLine\"=\"-u\"\n\n"
+             "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"Count\"=\"1\"\n\"0\"=\"r\"\n\n");
     {
         TRegIniFile ini(*m_store, kKey);
         QVERIFY(ini.DeleteKey(QString(), u"kavrocmdline"_qs));
@@ -146,8 +152,9 @@ void TestRegistryIniFile::eraseAndDeleteRemoveWithSubkeys()
         QVERIFY(!ini.EraseSection(u"Favorites"_qs));
         ini.UpdateFile();
     }
-    QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"kept\"\n\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"d\"\n\n"));
+    QCOMPARE(ReadAll(m_path),
+             QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"kept\"\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc]\n\"KavroDir\"=\"d\"\n\n"));
 
     QVERIFY(DeleteRegistryKey(*m_store, u"SOFTWARE\\LUMARC"_qs));
     QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"kept\"\n\n"));

@@ -64,9 +64,10 @@ void TestRegistryStore::missingFileReadsEmptyAndSaveCreatesDirectory()
 
     session->WriteString(kKey + u"\\Favorites"_qs, u"0"_qs, u"/roms/a.smc"_qs);
     session->Commit();
-    QCOMPARE(ReadAll(m_path), QByteArray("REGEDIT4\n\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
-                                         "\"0\"=\"/roms/a.smc\"\n\n"));
+    QCOMPARE(ReadAll(m_path),
+             QByteArray("REGEDIT4\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n"
+                        "\"0\"=\"/roms/a.smc\"\n\n"));
     // The save went through a temporary file that is gone now.
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"registry.reg"_qs});
@@ -134,12 +135,13 @@ void TestRegistryStore::failedSaveIsReportedAndKeepsTheOldFile()
 
 void TestRegistryStore::readsOnlyStringTypes()
 {
-    WriteAll(m_path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
-                     "\"Expand\"=hex(2):25,48,4f,4d,45,25,00\n"
-                     "\"Empty\"=\"\"\n"
-                     "\"EmptyHex\"=hex(1):\n"
-                     "\"Number\"=dword:00000002\n"
-                     "\"Binary\"=hex:41,00\n");
+    WriteAll(m_path,
+             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc]\n"
+             "\"Expand\"=hex(2):25,48,4f,4d,45,25,00\n"
+             "\"Empty\"=\"\"\n"
+             "\"EmptyHex\"=hex(1):\n"
+             "\"Number\"=dword:00000002\n"
+             "\"Binary\"=hex:41,00\n");
     RegistryFileStore store(m_path);
     auto session = store.Open();
     QCOMPARE(session->ReadString(kKey, u"expand"_qs), u"%HOME%"_qs);

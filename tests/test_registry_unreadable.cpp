@@ -17,8 +17,8 @@ namespace {
 // The report of the file at start-up.
 bool IsReport(const Asked& asked, const QString& text)
 {
-    return asked.kind == "MessageBox" && asked.text == text && asked.caption == "Lumarc" &&
-           asked.buttons == MsgButtons::Ok && asked.icon == MsgIcon::Error;
+    return asked.kind == "MessageBox" && asked.text == text && asked.caption == "Lumarc"
+        && asked.buttons == MsgButtons::Ok && asked.icon == MsgIcon::Error;
 }
 
 QString Describe(const QList<Asked>& asked)
@@ -29,8 +29,7 @@ QString Describe(const QList<Asked>& asked)
     return all.join(" | ");
 }
 
-const QByteArray kBrokenValue =
-    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"/e\r\n";
+const QByteArray kBrokenValue = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"/e\r\n";
 
 } // namespace
 
@@ -87,8 +86,8 @@ private Q_SLOTS:
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
         WriteRegistryFile(scripted, kBrokenValue);
-        const QString report = "The registry file " + scripted.RegistryFilePath() +
-                               " cannot be read: line 4: unterminated string.";
+        const QString report =
+            "The registry file " + scripted.RegistryFilePath() + " cannot be read: line 4: unterminated string.";
         qsizetype reportsWhileOpen = -1;
         ExpectWindow<TMainForm> window([&](TMainForm& form) {
             reportsWhileOpen = scripted.asked.size();

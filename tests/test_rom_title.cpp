@@ -108,12 +108,12 @@ private Q_SLOTS:
         // Where each layout keeps its header.
         constexpr qint64 lo = 0x7FC0, hi = 0xFFC0, exhi = 0x40FFC0, copier = 0x200;
 
-        QTest::newRow("headerless LoROM") << qint64(0x80000) << Patches{{lo, Header("LOROM GAME", 0x20)}}
-                                          << Padded("LOROM GAME");
-        QTest::newRow("headerless LoROM, fast") << qint64(0x80000) << Patches{{lo, Header("FAST LOROM", 0x30)}}
-                                                << Padded("FAST LOROM");
-        QTest::newRow("headerless HiROM") << qint64(0x100000) << Patches{{hi, Header("HIROM GAME", 0x21)}}
-                                          << Padded("HIROM GAME");
+        QTest::newRow("headerless LoROM")
+            << qint64(0x80000) << Patches{{lo, Header("LOROM GAME", 0x20)}} << Padded("LOROM GAME");
+        QTest::newRow("headerless LoROM, fast")
+            << qint64(0x80000) << Patches{{lo, Header("FAST LOROM", 0x30)}} << Padded("FAST LOROM");
+        QTest::newRow("headerless HiROM")
+            << qint64(0x100000) << Patches{{hi, Header("HIROM GAME", 0x21)}} << Padded("HIROM GAME");
         QTest::newRow("copier LoROM") << qint64(0x80000 + copier)
                                       << Patches{{lo + copier, Header("COPIER LOROM", 0x20)}} << Padded("COPIER LOROM");
         QTest::newRow("copier HiROM") << qint64(0x100000 + copier)
@@ -125,9 +125,9 @@ private Q_SLOTS:
                                         << Padded("COPIER EXHIROM");
 
         // The title of a recognised header is cut and kept as at the fixed offset.
-        QTest::newRow("zero-padded title") << qint64(0x80000)
-                                           << Patches{{lo, Header(QByteArray("ZERO PAD") + QByteArray(13, '\0'), 0x20)}}
-                                           << "ZERO PAD";
+        QTest::newRow("zero-padded title")
+            << qint64(0x80000) << Patches{{lo, Header(QByteArray("ZERO PAD") + QByteArray(13, '\0'), 0x20)}}
+            << "ZERO PAD";
         QTest::newRow("zero byte, then other bytes")
             << qint64(0x100000) << Patches{{hi, Header(QByteArray("ABC\0XYZ", 7), 0x21)}} << "ABC";
         // Zero bytes may pad a printable title; other bytes after a zero byte
@@ -145,16 +145,14 @@ private Q_SLOTS:
                                           << QString::fromLatin1("CAF\xC9\x01").leftJustified(21, u' ');
 
         // Nothing recognised: the fixed offset, as for any other file.
-        QTest::newRow("no header: fixed offset") << qint64(0x80000)
-                                                 << Patches{{kRomTitleOffset, QByteArray("\x01NOT A HEADER")}}
-                                                 << "\x01NOT A HEADER";
+        QTest::newRow("no header: fixed offset")
+            << qint64(0x80000) << Patches{{kRomTitleOffset, QByteArray("\x01NOT A HEADER")}} << "\x01NOT A HEADER";
         QTest::newRow("header at no known place")
             << qint64(0x80000) << Patches{{lo + 0x100, Header("ELSEWHERE", 0x20)}} << "";
 
         // A candidate counts only when all of its 32 bytes are in the file.
         QTest::newRow("shorter than the LoROM header") << qint64(0x4000) << Patches{} << "";
-        QTest::newRow("LoROM header cut short")
-            << qint64(lo + 0x1F) << Patches{{lo, Header("CUT SHORT", 0x20)}} << "";
+        QTest::newRow("LoROM header cut short") << qint64(lo + 0x1F) << Patches{{lo, Header("CUT SHORT", 0x20)}} << "";
         QTest::newRow("copier LoROM header cut short: fixed offset")
             << qint64(lo + copier + 0x1F) << Patches{{lo + copier, Header("CUT SHORT", 0x20)}} << Padded("CUT SHORT");
         QTest::newRow("HiROM header cut short: LoROM text wins")
@@ -167,22 +165,20 @@ private Q_SLOTS:
 
         // A stale checksum pair, common in patched images, still gives the
         // title when nothing better is found, but a valid pair wins over it.
-        QTest::newRow("stale checksum pair") << qint64(0x80000) << Patches{{lo, Header("PATCHED GAME", 0x20, false)}}
-                                             << Padded("PATCHED GAME");
+        QTest::newRow("stale checksum pair")
+            << qint64(0x80000) << Patches{{lo, Header("PATCHED GAME", 0x20, false)}} << Padded("PATCHED GAME");
         QTest::newRow("stale checksum pair, other map mode")
             << qint64(0x80000) << Patches{{lo, Header("SPECIAL CHIP", 0x23, false)}} << Padded("SPECIAL CHIP");
         QTest::newRow("valid pair beats stale pair")
             << qint64(0x100000) << Patches{{lo, Header("STALE", 0x20, false)}, {hi, Header("VALID", 0x21)}}
             << Padded("VALID");
         QTest::newRow("valid pair beats printable title")
-            << qint64(0x100000)
-            << Patches{{lo, Header("PRINTABLE", 0x20, false)}, {hi, Header("\x81\x82\x83", 0x00)}}
+            << qint64(0x100000) << Patches{{lo, Header("PRINTABLE", 0x20, false)}, {hi, Header("\x81\x82\x83", 0x00)}}
             << QString::fromLatin1("\x81\x82\x83").leftJustified(21, u' ');
-        QTest::newRow("map mode of the layout decides")
-            << qint64(0x100000)
-            << Patches{{lo, Header("HIROM MODE AT LOROM", 0x21, false)},
-                       {hi, Header("HIROM MODE AT HIROM", 0x21, false)}}
-            << Padded("HIROM MODE AT HIROM");
+        QTest::newRow("map mode of the layout decides") << qint64(0x100000)
+                                                        << Patches{{lo, Header("HIROM MODE AT LOROM", 0x21, false)},
+                                                                   {hi, Header("HIROM MODE AT HIROM", 0x21, false)}}
+                                                        << Padded("HIROM MODE AT HIROM");
         QTest::newRow("map mode of the layout decides, ExHiROM")
             << qint64(0x600000)
             << Patches{{hi, Header("EXHI MODE AT HIROM", 0x35, false)},

@@ -41,8 +41,8 @@ struct SearchPath {
 // of the log file and ends.
 QByteArray LoggingScript(const QString& log)
 {
-    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.toUtf8() + ".part'\nmv '" +
-           log.toUtf8() + ".part' '" + log.toUtf8() + "'\n";
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.toUtf8() + ".part'\nmv '"
+        + log.toUtf8() + ".part' '" + log.toUtf8() + "'\n";
 }
 
 QStringList ReadLines(const QString& path)
@@ -188,8 +188,9 @@ private Q_SLOTS:
         QFETCH(QList<std::optional<QString>>, answers);
         QFETCH(QString, storedAfter);
         MainWindow w;
-        WriteRegistryFile(w.scripted, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n"
-                                      "\"KavroDir\"=dword:00000001\r\n\"KavroRunner\"=\"dosbox\"\r\n\r\n");
+        WriteRegistryFile(w.scripted,
+                          "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n"
+                          "\"KavroDir\"=dword:00000001\r\n\"KavroRunner\"=\"dosbox\"\r\n\r\n");
         w.Start();
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1); // the error naming KavroDir
         QCOMPARE(w.state.KavroRunner, QString());
@@ -207,14 +208,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("kavro"); // KAVRO.EXE's content; empty: none
         QTest::addColumn<bool>("executable");
-        QTest::addColumn<QString>("runner");   // "@bin" stands for a directory on PATH
-        QTest::addColumn<bool>("started");     // whether Run tried a start at all
-        QTest::addColumn<QString>("message");  // "@emu" stands for the emulator directory
+        QTest::addColumn<QString>("runner");  // "@bin" stands for a directory on PATH
+        QTest::addColumn<bool>("started");    // whether Run tried a start at all
+        QTest::addColumn<QString>("message"); // "@emu" stands for the emulator directory
 
         const QByteArray script = "#!/bin/sh\n";
         QTest::newRow("KAVRO.EXE missing")
-            << QByteArray() << false << "" << true
-            << "Execution failed!\nKAVRO.EXE was not found in \"@emu\".";
+            << QByteArray() << false << "" << true << "Execution failed!\nKAVRO.EXE was not found in \"@emu\".";
         QTest::newRow("KAVRO.EXE not executable")
             << script << false << "" << true
             << "Execution failed!\n\"@emu/KAVRO.EXE\" was found but is not executable.";
@@ -231,10 +231,8 @@ private Q_SLOTS:
         QTest::newRow("runner not executable")
             << kDosProgram << false << "@bin/plain.sh" << true
             << "Execution failed!\nThe program \"@bin/plain.sh\" set in File > Run With... is not executable.";
-        QTest::newRow("cause unknown")
-            << script << true << "" << true << "Execution failed!";
-        QTest::newRow("runner found, cause unknown")
-            << kDosProgram << false << "runner" << true << "Execution failed!";
+        QTest::newRow("cause unknown") << script << true << "" << true << "Execution failed!";
+        QTest::newRow("runner found, cause unknown") << kDosProgram << false << "runner" << true << "Execution failed!";
     }
     void failureMessage()
     {
@@ -291,8 +289,8 @@ private Q_SLOTS:
         w->RunClick();
         QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
-        QCOMPARE(ReadLines(log), (QStringList{"-c", "mount c x", emu + "/KAVRO.EXE", "-u", "-g", "2",
-                                              w.state.CurrentRom}));
+        QCOMPARE(ReadLines(log),
+                 (QStringList{"-c", "mount c x", emu + "/KAVRO.EXE", "-u", "-g", "2", w.state.CurrentRom}));
     }
 
     // Through the real process start: a DOS program marked executable does
@@ -300,8 +298,7 @@ private Q_SLOTS:
     void realStartOfADosProgram()
     {
         const QDir binfmt("/proc/sys/fs/binfmt_misc");
-        const QStringList handlers =
-            binfmt.entryList(QDir::Files).filter(QRegularExpression("^(?!register$|status$)"));
+        const QStringList handlers = binfmt.entryList(QDir::Files).filter(QRegularExpression("^(?!register$|status$)"));
         if (!handlers.isEmpty())
             QSKIP("this system starts some foreign programs itself (binfmt_misc)");
         QTemporaryDir emu;
@@ -315,8 +312,8 @@ private Q_SLOTS:
         w->RunClick();
         const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].text.startsWith("Execution failed!\n\"" + emu.filePath("KAVRO.EXE") +
-                                          "\" is a DOS or Windows program."),
+        QVERIFY2(shown[0].text.startsWith("Execution failed!\n\"" + emu.filePath("KAVRO.EXE")
+                                          + "\" is a DOS or Windows program."),
                  qPrintable(shown[0].text));
     }
 };

@@ -58,26 +58,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("searchPath"); // "@1" and "@2" stand for bin1 and bin2
         QTest::addColumn<QString>("found");      // the same, or empty
 
-        QTest::newRow("first executable wins") << "only1" << "@1:@2" << "@1/only1";
-        QTest::newRow("order of the path") << "only1" << "@2:@1" << "@2/only1";
-        QTest::newRow("not executable: skipped") << "tool" << "@1:@2" << "@2/tool";
-        QTest::newRow("directory: skipped") << "dir" << "@1:@2" << "@2/dir";
-        QTest::newRow("not on the path") << "tool" << "@1" << "";
-        QTest::newRow("missing everywhere") << "no-such-runner" << "@1:@2" << "";
-        QTest::newRow("empty path") << "tool" << "" << "";
-        QTest::newRow("empty word") << "" << "@1:@2" << "";
-        QTest::newRow("with a slash: as it stands") << "./no-such-runner" << "@1:@2" << "./no-such-runner";
-        QTest::newRow("absolute: as it stands") << "/x/tool" << "@2" << "/x/tool";
-        QTest::newRow("tilde not expanded") << "~" << "@1:@2" << "";
+        QTest::newRow("first executable wins") << "only1"
+                                               << "@1:@2"
+                                               << "@1/only1";
+        QTest::newRow("order of the path") << "only1"
+                                           << "@2:@1"
+                                           << "@2/only1";
+        QTest::newRow("not executable: skipped") << "tool"
+                                                 << "@1:@2"
+                                                 << "@2/tool";
+        QTest::newRow("directory: skipped") << "dir"
+                                            << "@1:@2"
+                                            << "@2/dir";
+        QTest::newRow("not on the path") << "tool"
+                                         << "@1"
+                                         << "";
+        QTest::newRow("missing everywhere") << "no-such-runner"
+                                            << "@1:@2"
+                                            << "";
+        QTest::newRow("empty path") << "tool"
+                                    << ""
+                                    << "";
+        QTest::newRow("empty word") << ""
+                                    << "@1:@2"
+                                    << "";
+        QTest::newRow("with a slash: as it stands") << "./no-such-runner"
+                                                    << "@1:@2"
+                                                    << "./no-such-runner";
+        QTest::newRow("absolute: as it stands") << "/x/tool"
+                                                << "@2"
+                                                << "/x/tool";
+        QTest::newRow("tilde not expanded") << "~"
+                                            << "@1:@2"
+                                            << "";
     }
     void findProgram()
     {
         QFETCH(QString, word);
         QFETCH(QString, searchPath);
         QFETCH(QString, found);
-        const auto place = [&](QString text) {
-            return text.replace("@1", m_bin1).replace("@2", m_bin2);
-        };
+        const auto place = [&](QString text) { return text.replace("@1", m_bin1).replace("@2", m_bin2); };
         QCOMPARE(FindProgram(word, place(searchPath)), place(found));
     }
 
@@ -100,23 +120,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
 
-        QTest::newRow("no runner: KAVRO.EXE itself")
-            << "" << "-u" << "/roms/a.smc" << "/my emu/KAVRO.EXE" << QStringList{"-u", "/roms/a.smc"};
-        QTest::newRow("blanks only: no runner") << " \t " << "" << "" << "/my emu/KAVRO.EXE" << QStringList{};
+        QTest::newRow("no runner: KAVRO.EXE itself") << ""
+                                                     << "-u"
+                                                     << "/roms/a.smc"
+                                                     << "/my emu/KAVRO.EXE" << QStringList{"-u", "/roms/a.smc"};
+        QTest::newRow("blanks only: no runner") << " \t "
+                                                << ""
+                                                << ""
+                                                << "/my emu/KAVRO.EXE" << QStringList{};
         QTest::newRow("found on the path")
-            << "tool" << "-u -g 2" << "/roms/My Game (E).smc" << "@2/tool"
-            << QStringList{"/my emu/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"};
+            << "tool"
+            << "-u -g 2"
+            << "/roms/My Game (E).smc"
+            << "@2/tool" << QStringList{"/my emu/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"};
         QTest::newRow("runner words before KAVRO.EXE")
-            << " only1  -conf 'my box.conf' " << "" << "" << "@1/only1"
-            << QStringList{"-conf", "my box.conf", "/my emu/KAVRO.EXE"};
-        QTest::newRow("path with blanks, quoted")
-            << "'@2/tool' -x" << "" << "/roms/a.smc" << "@2/tool"
-            << QStringList{"-x", "/my emu/KAVRO.EXE", "/roms/a.smc"};
+            << " only1  -conf 'my box.conf' "
+            << ""
+            << ""
+            << "@1/only1" << QStringList{"-conf", "my box.conf", "/my emu/KAVRO.EXE"};
+        QTest::newRow("path with blanks, quoted") << "'@2/tool' -x"
+                                                  << ""
+                                                  << "/roms/a.smc"
+                                                  << "@2/tool" << QStringList{"-x", "/my emu/KAVRO.EXE", "/roms/a.smc"};
         QTest::newRow("nothing expanded")
-            << "/usr/bin/env $HOME ~ *.exe" << "$X" << "" << "/usr/bin/env"
-            << QStringList{"$HOME", "~", "*.exe", "/my emu/KAVRO.EXE", "$X"};
-        QTest::newRow("not found: nothing to start")
-            << "no-such-runner -a" << "-u" << "" << "" << QStringList{"-a", "/my emu/KAVRO.EXE", "-u"};
+            << "/usr/bin/env $HOME ~ *.exe"
+            << "$X"
+            << ""
+            << "/usr/bin/env" << QStringList{"$HOME", "~", "*.exe", "/my emu/KAVRO.EXE", "$X"};
+        QTest::newRow("not found: nothing to start") << "no-such-runner -a"
+                                                     << "-u"
+                                                     << ""
+                                                     << "" << QStringList{"-a", "/my emu/KAVRO.EXE", "-u"};
     }
     void runnerCommand()
     {

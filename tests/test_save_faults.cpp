@@ -243,8 +243,9 @@ private Q_SLOTS:
         Save(store, path, 10, 'a');
         const QByteArray old = ReadAll(path);
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
-        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(locked,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
 
         const int result = InChild([&]() -> int {

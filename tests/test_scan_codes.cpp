@@ -121,14 +121,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<Row>("row");
-        QTest::newRow("no blanks") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12") << Row{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("no blanks") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12")
+                                   << Row{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         QTest::newRow("not a number") << QByteArray("77, 75, X, 72, 28, 54, 79, 83, 71, 82, 73, 81")
                                       << Row{77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81};
         QTest::newRow("low 16 bits, hex") << QByteArray("65537, -1, $50, 0, 28, 54, 79, 83, 71, 82, 73, 81")
                                           << Row{1, 65535, 80, 0, 28, 54, 79, 83, 71, 82, 73, 81};
         QTest::newRow("short list") << QByteArray("1, 2") << Row{1, 2, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81};
         QTest::newRow("empty") << QByteArray() << Row{77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81};
-        QTest::newRow("long list") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14") << Row{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("long list") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14")
+                                   << Row{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     }
 
     void loadRow()
@@ -166,11 +168,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<QByteArrayList>("items");
-        QTest::newRow("default") << QByteArray(kDefaultJoyMap) << QByteArrayList{"0", "0", "1", "3", "2", "4", "5", "6"};
-        QTest::newRow("respaced") << QByteArray("9,8 ,7,6,5,4,3,2") << QByteArrayList{"9", "8", "7", "6", "5", "4", "3", "2"};
+        QTest::newRow("default") << QByteArray(kDefaultJoyMap)
+                                 << QByteArrayList{"0", "0", "1", "3", "2", "4", "5", "6"};
+        QTest::newRow("respaced") << QByteArray("9,8 ,7,6,5,4,3,2")
+                                  << QByteArrayList{"9", "8", "7", "6", "5", "4", "3", "2"};
         QTest::newRow("short padded") << QByteArray("7, 7") << QByteArrayList{"7", "7", "1", "3", "2", "4", "5", "6"};
         QTest::newRow("empty") << QByteArray() << QByteArrayList{"0", "0", "1", "3", "2", "4", "5", "6"};
-        QTest::newRow("long kept") << QByteArray("1,2,3,4,5,6,7,8,9,10") << QByteArrayList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("long kept") << QByteArray("1,2,3,4,5,6,7,8,9,10")
+                                   << QByteArrayList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
     }
 
     void joyMapItems()

@@ -87,17 +87,24 @@ bool RunEditScanKeys(ScriptedPlatform& scripted, int player, EmulatorSettingsRec
         if (act)
             act(dialog);
         switch (close) {
-        case Close::OkButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton); break;
-        case Close::CancelButton: QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton); break;
-        case Close::CloseBox: dialog.close(); break;
+        case Close::OkButton:
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::LeftButton);
+            break;
+        case Close::CancelButton:
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"CancelButton"_qs), Qt::LeftButton);
+            break;
+        case Close::CloseBox:
+            dialog.close();
+            break;
         }
     });
     Platform platform = scripted.platform();
     EditScanKeys(platform, kAppTitle, nullptr, player, settings);
     if (!expected.Done())
         qWarning("%s", expected.Failure());
-    return expected.Done() && QTest::qVerify(!QApplication::activeModalWidget(), "!QApplication::activeModalWidget()",
-                                             "", __FILE__, __LINE__);
+    return expected.Done()
+        && QTest::qVerify(!QApplication::activeModalWidget(), "!QApplication::activeModalWidget()", "", __FILE__,
+                          __LINE__);
 }
 } // namespace
 
@@ -125,10 +132,7 @@ private Q_SLOTS:
     void mainWindowButtons();
 };
 
-void TestScanKeyDialog::initTestCase()
-{
-    UseProgramFont();
-}
+void TestScanKeyDialog::initTestCase() { UseProgramFont(); }
 
 // The window and the controls that make Enter and Esc keys to assign.
 void TestScanKeyDialog::form()
@@ -191,8 +195,7 @@ void TestScanKeyDialog::keysInSlotEdits_data()
     QTest::newRow("F11 has no name") << 0 << int(Qt::Key_F11) << none << kDefault1 << kDefault2;
     QTest::newRow("key without a code") << 0 << int(Qt::Key_Super_L) << none << kDefault1 << kDefault2;
     // Player 2's START is CTRL: it takes slot 0's old key.
-    QTest::newRow("key of the other player") << 0 << int(Qt::Key_Control)
-                                             << Qt::KeyboardModifiers(Qt::ControlModifier)
+    QTest::newRow("key of the other player") << 0 << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier)
                                              << With(kDefault1, 0, 29) << With(kDefault2, 4, 77);
 }
 
@@ -270,16 +273,12 @@ void TestScanKeyDialog::otherButton_data()
     QTest::newRow("hexadecimal") << std::optional<QString>(u"$2A"_qs) << With(kDefault1, 0, 42) << QString();
     QTest::newRow("a key of the row") << std::optional<QString>(u"80"_qs) << Swapped(kDefault1, 0, 2) << QString();
     QTest::newRow("83") << std::optional<QString>(u"83"_qs) << Swapped(kDefault1, 0, 7) << QString();
-    QTest::newRow("0") << std::optional<QString>(u"0"_qs) << kDefault1
-                       << "'0' is not a valid scancode number.";
-    QTest::newRow("84") << std::optional<QString>(u"84"_qs) << kDefault1
-                        << "'84' is not a valid scancode number.";
-    QTest::newRow("65593 whose low bits are 57") << std::optional<QString>(u"65593"_qs) << kDefault1
-                                                 << "'65593' is not a valid scancode number.";
-    QTest::newRow("abc") << std::optional<QString>(u"abc"_qs) << kDefault1
-                         << "'abc' is not a valid scancode number.";
-    QTest::newRow("empty") << std::optional<QString>(QString()) << kDefault1
-                           << "'' is not a valid scancode number.";
+    QTest::newRow("0") << std::optional<QString>(u"0"_qs) << kDefault1 << "'0' is not a valid scancode number.";
+    QTest::newRow("84") << std::optional<QString>(u"84"_qs) << kDefault1 << "'84' is not a valid scancode number.";
+    QTest::newRow("65593 whose low bits are 57")
+        << std::optional<QString>(u"65593"_qs) << kDefault1 << "'65593' is not a valid scancode number.";
+    QTest::newRow("abc") << std::optional<QString>(u"abc"_qs) << kDefault1 << "'abc' is not a valid scancode number.";
+    QTest::newRow("empty") << std::optional<QString>(QString()) << kDefault1 << "'' is not a valid scancode number.";
     QTest::newRow("cancelled") << std::optional<QString>() << kDefault1 << QString();
 }
 
@@ -332,14 +331,11 @@ void TestScanKeyDialog::editScanKeys_data()
     const QByteArray tight1 = "77,75,80,72,28,54,79,83,71,82,73,81";
     const QByteArray odd2 = "51,49, 50,zz ,29,56,45,44,32,31,33,46";
 
-    QTest::newRow("OK respaces the own list only")
-        << 0 << tight1 << odd2 << 0 << Close::OkButton << d1 << odd2;
-    QTest::newRow("player 1 key")
-        << 0 << d1 << odd2 << int(Qt::Key_Q) << Close::OkButton
-        << QByteArray("16, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << odd2;
-    QTest::newRow("player 2 key")
-        << 1 << tight1 << d2 << int(Qt::Key_Q) << Close::OkButton
-        << tight1 << QByteArray("16, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46");
+    QTest::newRow("OK respaces the own list only") << 0 << tight1 << odd2 << 0 << Close::OkButton << d1 << odd2;
+    QTest::newRow("player 1 key") << 0 << d1 << odd2 << int(Qt::Key_Q) << Close::OkButton
+                                  << QByteArray("16, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << odd2;
+    QTest::newRow("player 2 key") << 1 << tight1 << d2 << int(Qt::Key_Q) << Close::OkButton << tight1
+                                  << QByteArray("16, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46");
     QTest::newRow("a key taken from player 2 is written to both")
         << 0 << d1 << odd2 << int(Qt::Key_N) << Close::OkButton
         << QByteArray("49, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81")
@@ -356,13 +352,12 @@ void TestScanKeyDialog::editScanKeys_data()
         << 0 << d1 << d2 << int(Qt::Key_Escape) << Close::OkButton
         << QByteArray("1, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2;
     QTest::newRow("item that is not a number takes the default")
-        << 0 << QByteArray("77, 75, DOWN, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2 << 0 << Close::OkButton
-        << d1 << d2;
+        << 0 << QByteArray("77, 75, DOWN, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2 << 0 << Close::OkButton << d1
+        << d2;
     QTest::newRow("short list gets the defaults and twelve items")
         << 0 << QByteArray("10,11") << d2 << 0 << Close::OkButton
         << QByteArray("10, 11, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81") << d2;
-    QTest::newRow("empty list")
-        << 1 << d1 << QByteArray() << 0 << Close::OkButton << d1 << d2;
+    QTest::newRow("empty list") << 1 << d1 << QByteArray() << 0 << Close::OkButton << d1 << d2;
     QTest::newRow("items after the twelfth are kept")
         << 0 << tight1 + ",99, x" << d2 << int(Qt::Key_Q) << Close::OkButton
         << QByteArray("16, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81, 99, x") << d2;
@@ -387,12 +382,15 @@ void TestScanKeyDialog::editScanKeys()
     expected.ScanKey1 = key1After;
     expected.ScanKey2 = key2After;
 
-    QVERIFY(RunEditScanKeys(scripted, player, settings, [&](TScanKeyDialog& dialog) {
-        QCOMPARE(dialog.Tag(), player);
-        if (press)
-            QTest::keyClick(Slot(dialog, 0), Qt::Key(press));
-        QVERIFY(dialog.isVisible());
-    }, close));
+    QVERIFY(RunEditScanKeys(
+        scripted, player, settings,
+        [&](TScanKeyDialog& dialog) {
+            QCOMPARE(dialog.Tag(), player);
+            if (press)
+                QTest::keyClick(Slot(dialog, 0), Qt::Key(press));
+            QVERIFY(dialog.isVisible());
+        },
+        close));
     QCOMPARE(settings.ScanKey1, expected.ScanKey1);
     QCOMPARE(settings.ScanKey2, expected.ScanKey2);
     QVERIFY(settings == expected);
@@ -408,11 +406,11 @@ void TestScanKeyDialog::codesWithoutNames()
     settings.ScanKey1 = "78, 12, 74, 0, 300, -1, $10, 83, 84, 82, 73, 81";
     settings.ScanKey2 = kDefaultScanKey2;
     QStringList shown;
-    QVERIFY(RunEditScanKeys(scripted, 0, settings, [&](TScanKeyDialog& dialog) { shown = SlotTexts(dialog); },
-                            Close::OkButton));
-    QCOMPARE(shown, QStringList({u"78   "_qs, u"12 -"_qs, u"74 -"_qs, u"0 ?"_qs, u"300 ?"_qs, u"65535 ?"_qs,
-                                 u"16 Q"_qs, u"83 DEL"_qs, u"84 ?"_qs, u"82 INS"_qs, u"73 PGUP"_qs,
-                                 u"81 PGDN"_qs}));
+    QVERIFY(RunEditScanKeys(
+        scripted, 0, settings, [&](TScanKeyDialog& dialog) { shown = SlotTexts(dialog); }, Close::OkButton));
+    QCOMPARE(shown,
+             QStringList({u"78   "_qs, u"12 -"_qs, u"74 -"_qs, u"0 ?"_qs, u"300 ?"_qs, u"65535 ?"_qs, u"16 Q"_qs,
+                          u"83 DEL"_qs, u"84 ?"_qs, u"82 INS"_qs, u"73 PGUP"_qs, u"81 PGDN"_qs}));
     QCOMPARE(settings.ScanKey1, QByteArray("78, 12, 74, 0, 300, 65535, 16, 83, 84, 82, 73, 81"));
 }
 

@@ -24,10 +24,7 @@ using lumarc::test::ScriptedPlatform;
 
 namespace {
 
-bool SdlJoysticksRunning()
-{
-    return SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
-}
+bool SdlJoysticksRunning() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
 
 // A virtual pad of 12 buttons, attached while it lives; SDL must be running.
 class VirtualPad {

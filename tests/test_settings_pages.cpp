@@ -44,27 +44,35 @@ private Q_SLOTS:
     // its trailing "/".
     void readQuestions_data()
     {
-        QTest::addColumn<QString>("place");   // what the directory names
-        QTest::addColumn<QString>("typed");   // "{base}" + what the user typed after it
+        QTest::addColumn<QString>("place"); // what the directory names
+        QTest::addColumn<QString>("typed"); // "{base}" + what the user typed after it
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<bool>("read");
         const QString dirMissing = "The directory '{dir}' does not exist.\n\n Do you want to create it?";
         const QString notCreated = "The directory '{dir}' could not be created.";
         const QString fileMissing = "The file '{dir}KAVRO.CFG' does not exist.\n\nDo you want to create it?";
-        QTest::newRow("no directory, No") << "none" << "/new" << QList<int>{mrNo} << QStringList{dirMissing} << false;
+        QTest::newRow("no directory, No") << "none"
+                                          << "/new" << QList<int>{mrNo} << QStringList{dirMissing} << false;
         QTest::newRow("no directory, Yes, no file, No")
-            << "none" << "/new" << QList<int>{mrYes, mrNo} << QStringList{dirMissing, fileMissing} << false;
+            << "none"
+            << "/new" << QList<int>{mrYes, mrNo} << QStringList{dirMissing, fileMissing} << false;
         QTest::newRow("no directory, Yes, Yes")
-            << "none" << "/new" << QList<int>{mrYes, mrYes} << QStringList{dirMissing, fileMissing} << true;
-        QTest::newRow("two levels missing") << "none" << "/a/b" << QList<int>{mrYes} << QStringList{dirMissing, notCreated}
-                                            << false;
+            << "none"
+            << "/new" << QList<int>{mrYes, mrYes} << QStringList{dirMissing, fileMissing} << true;
+        QTest::newRow("two levels missing")
+            << "none"
+            << "/a/b" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
         QTest::newRow("a file, not a directory")
-            << "file" << "/new" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
-        QTest::newRow("no file, No") << "dir" << "/new" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+            << "file"
+            << "/new" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
+        QTest::newRow("no file, No") << "dir"
+                                     << "/new" << QList<int>{mrNo} << QStringList{fileMissing} << false;
         QTest::newRow("typed with a trailing slash")
-            << "dir" << "/new/" << QList<int>{mrNo} << QStringList{fileMissing} << false;
-        QTest::newRow("file present") << "cfg" << "/new" << QList<int>{} << QStringList{} << true;
+            << "dir"
+            << "/new/" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+        QTest::newRow("file present") << "cfg"
+                                      << "/new" << QList<int>{} << QStringList{} << true;
     }
     void readQuestions()
     {
@@ -200,9 +208,10 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        WriteAll(w.Cfg(), "Scanlines = 2\r\nAutoFrameSkip = 1\r\nVideoMode = 9\r\nSoundRate = 6\r\n"
-                            "Player1Device = 9\r\nPlayer2Device = 6\r\nCopyMethod = 200\r\nExecute = 77\r\n"
-                            "FrameSkip = 4\r\n");
+        WriteAll(w.Cfg(),
+                 "Scanlines = 2\r\nAutoFrameSkip = 1\r\nVideoMode = 9\r\nSoundRate = 6\r\n"
+                 "Player1Device = 9\r\nPlayer2Device = 6\r\nCopyMethod = 200\r\nExecute = 77\r\n"
+                 "FrameSkip = 4\r\n");
         w->ReadConfigButtonClick();
 
         QVERIFY(!w.Child<QCheckBox>("ScanlinesCheck")->isChecked());
@@ -278,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         QCOMPARE(TextFromBytes(bytes), shown);
-        QCOMPARE(BytesFromText(shown, bytes), bytes);                       // unedited: the same bytes
+        QCOMPARE(BytesFromText(shown, bytes), bytes);                        // unedited: the same bytes
         QCOMPARE(BytesFromText(shown + "/", bytes), (shown + "/").toUtf8()); // edited: UTF-8
     }
 

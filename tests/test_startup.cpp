@@ -32,10 +32,7 @@ ExpectWindow<TKavroDirDialog>::Action AnswerLocationDialog(const std::optional<Q
     };
 }
 
-QApplication& App()
-{
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 } // namespace
 

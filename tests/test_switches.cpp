@@ -20,13 +20,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("aSwitch");
         QTest::addColumn<qsizetype>("position");
-        QTest::newRow("at end") << "-c -d" << "-d" << qsizetype(4);
-        QTest::newRow("case ignored") << "-C -SA" << "-sa" << qsizetype(4);
-        QTest::newRow("not inside longer") << "-cc" << "-c" << qsizetype(0);
-        QTest::newRow("no blank needed before") << "x-d" << "-d" << qsizetype(2);
-        QTest::newRow("absent") << "" << "-u" << qsizetype(0);
-        QTest::newRow("gamma with trailing blank") << "-c -g 1" << "-g 1 " << qsizetype(0);
-        QTest::newRow("gamma in middle") << "-g 1  -c" << "-g 1 " << qsizetype(1);
+        QTest::newRow("at end") << "-c -d"
+                                << "-d" << qsizetype(4);
+        QTest::newRow("case ignored") << "-C -SA"
+                                      << "-sa" << qsizetype(4);
+        QTest::newRow("not inside longer") << "-cc"
+                                           << "-c" << qsizetype(0);
+        QTest::newRow("no blank needed before") << "x-d"
+                                                << "-d" << qsizetype(2);
+        QTest::newRow("absent") << ""
+                                << "-u" << qsizetype(0);
+        QTest::newRow("gamma with trailing blank") << "-c -g 1"
+                                                   << "-g 1 " << qsizetype(0);
+        QTest::newRow("gamma in middle") << "-g 1  -c"
+                                         << "-g 1 " << qsizetype(1);
     }
 
     void position()
@@ -44,20 +51,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("aSwitch");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("add to empty") << true << "" << "-u" << "-u";
-        QTest::newRow("add after") << true << "-c" << "-d" << "-c -d";
-        QTest::newRow("add trims ends only") << true << "  -c  " << "-d" << "-c   -d";
-        QTest::newRow("add present untouched") << true << "  -u " << "-U" << "  -u ";
-        QTest::newRow("add beside longer") << true << "-cc" << "-c" << "-cc -c";
-        QTest::newRow("add gamma") << true << "-c" << "-g 2 " << "-c -g 2";
-        QTest::newRow("add gamma at end again") << true << "-g 2" << "-g 2 " << "-g 2 -g 2";
-        QTest::newRow("remove middle") << false << "-c -d -h" << "-d" << "-c  -h";
-        QTest::newRow("remove only") << false << "-d" << "-d" << "";
-        QTest::newRow("remove first of two") << false << "-c -c" << "-c" << "-c";
-        QTest::newRow("remove keeps longer") << false << "-cc -c" << "-c" << "-cc";
-        QTest::newRow("remove absent untouched") << false << " -cc " << "-c" << " -cc ";
-        QTest::newRow("remove case ignored") << false << "-C -SA" << "-sa" << "-C";
-        QTest::newRow("remove gamma") << false << "-c -g 1" << "-g 1" << "-c";
+        QTest::newRow("add to empty") << true << ""
+                                      << "-u"
+                                      << "-u";
+        QTest::newRow("add after") << true << "-c"
+                                   << "-d"
+                                   << "-c -d";
+        QTest::newRow("add trims ends only") << true << "  -c  "
+                                             << "-d"
+                                             << "-c   -d";
+        QTest::newRow("add present untouched") << true << "  -u "
+                                               << "-U"
+                                               << "  -u ";
+        QTest::newRow("add beside longer") << true << "-cc"
+                                           << "-c"
+                                           << "-cc -c";
+        QTest::newRow("add gamma") << true << "-c"
+                                   << "-g 2 "
+                                   << "-c -g 2";
+        QTest::newRow("add gamma at end again") << true << "-g 2"
+                                                << "-g 2 "
+                                                << "-g 2 -g 2";
+        QTest::newRow("remove middle") << false << "-c -d -h"
+                                       << "-d"
+                                       << "-c  -h";
+        QTest::newRow("remove only") << false << "-d"
+                                     << "-d"
+                                     << "";
+        QTest::newRow("remove first of two") << false << "-c -c"
+                                             << "-c"
+                                             << "-c";
+        QTest::newRow("remove keeps longer") << false << "-cc -c"
+                                             << "-c"
+                                             << "-cc";
+        QTest::newRow("remove absent untouched") << false << " -cc "
+                                                 << "-c"
+                                                 << " -cc ";
+        QTest::newRow("remove case ignored") << false << "-C -SA"
+                                             << "-sa"
+                                             << "-C";
+        QTest::newRow("remove gamma") << false << "-c -g 1"
+                                      << "-g 1"
+                                      << "-c";
     }
 
     void addAndRemove()

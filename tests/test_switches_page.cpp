@@ -72,13 +72,12 @@ private Q_SLOTS:
             << QStringList{"type   -c  ", "click 3"} << "-c   -d" << QList<int>{3};
         QTest::newRow("removal from the middle leaves two blanks")
             << QStringList{"type -c -d -h", "sync", "click 3"} << "-c  -h" << QList<int>{1, 4};
-        QTest::newRow("removing the only switch") << QStringList{"type -d", "sync", "click 3"} << ""
-                                                  << QList<int>{};
+        QTest::newRow("removing the only switch") << QStringList{"type -d", "sync", "click 3"} << "" << QList<int>{};
         QTest::newRow("-cc ticks box 2 only") << QStringList{"type -cc", "sync"} << "-cc" << QList<int>{2};
-        QTest::newRow("-c added beside -cc") << QStringList{"type -cc", "sync", "click 1"} << "-cc -c"
-                                             << QList<int>{1, 2};
-        QTest::newRow("-c removed beside -cc") << QStringList{"type -cc", "sync", "click 1", "click 1"} << "-cc"
-                                               << QList<int>{2};
+        QTest::newRow("-c added beside -cc")
+            << QStringList{"type -cc", "sync", "click 1"} << "-cc -c" << QList<int>{1, 2};
+        QTest::newRow("-c removed beside -cc")
+            << QStringList{"type -cc", "sync", "click 1", "click 1"} << "-cc" << QList<int>{2};
         QTest::newRow("case is ignored") << QStringList{"type -C -SA", "sync"} << "-C -SA" << QList<int>{1, 12};
         QTest::newRow("no blank needed in front") << QStringList{"type x-d", "sync"} << "x-d" << QList<int>{3};
         QTest::newRow("only the first occurrence goes")
@@ -86,14 +85,13 @@ private Q_SLOTS:
         QTest::newRow("typed by hand, then ticked") << QStringList{"type -u", "click 8"} << "-u" << QList<int>{8};
         QTest::newRow("sync sets 11 and clears 12")
             << QStringList{"click 12", "type -i", "sync"} << "-i" << QList<int>{11};
-        QTest::newRow("sync keeps the text") << QStringList{"type  -w -q  -t ", "sync"} << " -w -q  -t "
-                                             << QList<int>{6, 7, 9};
+        QTest::newRow("sync keeps the text")
+            << QStringList{"type  -w -q  -t ", "sync"} << " -w -q  -t " << QList<int>{6, 7, 9};
 
         QTest::newRow("gamma up") << QStringList{"up"} << "-g 1" << QList<int>{};
         QTest::newRow("gamma up, up") << QStringList{"up", "up"} << "-g 2" << QList<int>{};
         QTest::newRow("gamma up, up, down") << QStringList{"up", "up", "down"} << "-g 1" << QList<int>{};
-        QTest::newRow("gamma beside other switches")
-            << QStringList{"type -c", "up", "up"} << "-c -g 2" << QList<int>{};
+        QTest::newRow("gamma beside other switches") << QStringList{"type -c", "up", "up"} << "-c -g 2" << QList<int>{};
         QTest::newRow("a restored gamma stays") << QStringList{"type -g 3", "up"} << "-g 3 -g 1" << QList<int>{};
         QTest::newRow("gamma 2 at the end is not seen")
             << QStringList{"up", "type -g 2", "up"} << "-g 2 -g 2" << QList<int>{};

@@ -25,15 +25,9 @@ namespace lumarc {
 
 namespace {
 
-bool Usable(const QWidget* widget)
-{
-    return widget && widget->isVisible() && widget->isEnabled();
-}
+bool Usable(const QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); }
 
-bool Inside(const QWidget* area, const QWidget* widget)
-{
-    return widget == area || area->isAncestorOf(widget);
-}
+bool Inside(const QWidget* area, const QWidget* widget) { return widget == area || area->isAncestorOf(widget); }
 
 // The window's widgets in its tab order.
 QList<QWidget*> TabOrder(QWidget* window)
@@ -48,10 +42,7 @@ QList<QWidget*> TabOrder(QWidget* window)
     return chain;
 }
 
-bool IsAccessKey(const QKeySequence& key)
-{
-    return key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier;
-}
+bool IsAccessKey(const QKeySequence& key) { return key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier; }
 
 // Alt and the letter or digit that a US layout has on the pressed key, for a
 // key whose own letter is not one of A to Z or 0 to 9; empty for others.
@@ -136,8 +127,7 @@ private:
                 AddTitles(bar, place, &found);
             }
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Owner& a, const Owner& b) { return a.place < b.place; });
+        std::stable_sort(found.begin(), found.end(), [](const Owner& a, const Owner& b) { return a.place < b.place; });
         m_owners << found;
     }
 
@@ -147,8 +137,8 @@ private:
             return;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabEnabled(i) && tabs->isTabVisible(i))
-                (into ? *into : m_owners) << Owner{QKeySequence::mnemonic(tabs->tabText(i)), place,
-                                                   [tabs, i] { tabs->setCurrentIndex(i); }};
+                (into ? *into : m_owners)
+                    << Owner{QKeySequence::mnemonic(tabs->tabText(i)), place, [tabs, i] { tabs->setCurrentIndex(i); }};
     }
 
     void AddTitles(QMenuBar* bar, qsizetype place, QList<Owner>* into = nullptr)
@@ -157,8 +147,8 @@ private:
             return;
         for (QAction* title : bar->actions())
             if (title->isVisible() && title->isEnabled() && !title->isSeparator())
-                (into ? *into : m_owners) << Owner{QKeySequence::mnemonic(title->text()), place,
-                                                   [bar, title] { DropMenu(bar, title); }};
+                (into ? *into : m_owners)
+                    << Owner{QKeySequence::mnemonic(title->text()), place, [bar, title] { DropMenu(bar, title); }};
     }
 
     // The control a group box's letter gives the focus to: its checked radio

@@ -13,19 +13,10 @@ QFont LiberationSans(int pixelSize)
 }
 } // namespace
 
-QFont ApplicationFont()
-{
-    return LiberationSans(11);
-}
+QFont ApplicationFont() { return LiberationSans(11); }
 
-QFont SmallCaptionFont()
-{
-    return LiberationSans(9);
-}
+QFont SmallCaptionFont() { return LiberationSans(9); }
 
-void ApplyApplicationFont(QApplication& app)
-{
-    app.setFont(ApplicationFont());
-}
+void ApplyApplicationFont(QApplication& app) { app.setFont(ApplicationFont()); }
 
 } // namespace lumarc

@@ -108,15 +108,9 @@ void ExplorerButton::setDropDownMenu(QMenu* menu)
     update();
 }
 
-QSize ExplorerButton::sizeHint() const
-{
-    return QSize(kWidth, kHeight);
-}
+QSize ExplorerButton::sizeHint() const { return QSize(kWidth, kHeight); }
 
-QSize ExplorerButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize ExplorerButton::minimumSizeHint() const { return sizeHint(); }
 
 QRect ExplorerButton::pictureRect() const
 {
@@ -145,8 +139,8 @@ QPixmap ExplorerButton::PictureFor(bool colour)
     if (colour)
         return normal();
     if (m_greyCache.isNull()) {
-        m_greyCache = !m_greyIcon.isNull() ? IconPicture(m_greyIcon, PictureSide, ratio)
-                                           : PictureAt(m_greyPath, size, ratio);
+        m_greyCache =
+            !m_greyIcon.isNull() ? IconPicture(m_greyIcon, PictureSide, ratio) : PictureAt(m_greyPath, size, ratio);
         if (m_greyCache.isNull() && !normal().isNull())
             m_greyCache = Desaturated(m_normalCache);
     }

@@ -15,12 +15,10 @@
 // and only when it is first shown.
 #include <QIcon>
 #include <QMenu>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QToolButton>
-
-
 
 namespace lumarc {
 

@@ -6,10 +6,7 @@
 
 namespace lumarc {
 
-KeySlotEdit::KeySlotEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setReadOnly(true);
-}
+KeySlotEdit::KeySlotEdit(QWidget* parent) : QLineEdit(parent) { setReadOnly(true); }
 
 void KeySlotEdit::SetSlotText(const QString& text)
 {

@@ -6,10 +6,7 @@
 
 // The resources live in a static library, so nothing pulls their
 // initialiser in unless it is called by name.
-static void InitLumarcResources()
-{
-    Q_INIT_RESOURCE(lumarc);
-}
+static void InitLumarcResources() { Q_INIT_RESOURCE(lumarc); }
 
 namespace lumarc {
 
@@ -68,10 +65,7 @@ QPixmap PictureAt(const QString& path, QSize size, qreal ratio)
     return pixmap;
 }
 
-QPixmap Picture(const QString& name, QSize size)
-{
-    return PictureAt(QStringLiteral(":/") + name, size);
-}
+QPixmap Picture(const QString& name, QSize size) { return PictureAt(QStringLiteral(":/") + name, size); }
 
 QIcon ProgramIcon()
 {

@@ -44,7 +44,8 @@ void UrlDropTarget::PassToParent(QWidget* widget)
 {
     if (!widget->acceptDrops())
         return; // URL drags pass it by already, and nothing else is taken either
-    Install(widget, [](const QList<QUrl>&) { return QStringList(); }, [](const QStringList&) {});
+    Install(
+        widget, [](const QList<QUrl>&) { return QStringList(); }, [](const QStringList&) {});
 }
 
 bool UrlDropTarget::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,9 @@
 #include "forms/dialogs/FAbout.h"
 
+#include "ui_FAbout.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
-#include "ui_FAbout.h"
 
 #include <QKeyEvent>
 
@@ -14,8 +14,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     // The version comes from the build (the project's one version number).
     ui->Label1->setText(QStringLiteral("Lumarc v" LUMARC_VERSION));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(342, 203);
     FitCaptions(this);
     ui->Image1->setPixmap(ProgramIcon().pixmap(32, 32));

@@ -4,8 +4,8 @@
 
 #include "core/DroppedPaths.h"
 #include "core/RomTitle.h"
-#include "platform/ErrorBoundary.h"
 #include "forms/RomOpenDialog.h"
+#include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/UrlDropTarget.h"
 
@@ -33,9 +33,12 @@ public:
 } // namespace
 
 TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TFavoritesDialog>())
+    : QDialog(owner,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_platform(platform),
+      m_appTitle(appTitle),
+      ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
     setFixedSize(347, 248);
@@ -64,11 +67,7 @@ TFavoritesDialog::~TFavoritesDialog() = default;
 QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
 QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
 
-
-void TFavoritesDialog::reject()
-{
-    done(mrCancel);
-}
+void TFavoritesDialog::reject() { done(mrCancel); }
 
 void TFavoritesDialog::showEvent(QShowEvent* event)
 {
@@ -98,10 +97,7 @@ void TFavoritesDialog::SetEntries(const QStringList& paths)
         AppendEntry(path);
 }
 
-void TFavoritesDialog::AppendEntry(const QString& path)
-{
-    ui->FaveListBox->addItem(path);
-}
+void TFavoritesDialog::AppendEntry(const QString& path) { ui->FaveListBox->addItem(path); }
 
 int TFavoritesDialog::SelectedIndex() const
 {

@@ -4,10 +4,10 @@
 
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
+#include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
-#include "platform/ErrorBoundary.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -67,10 +67,7 @@ void TJoyMapDialog::FormCreate()
     move(255, 204);
 }
 
-void TJoyMapDialog::FormDestroy()
-{
-    JoyButtons.clear();
-}
+void TJoyMapDialog::FormDestroy() { JoyButtons.clear(); }
 
 void TJoyMapDialog::ShowJoyButtons()
 {

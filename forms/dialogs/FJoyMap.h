@@ -6,8 +6,8 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QTimer>
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "forms/dialogs/FKavroDir.h"
 
+#include "platform/ErrorBoundary.h"
+#include "ui_FKavroDir.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
-#include "platform/ErrorBoundary.h"
-#include "ui_FKavroDir.h"
 
 namespace lumarc {
 
@@ -12,8 +12,8 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TKavroDirDialog>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(348, 144);
     FitCaptions(this);
     ui->Image1->setPixmap(Picture(QStringLiteral("folder_sheet.svg"), QSize(32, 32)));
@@ -29,15 +29,9 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
 
 TKavroDirDialog::~TKavroDirDialog() = default;
 
-QString TKavroDirDialog::Directory() const
-{
-    return ui->KavroDirEdit->text();
-}
+QString TKavroDirDialog::Directory() const { return ui->KavroDirEdit->text(); }
 
-void TKavroDirDialog::SetDirectory(const QString& directory)
-{
-    ui->KavroDirEdit->setText(directory);
-}
+void TKavroDirDialog::SetDirectory(const QString& directory) { ui->KavroDirEdit->setText(directory); }
 
 void TKavroDirDialog::BrowseButtonClick()
 {

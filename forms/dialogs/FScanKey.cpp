@@ -3,12 +3,12 @@
 #include "ui_FScanKey.h"
 
 #include "core/TextRules.h"
+#include "forms/StringTable.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/KeyTranslation.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
-#include "platform/ErrorBoundary.h"
-#include "platform/KeyTranslation.h"
-#include "forms/StringTable.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -27,8 +27,8 @@ constexpr quint16 kRightShiftCode = 54;
 constexpr quint16 kPrintScreenCode = 55;
 
 // The pad button of each slot, as a screen reader names the slot's edit.
-constexpr std::array<const char*, kScanSlots> kSlotButtonNames = {
-    "Right", "Left", "Down", "Up", "Start", "Select", "B", "Y", "A", "X", "L", "R"};
+constexpr std::array<const char*, kScanSlots> kSlotButtonNames = {"Right", "Left", "Down", "Up", "Start", "Select",
+                                                                  "B",     "Y",    "A",    "X",  "L",     "R"};
 
 KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 {
@@ -101,10 +101,7 @@ void TScanKeyDialog::RefreshKeyCaptions()
         SlotEdit(*this, slot)->SetSlotText(ScanSlotText(ScanKeys.ScanKeys[player][slot]));
 }
 
-void TScanKeyDialog::ButtonKeyEnter(KeySlotEdit* sender)
-{
-    m_activeKeyEdit = sender;
-}
+void TScanKeyDialog::ButtonKeyEnter(KeySlotEdit* sender) { m_activeKeyEdit = sender; }
 
 void TScanKeyDialog::ButtonKeyDown(KeySlotEdit*, const QKeyEvent& key)
 {
@@ -167,8 +164,8 @@ void TScanKeyDialog::showEvent(QShowEvent* event)
     ButtonKeyEnter(ui->Btn1);
 }
 
-
-void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player, EmulatorSettingsRecord& settings)
+void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player,
+                  EmulatorSettingsRecord& settings)
 {
     QByteArray* const lists[2] = {&settings.ScanKey1, &settings.ScanKey2};
     const int own = player == 1 ? 1 : 0;

@@ -19,7 +19,6 @@ class QKeyEvent;
 
 namespace lumarc {
 
-
 class TScanKeyDialog : public QDialog {
     Q_OBJECT
 
@@ -74,6 +73,7 @@ private:
 // players' lists into a new dialog for the player, shows it, and after OK
 // writes the player's list back, and the other player's too when the
 // assignments took one of its keys. Cancel or the close box change nothing.
-void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player, EmulatorSettingsRecord& settings);
+void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, int player,
+                  EmulatorSettingsRecord& settings);
 
 } // namespace lumarc

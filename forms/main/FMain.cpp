@@ -5,13 +5,13 @@
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/RegIniFile.h"
+#include "ui_FMain.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/FitCaptions.h"
 #include "widgets/Pictures.h"
-#include "platform/ErrorBoundary.h"
-#include "platform/RegIniFile.h"
-#include "ui_FMain.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,10 +24,7 @@ namespace lumarc {
 
 namespace {
 
-QString RegistryKeyName(const QString& appTitle)
-{
-    return QStringLiteral("Software\\") + appTitle;
-}
+QString RegistryKeyName(const QString& appTitle) { return QStringLiteral("Software\\") + appTitle; }
 
 const QString kFavorites = QStringLiteral("Favorites");
 
@@ -59,8 +56,8 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
 {
     EnsureResources(); // the toolbar buttons load their pictures while the form is set up
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(m_state.AppTitle);
     setWindowIcon(ProgramIcon());
 
@@ -124,15 +121,9 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-const QString& TMainForm::ErrorCaption() const
-{
-    return m_state.AppTitle;
-}
+const QString& TMainForm::ErrorCaption() const { return m_state.AppTitle; }
 
-QMenu* TMainForm::FavoritesPopupMenu() const
-{
-    return m_favoritesPopupMenu;
-}
+QMenu* TMainForm::FavoritesPopupMenu() const { return m_favoritesPopupMenu; }
 
 void TMainForm::ConnectStartupHandlers()
 {
@@ -207,10 +198,7 @@ void TMainForm::FormDestroy()
     registry.UpdateFile();
 }
 
-void TMainForm::ExitClick()
-{
-    close();
-}
+void TMainForm::ExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {

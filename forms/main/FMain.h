@@ -40,7 +40,7 @@ public:
     const QString& ErrorCaption() const;
 
     // Start-up and end (FMain.cpp).
-    void FormCreate();  // restores the registry settings, asks for the emulator directory, reads KAVRO.CFG
+    void FormCreate(); // restores the registry settings, asks for the emulator directory, reads KAVRO.CFG
     // Writes the registry settings back, once: when the window closes, or at
     // the end of a run whose window was never closed.
     void FormDestroy();
@@ -70,7 +70,7 @@ public:
     // ROM selection and launch (FMainLaunch.cpp).
     void OpenClick();
     void RunClick();
-    void RunWithMenuClick(); // asks for the runner, the command that starts KAVRO.EXE
+    void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
 
     // Favourites (FMainFavorites.cpp).
@@ -84,7 +84,7 @@ public:
     void JoystickButtonClick();
 
     // Files dropped from other programs (FMainDrop.cpp).
-    void FormDragDrop(const QStringList& files);                 // the first file becomes the ROM
+    void FormDragDrop(const QStringList& files);                  // the first file becomes the ROM
     void DirEditDragDrop(QLineEdit* edit, const QString& folder); // a directory edit takes the folder
 
     // KAVRO.CFG changed by another program (FMainWatch.cpp).
@@ -126,11 +126,11 @@ private:
     LauncherUtils& m_state;
     std::unique_ptr<Ui::TMainForm> ui;
     BrowseFolder m_browseFolder;
-    int m_gammaPosition = 0;      // the spinner's position before a change
+    int m_gammaPosition = 0; // the spinner's position before a change
     QMenu* m_favoritesPopupMenu = nullptr;
-    bool m_kavroDirShown = false; // start-up put the stored or chosen directory into KavroDirEdit
-    bool m_readCompleted = false; // the command-line edit holds the working copy (a Read showed it, or Apply took it)
-    bool m_favoritesRead = false; // start-up read the favourites
+    bool m_kavroDirShown = false;  // start-up put the stored or chosen directory into KavroDirEdit
+    bool m_readCompleted = false;  // the command-line edit holds the working copy (a Read showed it, or Apply took it)
+    bool m_favoritesRead = false;  // start-up read the favourites
     bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;

@@ -40,10 +40,7 @@ void TMainForm::BrowseButtonClick(QObject* sender)
         PickFolderForEdit(m_browseFolder, m_platform.folders, this, edit);
 }
 
-void TMainForm::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree)
-{
-    tree.SelectPath(picker.RootDir);
-}
+void TMainForm::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree) { tree.SelectPath(picker.RootDir); }
 
 void TMainForm::BrowseButton1Click()
 {

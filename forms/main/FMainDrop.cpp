@@ -5,8 +5,8 @@
 
 #include "core/DroppedPaths.h"
 #include "platform/ErrorBoundary.h"
-#include "widgets/UrlDropTarget.h"
 #include "ui_FMain.h"
+#include "widgets/UrlDropTarget.h"
 
 #include <QLineEdit>
 

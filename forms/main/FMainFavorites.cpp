@@ -19,10 +19,7 @@ const QString kFavePopupStem = QStringLiteral("FavePopup");
 
 // A menu item's text: an "&" in a path is shown as it stands, not taken as an
 // accelerator.
-QString MenuText(const QString& path)
-{
-    return QString(path).replace(u'&', QStringLiteral("&&"));
-}
+QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")); }
 
 // Qt appends an action to a menu, and takes a child from its owner, in time
 // that grows with their length, so ten thousand favourites handled one by one

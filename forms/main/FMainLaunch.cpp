@@ -17,10 +17,7 @@ namespace {
 
 // The directories where a runner named without a "/" is looked for; the
 // system's default when PATH is not set at all.
-QString SearchPath()
-{
-    return qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin"));
-}
+QString SearchPath() { return qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")); }
 
 // The line below "Execution failed!" that names the cause; empty when the
 // cause is not known.
@@ -38,9 +35,8 @@ QString LaunchFailureText(LaunchFailureCause cause, const QString& emulatorPath,
             .arg(emulatorPath);
     case LaunchFailureCause::RunnerMissing:
         return runnerProgram.contains(u'/')
-                   ? QStringLiteral("The program \"%1\" set in File > Run With... was not found.").arg(runnerProgram)
-                   : QStringLiteral("The program \"%1\" set in File > Run With... was not found in PATH.")
-                         .arg(runnerProgram);
+            ? QStringLiteral("The program \"%1\" set in File > Run With... was not found.").arg(runnerProgram)
+            : QStringLiteral("The program \"%1\" set in File > Run With... was not found in PATH.").arg(runnerProgram);
     case LaunchFailureCause::RunnerNotExecutable:
         return QStringLiteral("The program \"%1\" set in File > Run With... is not executable.").arg(runnerProgram);
     case LaunchFailureCause::Unknown:
@@ -75,8 +71,8 @@ void TMainForm::RunClick()
     const QString directory = ui->KavroDirEdit->text();
     const QString ownProgram = m_platform.application.ExeName();
     const QString searchPath = SearchPath();
-    const LaunchCommand command = BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine,
-                                                     m_state.CurrentRom, m_state.KavroRunner, searchPath);
+    const LaunchCommand command = BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine, m_state.CurrentRom,
+                                                     m_state.KavroRunner, searchPath);
     // A runner that is not found is not started: the current directory
     // would otherwise stand in for the search path.
     if (!command.program.isEmpty() && m_platform.processes.StartDetached(command.program, command.arguments))
@@ -84,8 +80,8 @@ void TMainForm::RunClick()
 
     const QString emulator = EmulatorProgramPath(directory, ownProgram);
     QString text = QStringLiteral("Execution failed!");
-    const QString cause = LaunchFailureText(FindLaunchFailureCause(emulator, m_state.KavroRunner, searchPath),
-                                            emulator, m_state.KavroRunner);
+    const QString cause = LaunchFailureText(FindLaunchFailureCause(emulator, m_state.KavroRunner, searchPath), emulator,
+                                            m_state.KavroRunner);
     if (!cause.isEmpty())
         text += u'\n' + cause;
     m_platform.messages.ShowMessage(this, text);

@@ -11,9 +11,9 @@
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
-#include <QButtonGroup>
 #include <QRadioButton>
 
 #include <QSignalBlocker>
@@ -25,15 +25,9 @@ namespace lumarc {
 
 namespace {
 
-void ShowCheck(QCheckBox* check, quint8 value)
-{
-    check->setChecked(value == 1);
-}
+void ShowCheck(QCheckBox* check, quint8 value) { check->setChecked(value == 1); }
 
-quint8 TakeCheck(const QCheckBox* check)
-{
-    return check->isChecked() ? 1 : 0;
-}
+quint8 TakeCheck(const QCheckBox* check) { return check->isChecked() ? 1 : 0; }
 
 // A radio group's buttons carry their item index as Tag, which becomes
 // their id in the group.
@@ -60,10 +54,7 @@ quint8 TakeRadio(const QButtonGroup* group, quint8 previous)
     return id >= 0 ? quint8(id) : previous;
 }
 
-void ShowCombo(QComboBox* combo, quint8 value)
-{
-    combo->setCurrentIndex(value < combo->count() ? int(value) : -1);
-}
+void ShowCombo(QComboBox* combo, quint8 value) { combo->setCurrentIndex(value < combo->count() ? int(value) : -1); }
 
 // A list without a selection keeps the setting it showed last.
 quint8 TakeCombo(const QComboBox* combo, quint8 previous)
@@ -90,10 +81,10 @@ void TMainForm::SettingsToControls()
     // runs, which leaves the command line as it is.
     std::vector<QSignalBlocker> quiet;
     for (QObject* control : std::initializer_list<QObject*>{
-             ui->FrameSkipSpin, ui->AutoFrameSkipCheck, ui->Player1DeviceCombo, ui->Player2DeviceCombo,
-             ui->ExecuteSpin, ui->VideoModeGroup, ui->SoundCheck, ui->SoundRateGroup, ui->StereoCheck,
-             ui->DisableGUICheck, ui->ScanlinesCheck, ui->InterpolationCheck, ui->EnterSkipCheck, ui->Force8bitCheck,
-             ui->SaveDirEdit, ui->GameDirEdit, ui->CopyMethodCombo, ui->NewGfxCheck, ui->KAVROCmdLineEdit})
+             ui->FrameSkipSpin, ui->AutoFrameSkipCheck, ui->Player1DeviceCombo, ui->Player2DeviceCombo, ui->ExecuteSpin,
+             ui->VideoModeGroup, ui->SoundCheck, ui->SoundRateGroup, ui->StereoCheck, ui->DisableGUICheck,
+             ui->ScanlinesCheck, ui->InterpolationCheck, ui->EnterSkipCheck, ui->Force8bitCheck, ui->SaveDirEdit,
+             ui->GameDirEdit, ui->CopyMethodCombo, ui->NewGfxCheck, ui->KAVROCmdLineEdit})
         quiet.emplace_back(control);
 
     const EmulatorSettingsRecord& s = m_state.EmulatorSettings;
@@ -149,28 +140,27 @@ QString TMainForm::EmulatorDirectory() const
     return lumarc::EmulatorDirectory(ui->KavroDirEdit->text(), m_platform.application.ExeName());
 }
 
-void TMainForm::ReadConfigButtonClick()
-{
-    ReadConfig(WithTrailingSeparator(EmulatorDirectory()));
-}
+void TMainForm::ReadConfigButtonClick() { ReadConfig(WithTrailingSeparator(EmulatorDirectory())); }
 
 void TMainForm::ReadConfig(const QString& directory)
 {
     const QString file = ConfigFilePath(directory);
 
     if (!QFileInfo(directory).isDir()) {
-        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle, MsgButtons::YesNo,
-                                           MsgIcon::Question) != mrYes)
+        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle,
+                                           MsgButtons::YesNo, MsgIcon::Question)
+            != mrYes)
             return;
         if (!QDir().mkdir(directory)) {
-            m_platform.messages.MessageBox(this, FmtLoadStr(StringId::DirectoryNotCreated, directory), m_state.AppTitle, MsgButtons::Ok,
-                                           MsgIcon::Error);
+            m_platform.messages.MessageBox(this, FmtLoadStr(StringId::DirectoryNotCreated, directory), m_state.AppTitle,
+                                           MsgButtons::Ok, MsgIcon::Error);
             return;
         }
     }
     if (!QFileInfo::exists(file)) {
-        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateFile, file), m_state.AppTitle, MsgButtons::YesNo,
-                                           MsgIcon::Question) != mrYes)
+        if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateFile, file), m_state.AppTitle,
+                                           MsgButtons::YesNo, MsgIcon::Question)
+            != mrYes)
             return;
         CreateEmptyFile(file);
     }
@@ -186,8 +176,9 @@ void TMainForm::ApplyButtonClick()
     const QString file = ConfigFilePath(EmulatorDirectory());
 
     if (QFileInfo::exists(file)
-        && m_platform.messages.MessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), m_state.AppTitle, MsgButtons::YesNo,
-                                          MsgIcon::Question) != mrYes)
+        && m_platform.messages.MessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), m_state.AppTitle,
+                                          MsgButtons::YesNo, MsgIcon::Question)
+            != mrYes)
         return;
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one

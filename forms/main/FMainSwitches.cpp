@@ -15,20 +15,11 @@ namespace lumarc {
 namespace {
 constexpr int kSwitchCount = 12;
 
-QString SwitchCheckName(int n)
-{
-    return QStringLiteral("SwitchCheck") + QString::number(n);
-}
+QString SwitchCheckName(int n) { return QStringLiteral("SwitchCheck") + QString::number(n); }
 
-QString SwitchOf(int n)
-{
-    return u'-' + QLatin1String(SwitchLetters[std::size_t(n)]);
-}
+QString SwitchOf(int n) { return u'-' + QLatin1String(SwitchLetters[std::size_t(n)]); }
 
-QString GammaSwitch(int position)
-{
-    return QStringLiteral("-g ") + QString::number(position);
-}
+QString GammaSwitch(int position) { return QStringLiteral("-g ") + QString::number(position); }
 
 void SetTextIfChanged(QLineEdit& edit, const QString& text)
 {

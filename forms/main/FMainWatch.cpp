@@ -63,10 +63,7 @@ void TMainForm::ConnectWatchHandlers()
     connect(m_configWatch, &ConfigFileWatch::ChangedOutside, this, GuardedSlot(this, &TMainForm::ConfigFileChanged));
 }
 
-void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content)
-{
-    m_configWatch->Track(file, content);
-}
+void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content) { m_configWatch->Track(file, content); }
 
 void TMainForm::ConfigFileChanged()
 {
@@ -117,9 +114,9 @@ void TMainForm::WaitForClose(QWidget* blocker)
     new HideWatch(blocker, [form = QPointer<TMainForm>(this)] {
         if (form) {
             QTimer::singleShot(0, form, GuardedSlot(form.get(), [form = form.get()] {
-                form->m_questionBlocker = nullptr;
-                form->AskAboutConfigChange();
-            }));
+                                   form->m_questionBlocker = nullptr;
+                                   form->AskAboutConfigChange();
+                               }));
         }
     });
 }

@@ -2,11 +2,11 @@
 
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
+#include "forms/StringTable.h"
 #include "forms/main/FMain.h"
-#include "widgets/AppFont.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
-#include "forms/StringTable.h"
+#include "widgets/AppFont.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -22,7 +22,8 @@ bool HasRemovalSwitch(const QStringList& arguments)
 bool RunRemovalPath(Platform& platform, const QString& appTitle)
 {
     if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle, MsgButtons::YesNo,
-                                     MsgIcon::None) != mrYes)
+                                     MsgIcon::None)
+        != mrYes)
         return false;
     bool removed = false;
     // A store that cannot be read or written is reported with its reason.

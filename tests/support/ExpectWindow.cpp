@@ -56,9 +56,8 @@ WindowExpectation::WindowExpectation(const char* className, std::function<bool(Q
     QObject::connect(&m_deadline, &QTimer::timeout, [this] {
         if (m_state != State::Waiting)
             return;
-        QString why = QStringLiteral("no %1 was shown within %2 ms")
-                          .arg(QString::fromLatin1(m_className))
-                          .arg(m_timeoutMs);
+        QString why =
+            QStringLiteral("no %1 was shown within %2 ms").arg(QString::fromLatin1(m_className)).arg(m_timeoutMs);
         const QStringList closed = CloseBlockingWindows();
         if (!closed.isEmpty())
             why += QStringLiteral("; closed the open ") + closed.join(QStringLiteral(", "));
@@ -70,10 +69,7 @@ WindowExpectation::WindowExpectation(const char* className, std::function<bool(Q
 
 WindowExpectation::~WindowExpectation() = default;
 
-const char* WindowExpectation::Failure() const
-{
-    return m_failure.constData();
-}
+const char* WindowExpectation::Failure() const { return m_failure.constData(); }
 
 bool WindowExpectation::Wait()
 {

@@ -29,8 +29,8 @@ QStringList CloseBlockingWindows();
 // The part of ExpectWindow that does not depend on the window's class.
 class WindowExpectation {
 public:
-    WindowExpectation(const char* className, std::function<bool(QWidget*)> matches,
-                      std::function<void(QWidget*)> act, int timeoutMs);
+    WindowExpectation(const char* className, std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act,
+                      int timeoutMs);
     ~WindowExpectation();
     WindowExpectation(const WindowExpectation&) = delete;
     WindowExpectation& operator=(const WindowExpectation&) = delete;
@@ -67,15 +67,14 @@ private:
 // none is open, a visible top-level window. act runs once, with the
 // window, from the event loop of the call that waits on it; it should end
 // the window (accept, reject, close) as the user would.
-template <class T>
-class ExpectWindow : public WindowExpectation {
+template <class T> class ExpectWindow : public WindowExpectation {
 public:
     using Action = std::function<void(T&)>;
 
     explicit ExpectWindow(Action act, int timeoutMs = kWindowTimeoutMs)
         : WindowExpectation(
-              T::staticMetaObject.className(), [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
-              [act = std::move(act)](QWidget* w) { act(*static_cast<T*>(w)); }, timeoutMs)
+            T::staticMetaObject.className(), [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+            [act = std::move(act)](QWidget* w) { act(*static_cast<T*>(w)); }, timeoutMs)
     {
     }
 };

@@ -56,26 +56,18 @@ TMainForm& MainWindow::Restart()
     return Start();
 }
 
-void UseProgramFont()
-{
-    ApplyApplicationFont(*qApp);
-}
+void UseProgramFont() { ApplyApplicationFont(*qApp); }
 
-QString LumarcKey()
-{
-    return QStringLiteral("Software\\Lumarc");
-}
+QString LumarcKey() { return QStringLiteral("Software\\Lumarc"); }
 
-void StoreRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name,
-                         const QString& value)
+void StoreRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name, const QString& value)
 {
     const std::unique_ptr<IRegistrySession> session = platform.registry->Open();
     session->WriteString(keyPath, name, value);
     session->Commit();
 }
 
-std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QString& keyPath,
-                                            const QString& name)
+std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name)
 {
     return platform.registry->Open()->ReadString(keyPath, name);
 }
@@ -85,9 +77,6 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text)
     WriteAll(platform.RegistryFilePath(), text);
 }
 
-QByteArray RegistryFileBytes(ScriptedPlatform& platform)
-{
-    return ReadAll(platform.RegistryFilePath());
-}
+QByteArray RegistryFileBytes(ScriptedPlatform& platform) { return ReadAll(platform.RegistryFilePath()); }
 
 } // namespace lumarc::test

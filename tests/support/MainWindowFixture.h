@@ -17,8 +17,7 @@ namespace lumarc::test {
 
 // The child of that name and type; a missing control ends the test run, as
 // a form without it is broken.
-template <class T>
-T* Child(const QObject* parent, const QString& name)
+template <class T> T* Child(const QObject* parent, const QString& name)
 {
     T* child = parent->findChild<T*>(name);
     if (!child)
@@ -59,11 +58,7 @@ struct MainWindow {
     TMainForm& Restart();
 
     TMainForm* operator->() const { return form.get(); }
-    template <class T>
-    T* Child(const QString& name) const
-    {
-        return test::Child<T>(form.get(), name);
-    }
+    template <class T> T* Child(const QString& name) const { return test::Child<T>(form.get(), name); }
 };
 
 // The application font the program uses (call once, in initTestCase).
@@ -72,11 +67,9 @@ void UseProgramFont();
 // Lumarc's key, "Software\Lumarc".
 QString LumarcKey();
 // Writes string values into the scripted registry and saves it.
-void StoreRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name,
-                         const QString& value);
+void StoreRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name, const QString& value);
 // A string value of the scripted registry; nullopt when missing.
-std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QString& keyPath,
-                                            const QString& name);
+std::optional<QString> StoredRegistryString(ScriptedPlatform& platform, const QString& keyPath, const QString& name);
 // Replaces the registry file with the text (REGEDIT4 format).
 void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text);
 // The bytes of the registry file.

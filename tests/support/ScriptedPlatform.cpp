@@ -30,10 +30,7 @@ ScriptedPlatform::~ScriptedPlatform()
         qunsetenv("XDG_CONFIG_HOME");
 }
 
-QString ScriptedPlatform::RegistryFilePath() const
-{
-    return RegistryFileStore::DefaultPath();
-}
+QString ScriptedPlatform::RegistryFilePath() const { return RegistryFileStore::DefaultPath(); }
 
 QList<Asked> ScriptedPlatform::AskedOf(const QString& kind) const
 {

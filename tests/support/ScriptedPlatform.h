@@ -18,20 +18,24 @@ namespace lumarc::test {
 inline const QString kAppTitle = QStringLiteral("Lumarc");
 
 struct Asked {
-    QString kind;      // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
-    QString text;      // message text, input prompt, browse title
-    QString caption;   // message / input caption
+    QString kind;    // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
+    QString text;    // message text, input prompt, browse title
+    QString caption; // message / input caption
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
-    QString value;     // the value / file name handed in
+    QString value; // the value / file name handed in
     OpenDialogOptions options;
-    QString program;   // Start
+    QString program; // Start
     QStringList arguments;
     QStringList selected; // Browse: paths selected in the tree while it was open
 };
 
-class ScriptedPlatform final : public IMessageBoxes, public IInputBox, public IFileOpenDialog,
-                               public IFolderDialogs, public IProcessStarter, public IApplication {
+class ScriptedPlatform final : public IMessageBoxes,
+                               public IInputBox,
+                               public IFileOpenDialog,
+                               public IFolderDialogs,
+                               public IProcessStarter,
+                               public IApplication {
 public:
     ScriptedPlatform();
     ~ScriptedPlatform() override;

@@ -135,10 +135,10 @@ bool RunXTool(const QString& program, const QStringList& arguments)
     if (!QTest::qVerify(finished, "finished", qPrintable(command + QStringLiteral(" did not finish")), __FILE__,
                         __LINE__))
         return false;
-    return QTest::qVerify(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, "succeeded",
-                          qPrintable(command + QStringLiteral(" failed: ") +
-                                     QString::fromLocal8Bit(process.readAllStandardError())),
-                          __FILE__, __LINE__);
+    return QTest::qVerify(
+        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, "succeeded",
+        qPrintable(command + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError())),
+        __FILE__, __LINE__);
 }
 
 } // namespace lumarc::test
