@@ -98,6 +98,18 @@ bool ShowWithFocus(TJoyMapDialog& dialog, int slot)
     return QApplication::focusWidget() == Slot(dialog, slot);
 }
 
+// A scripted platform whose pad service is the fake, with these pads plugged in.
+struct PadPlatform {
+    explicit PadPlatform(const QStringList& names = {})
+    {
+        pads.names = names;
+        platform.gamepads = &pads;
+    }
+    ScriptedPlatform scripted;
+    FakeGamepads pads;
+    Platform platform = scripted.platform();
+};
+
 const QStringList kDefaultShown = {"None",      "None",      "Button #1", "Button #3",
                                    "Button #2", "Button #4", "Button #5", "Button #6"};
 
@@ -142,11 +154,8 @@ void TestJoyMapPads::buttonFillsFocusedSlot()
     QFETCH(QString, shown);
     QFETCH(QString, focusAfter);
 
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    pads.names = {"Test Pad"};
-    platform.gamepads = &pads;
+    PadPlatform rig({u"Test Pad"_qs});
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, slot));
 
@@ -165,11 +174,8 @@ void TestJoyMapPads::buttonFillsFocusedSlot()
 // changes nothing; OK stores the map.
 void TestJoyMapPads::bindAllEightInOrder()
 {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    pads.names = {"Test Pad"};
-    platform.gamepads = &pads;
+    PadPlatform rig({u"Test Pad"_qs});
+    auto& [scripted, pads, platform] = rig;
     QByteArray joyMap = kDefaultJoyMap;
 
     QStringList seen;
@@ -202,11 +208,8 @@ void TestJoyMapPads::bindAllEightInOrder()
 // focus where it is.
 void TestJoyMapPads::typingStillWorks()
 {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    pads.names = {"Test Pad"};
-    platform.gamepads = &pads;
+    PadPlatform rig({u"Test Pad"_qs});
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 2));
     QVERIFY(dialog.ListeningToPads());
@@ -223,11 +226,8 @@ void TestJoyMapPads::typingStillWorks()
 // while another window is active, even in a slot edit of its own.
 void TestJoyMapPads::pressElsewhereIsIgnored()
 {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    pads.names = {"Test Pad"};
-    platform.gamepads = &pads;
+    PadPlatform rig({u"Test Pad"_qs});
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 2));
 
@@ -275,11 +275,8 @@ void TestJoyMapPads::statusFollowsPads()
     QFETCH(QString, before);
     QFETCH(QString, after);
 
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    pads.names = atOpen;
-    platform.gamepads = &pads;
+    PadPlatform rig(atOpen);
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 0));
     QCOMPARE(Status(dialog), before);
@@ -298,12 +295,9 @@ void TestJoyMapPads::statusFollowsPads()
 // line's place, left of OK; the tip holds it in full.
 void TestJoyMapPads::longPadNamesFitOneLine()
 {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
     const QString name = u"Very Long Manufacturer Name Wireless Controller With Motion Sensors Deluxe"_qs;
-    pads.names = {name};
-    platform.gamepads = &pads;
+    PadPlatform rig({name});
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(ShowWithFocus(dialog, 0));
 
@@ -356,10 +350,8 @@ void TestJoyMapPads::withoutPads()
 // looks stop; showing it again opens them anew.
 void TestJoyMapPads::readOnlyWhileShown()
 {
-    ScriptedPlatform scripted;
-    Platform platform = scripted.platform();
-    FakeGamepads pads;
-    platform.gamepads = &pads;
+    PadPlatform rig;
+    auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QTest::qWait(30);
     QCOMPARE(pads.opened, 0);
