@@ -1,10 +1,8 @@
 #include "core/ConfigFileWatch.h"
 
 #include <QCryptographicHash>
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace lumarc {
 
@@ -12,33 +10,33 @@ namespace {
 
 QByteArray Digest(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
-// The digest of the file's bytes; nothing when it is missing or cannot be
-// read (a writer may hold it for a moment; its next write is seen again).
-std::optional<QByteArray> FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return hash.result();
-}
+// File times advance in steps of a few milliseconds: a file written within
+// the last second may be written again with the same stamp, so its stamp
+// says nothing yet.
+constexpr qint64 kStampSettledNs = 1000LL * 1000 * 1000;
 
 } // namespace
 
-ConfigFileWatch::ConfigFileWatch(QObject* parent) : QObject(parent)
+ConfigFileWatch::ConfigFileWatch(QObject* parent, std::chrono::milliseconds quietTime) : QObject(parent)
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(kQuietMs);
+    m_quiet.setInterval(quietTime);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &ConfigFileWatch::Touched);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ConfigFileWatch::Touched);
-    connect(&m_quiet, &QTimer::timeout, this, &ConfigFileWatch::Settled);
+    connect(&m_quiet, &QTimer::timeout, this, &ConfigFileWatch::Settle);
+}
+
+void ConfigFileWatch::SetQuietTime(std::chrono::milliseconds quietTime)
+{
+    m_quiet.setInterval(quietTime);
+    if (m_quiet.isActive())
+        m_quiet.start();
 }
 
 void ConfigFileWatch::Track(const QString& path, QByteArrayView content)
 {
-    m_known = Digest(content);
+    m_knownDigest = Digest(content);
+    m_knownSize = content.size();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (absolute != m_path) {
         if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
@@ -46,23 +44,55 @@ void ConfigFileWatch::Track(const QString& path, QByteArrayView content)
         m_path = absolute;
         m_directory = QFileInfo(absolute).absolutePath();
     }
+    const FileStamp stamp = StampOf(m_path);
+    Know(stamp.size == m_knownSize ? stamp : FileStamp{});
     Rewatch();
 }
 
-bool ConfigFileWatch::Changed() const
+void ConfigFileWatch::Know(const FileStamp& stamp)
+{
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000 * 1000;
+    // A later write sets the modification time anew, so a time older than one
+    // step of the clock tells every such write apart.
+    const bool settled = stamp.regular && nowNs - stamp.modifiedNs > kStampSettledNs;
+    m_knownStamp = settled ? stamp : FileStamp{};
+}
+
+bool ConfigFileWatch::Changed()
 {
     if (m_path.isEmpty())
         return false;
-    const std::optional<QByteArray> digest = FileDigest(m_path);
-    return digest && *digest != m_known;
+    const FileStamp stamp = StampOf(m_path);
+    if (!stamp.regular)
+        return false; // gone, or nothing that can be read as a file
+    if (stamp == m_knownStamp)
+        return false;
+    if (stamp.size != m_knownSize)
+        return true;
+    ++m_contentReads;
+    const WholeFileRead read = ReadWholeFile(m_path);
+    if (!read.error.isEmpty())
+        return false; // a writer may hold it for a moment; its next write is seen again
+    if (Digest(read.bytes) != m_knownDigest)
+        return true;
+    Know(stamp);
+    return false;
 }
 
 void ConfigFileWatch::AcceptCurrent()
 {
     if (m_path.isEmpty())
         return;
-    if (const std::optional<QByteArray> digest = FileDigest(m_path))
-        m_known = *digest;
+    const FileStamp stamp = StampOf(m_path);
+    if (!stamp.regular)
+        return;
+    ++m_contentReads;
+    const WholeFileRead read = ReadWholeFile(m_path);
+    if (!read.error.isEmpty())
+        return;
+    m_knownDigest = Digest(read.bytes);
+    m_knownSize = read.bytes.size();
+    Know(stamp.size == m_knownSize ? stamp : FileStamp{});
 }
 
 void ConfigFileWatch::Touched()
@@ -71,8 +101,9 @@ void ConfigFileWatch::Touched()
     m_quiet.start(); // each event starts the quiet time again
 }
 
-void ConfigFileWatch::Settled()
+void ConfigFileWatch::Settle()
 {
+    m_quiet.stop();
     Rewatch();
     if (Changed())
         Q_EMIT ChangedOutside();

@@ -2,10 +2,10 @@
 
 #include "core/Errors.h"
 #include "core/TextRules.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -200,13 +200,10 @@ QByteArray ConfigLineList::Text() const
 
 void ConfigLineList::LoadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileOpenError(CannotOpen(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileOpenError(CannotOpen(path, file.errorString()));
-    SplitText(std::move(bytes));
+    WholeFileRead read = ReadWholeFile(path);
+    if (!read.error.isEmpty())
+        throw FileOpenError(CannotOpen(path, read.error));
+    SplitText(std::move(read.bytes));
 }
 
 void ConfigLineList::SaveToFile(const QString& path) const
@@ -216,20 +213,9 @@ void ConfigLineList::SaveToFile(const QString& path) const
         && (!(existing.permissions() & QFileDevice::WriteOwner) || !existing.isWritable())) {
         throw FileCreateError(CannotCreate(path, QStringLiteral("The file is write-protected.")));
     }
-    // The lines go to a temporary file beside the old one, which replaces it
-    // only once everything has been written; a failure leaves the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileCreateError(CannotCreate(path, file.errorString()));
-    WriteText([&](const char* data, qsizetype size) {
-        if (file.write(data, size) != size) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw FileCreateError(CannotCreate(path, reason));
-        }
-    });
-    if (!file.commit())
-        throw FileCreateError(CannotCreate(path, file.errorString()));
+    const QString failure = SaveWholeFile(path, [this](const ByteSink& sink) { WriteText(sink); });
+    if (!failure.isEmpty())
+        throw FileCreateError(CannotCreate(path, failure));
 }
 
 bool ConfigLineList::LineMatchesKey(QByteArrayView line, QByteArrayView key)

@@ -43,12 +43,13 @@ public:
     QByteArrayView SourceText() const { return m_text; }
 
     // Replaces the lines with those of the file. Throws FileOpenError naming
-    // the file when it cannot be opened or read; the lines then stay.
+    // the file when it cannot be opened or read, is not a regular file or is
+    // larger than any configuration (see ReadWholeFile); the lines then stay.
     void LoadFromFile(const QString& path);
-    // Writes the lines to the file through a temporary file in the same
-    // directory that replaces the old one. Throws FileCreateError naming the
-    // file when it cannot be written; the old file then stays as it was. An
-    // existing file that is write-protected is refused.
+    // Writes the lines to the file by SaveWholeFile: every byte is on the disk
+    // before the new file replaces the old one. Throws FileCreateError naming
+    // the file and the cause when it cannot be written; the old file then
+    // stays as it was. An existing file that is write-protected is refused.
     void SaveToFile(const QString& path) const;
 
     // Index of the first line matching the key, or -1. A key matches a line

@@ -1,7 +1,10 @@
 // KAVRO.CFG changed by another program while the main window is open: the
 // question it brings, when it comes and when it does not. The file is
-// changed for real, in place or replaced by rename as editors save, and the
-// watch sees it through the file system.
+// changed for real, in place or replaced by rename as editors save. The
+// watch's quiet time is driven by the tests: it is set so long that it never
+// ends by itself, and the tests let it end (Look) when the writes are done,
+// so that "no question" is known without waiting. One test lets the file
+// system and the quiet time run by themselves.
 #include "core/ConfigFileWatch.h"
 #include "forms/dialogs/FFavorites.h"
 #include "support/ExpectWindow.h"
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace lumarc;
@@ -24,9 +28,9 @@ using namespace lumarc::test;
 namespace {
 
 const QString kQuestion = QStringLiteral("KAVRO.CFG was changed by another program.\n\nRead it again?");
-// Long enough for the watch to have settled on any change made before.
-constexpr int kSettleMs = ConfigFileWatch::kQuietMs * 5;
 constexpr int kTimeoutMs = 5000;
+// Never ends by itself within a test.
+constexpr std::chrono::hours kNever{1};
 
 enum class Change { InPlace, ByRename };
 
@@ -71,11 +75,15 @@ struct RunningWindow : MainWindow {
         if (!QTest::qWaitForWindowActive(form.get()))
             qFatal("the main window did not become active");
         form->ReadConfigButtonClick();
+        Watch()->SetQuietTime(kNever);
     }
     // The window goes before the directory whose file it watches.
     ~RunningWindow() { form.reset(); }
     QLineEdit* KavroDirEdit() const { return Child<QLineEdit>(QStringLiteral("KavroDirEdit")); }
     int FrameSkipShown() const { return Child<QSpinBox>(QStringLiteral("FrameSkipSpin"))->value(); }
+    ConfigFileWatch* Watch() const { return form->findChild<ConfigFileWatch*>(); }
+    // The quiet time ends now: the watch looks at the file.
+    void Look() const { Watch()->Settle(); }
     // The change questions asked so far.
     int Questions() const
     {
@@ -92,6 +100,8 @@ class TestConfigWatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void noticedByItself_data();
+    void noticedByItself();
     void changeAsksOnce_data();
     void changeAsksOnce();
     void noQuestion_data();
@@ -101,6 +111,29 @@ private Q_SLOTS:
     void waitsForTheUser();
     void followsTheFileRead();
 };
+
+void TestConfigWatch::noticedByItself_data()
+{
+    QTest::addColumn<Change>("how");
+    QTest::newRow("written in place") << Change::InPlace;
+    QTest::newRow("replaced by rename") << Change::ByRename;
+}
+
+void TestConfigWatch::noticedByItself()
+{
+    // The file system's word and the quiet time, running by themselves: a
+    // change asks, and so does a change written in place into the file that
+    // replaced the old one.
+    QFETCH(Change, how);
+    RunningWindow window;
+    window.Watch()->SetQuietTime(ConfigFileWatch::kDefaultQuietTime);
+    window.scripted.messageAnswers = {mrNo, mrNo};
+    ChangeFile(how, window.config, FrameSkipFile(7));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    WriteInPlace(window.config, FrameSkipFile(8));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 2, kTimeoutMs);
+    QCOMPARE(window.scripted.unscripted, QStringList());
+}
 
 void TestConfigWatch::changeAsksOnce_data()
 {
@@ -129,7 +162,8 @@ void TestConfigWatch::changeAsksOnce()
         QVERIFY(reader.open(QIODevice::ReadOnly));
 
     ChangeFile(how, window.config, FrameSkipFile(7));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    window.Look();
+    QCOMPARE(window.Questions(), 1);
     const Asked question = window.scripted.AskedOf(QStringLiteral("MessageBox")).last();
     QCOMPARE(question.caption, QStringLiteral("Lumarc"));
     QCOMPARE(question.buttons, MsgButtons::YesNo);
@@ -143,12 +177,12 @@ void TestConfigWatch::changeAsksOnce()
     // The change answered is not asked about again, not even when the file
     // is written once more with the same bytes ...
     WriteInPlace(window.config, FrameSkipFile(7));
-    QTest::qWait(kSettleMs);
+    window.Look();
     QCOMPARE(window.Questions(), 1);
-    // ... the next one is, also when written in place into the file that
-    // replaced the old one.
+    // ... the next one is.
     WriteInPlace(window.config, FrameSkipFile(8));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 2, kTimeoutMs);
+    window.Look();
+    QCOMPARE(window.Questions(), 2);
     QCOMPARE(window.scripted.unscripted, QStringList());
 }
 
@@ -182,15 +216,16 @@ void TestConfigWatch::noQuestion()
     } else {
         QVERIFY(QFile::remove(window.config));
         if (action == QLatin1String("delete and restore")) {
-            QTest::qWait(ConfigFileWatch::kQuietMs * 2);
+            window.Look();
             WriteInPlace(window.config, before);
         }
     }
 
-    QTest::qWait(kSettleMs);
+    window.Look();
     QCOMPARE(window.Questions(), 0);
-    // The watch still sees the file: a change by another program asks.
+    // The watch still sees the file by itself: a change by another program asks.
     window.scripted.messageAnswers = {mrNo};
+    window.Watch()->SetQuietTime(ConfigFileWatch::kDefaultQuietTime);
     WriteInPlace(window.config, FrameSkipFile(9));
     QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
 }
@@ -202,8 +237,9 @@ void TestConfigWatch::burstAsksOnce()
     window.scripted.messageAnswers = {mrYes};
     for (int n = 4; n <= 8; ++n)
         ChangeFile(n % 2 ? Change::ByRename : Change::InPlace, window.config, FrameSkipFile(n));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
-    QTest::qWait(kSettleMs);
+    window.Look();
+    QCOMPARE(window.Questions(), 1);
+    window.Look();
     QCOMPARE(window.Questions(), 1);
     QCOMPARE(window.FrameSkipShown(), 8); // the last write is read
 }
@@ -226,7 +262,7 @@ void TestConfigWatch::waitsForTheUser()
     int askedWhileBlocked = -1;
     const auto changeAndWait = [&] {
         ChangeFile(Change::ByRename, window.config, FrameSkipFile(6));
-        QTest::qWait(kSettleMs);
+        window.Look();
         askedWhileBlocked = window.Questions();
     };
 
@@ -258,7 +294,7 @@ void TestConfigWatch::waitsForTheUser()
     QCOMPARE(askedWhileBlocked, 0);
     QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
     QCOMPARE(window.FrameSkipShown(), 6);
-    QTest::qWait(kSettleMs);
+    window.Look();
     QCOMPARE(window.Questions(), 1);
 }
 
@@ -275,13 +311,14 @@ void TestConfigWatch::followsTheFileRead()
     QCOMPARE(window.FrameSkipShown(), 1);
 
     WriteInPlace(window.config, FrameSkipFile(4));
-    QTest::qWait(kSettleMs);
+    window.Look();
     QCOMPARE(window.Questions(), 0);
 
     window.scripted.messageAnswers = {mrYes};
     window.KavroDirEdit()->setText(window.emulator.path()); // not read yet
     ReplaceByRename(otherConfig, FrameSkipFile(2));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
+    window.Look();
+    QCOMPARE(window.Questions(), 1);
     QCOMPARE(window.FrameSkipShown(), 2);
 }
 

@@ -145,32 +145,53 @@ private Q_SLOTS:
         QCOMPARE(Entries(dir.path()), QStringList{FileName(store)});
     }
 
-    void fullDisk_data() { stores(); }
+    void fullDisk_data()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::addColumn<bool>("asUser");
+        // Files of the size users have: a few hundred bytes, far less than
+        // any write buffer, so that only a save that checks each step sees
+        // the full disk.
+        QTest::newRow("KAVRO.CFG, root") << Store::Config << false;
+        QTest::newRow("KAVRO.CFG, ordinary user") << Store::Config << true;
+        QTest::newRow("registry, root") << Store::Registry << false;
+        QTest::newRow("registry, ordinary user") << Store::Registry << true;
+    }
     void fullDisk()
     {
         QFETCH(Store, store);
+        QFETCH(bool, asUser);
         QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
         const QString mountPoint = dir.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkpath(mountPoint));
         const QString path = mountPoint + QLatin1Char('/') + FileName(store);
-        const QByteArray small = Expected(store, 10, 'a');
+        const QByteArray small = Expected(store, 6, 'a');
+        QVERIFY(small.size() > 200 && small.size() < 1000);
 
-        // A private 64 KiB file system, filled up after the old file is written.
+        // A private 64 KiB file system, filled up to the last byte after the
+        // old file is written; the new content has the same size.
         const int result = InChild([&]() -> int {
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0777") != 0)
                 return EnvironmentMissing;
-            if (TrySave(store, path, 10, 'a') != Succeeded)
+            if (TrySave(store, path, 6, 'a') != Succeeded)
                 return FailedOtherwise;
+            if (asUser && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+                return EnvironmentMissing;
             {
                 QFile filler(mountPoint + QStringLiteral("/filler"));
-                if (!filler.open(QIODevice::WriteOnly))
+                if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                     return EnvironmentMissing;
-                const QByteArray block(4096, 'x');
-                while (filler.write(block) == block.size() && filler.flush()) {
+                for (qint64 block = 4096; block > 0; block /= 2) {
+                    const QByteArray bytes(block, 'x');
+                    while (filler.write(bytes) == bytes.size()) {
+                    }
                 }
             }
-            const int saved = TrySave(store, path, 2000, 'b');
+            if (asUser && (setgid(65534) != 0 || setuid(65534) != 0))
+                return EnvironmentMissing;
+            const int saved = TrySave(store, path, 6, 'b');
             if (ReadAll(path) != small)
                 return 20; // the old file was damaged
             QStringList left = Entries(mountPoint);
@@ -229,20 +250,29 @@ private Q_SLOTS:
         QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("KAVRO.CFG")});
     }
 
-    void directoryWithoutWritePermission_data() { stores(); }
+    void directoryWithoutWritePermission_data()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::newRow("KAVRO.CFG the user may write") << Store::Config << true;
+        QTest::newRow("registry the user may write") << Store::Registry << true;
+        QTest::newRow("KAVRO.CFG the user may not write") << Store::Config << false;
+    }
     void directoryWithoutWritePermission()
     {
-        // The file itself may be written, but no temporary file can be made
-        // beside it. Root bypasses permissions, so the child then becomes an
-        // ordinary user.
+        // No temporary file can be made beside the file (an emulator that
+        // root installed, a shared folder): a file the user may write is
+        // written in place, and one the user may not is refused, naming it.
+        // Root bypasses permissions, so the child becomes an ordinary user.
         QFETCH(Store, store);
+        QFETCH(bool, fileWritable);
         QTemporaryDir dir;
         const QString locked = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(locked));
         const QString path = locked + QLatin1Char('/') + FileName(store);
         Save(store, path, 10, 'a');
         const QByteArray old = ReadAll(path);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(fileWritable ? 0x6666 : 0x6444)));
         QVERIFY(QFile::setPermissions(locked,
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                           | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
@@ -251,14 +281,51 @@ private Q_SLOTS:
         const int result = InChild([&]() -> int {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 return EnvironmentMissing;
-            return TrySave(store, path, 10, 'b');
+            return TrySave(store, path, 12, 'b');
         });
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions(0x7700)));
         if (result == EnvironmentMissing)
             QSKIP("cannot become an ordinary user here");
-        QCOMPARE(result, int(FailedNamingFile));
-        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(result, int(fileWritable ? Succeeded : FailedNamingFile));
+        QCOMPARE(ReadAll(path), fileWritable ? Expected(store, 12, 'b') : old);
         QCOMPARE(Entries(locked), QStringList{FileName(store)});
+    }
+
+    void inPlaceOnFullDisk()
+    {
+        // Written in place on a full disk: the room is asked for before a
+        // byte is written, so the old file stays whole.
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        const QString mountPoint = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QString path = mountPoint + QStringLiteral("/KAVRO.CFG");
+        const QByteArray small = Expected(Store::Config, 6, 'a');
+        const int result = InChild([&]() -> int {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+                return EnvironmentMissing;
+            if (TrySave(Store::Config, path, 6, 'a') != Succeeded
+                || chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+                return EnvironmentMissing;
+            {
+                QFile filler(mountPoint + QStringLiteral("/filler"));
+                if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    return EnvironmentMissing;
+                for (qint64 block = 4096; block > 0; block /= 2) {
+                    const QByteArray bytes(block, 'x');
+                    while (filler.write(bytes) == bytes.size()) {
+                    }
+                }
+            }
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return EnvironmentMissing;
+            const int saved = TrySave(Store::Config, path, 200, 'b'); // far more than is free
+            return ReadAll(path) == small ? saved : 20;
+        });
+        if (result == EnvironmentMissing)
+            QSKIP("no private tmpfs mount here (needs root)");
+        QCOMPARE(result, int(FailedNamingFile));
     }
 
     void killedDuringSaves_data() { stores(); }

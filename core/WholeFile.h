@@ -1,0 +1,64 @@
+#pragma once
+// Whole files read and written safely: the configuration and the launcher's
+// registry file. A read never blocks on a special file and never takes more
+// than a bound; a save proves that every byte reached the disk before it
+// replaces the old file, and leaves the old file as it was when it fails.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace lumarc {
+
+// The largest file read whole: far above any real configuration (a file of
+// a million setting lines is 26 MB).
+inline constexpr qint64 kMaxWholeFileBytes = 64 * 1024 * 1024;
+
+struct WholeFileRead {
+    QByteArray bytes;
+    // Why the file could not be read, as one sentence; empty when it was.
+    QString error;
+};
+
+// Reads the file at path (a link is followed) when it is a regular file of at
+// most maxBytes. A FIFO, a device, a socket or a directory is refused without
+// waiting for a writer, and so is a larger file, before anything is read.
+WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes = kMaxWholeFileBytes);
+
+// What a save writes: it calls the sink with the bytes, in pieces.
+using ByteSink = std::function<void(const char*, qsizetype)>;
+using ByteSource = std::function<void(const ByteSink&)>;
+
+// Replaces the contents of the file at path with the bytes that source hands
+// to its sink, and answers why it could not, as one sentence (empty when the
+// save went through).
+//
+// The bytes go unbuffered to a new file beside the old one, which is synced
+// and closed, each step checked, and only then renamed over the old file;
+// the directory is synced after. A link is followed, so the file it points to
+// is replaced and the link stays; the old file's permissions and owner are
+// kept. Where no file can be made beside it (a folder the user may not write)
+// the file is written in place instead: its room is reserved first, and a
+// write that fails halfway puts the old bytes back. On failure the old file is
+// byte for byte as it was and no temporary file is left.
+QString SaveWholeFile(const QString& path, const ByteSource& source);
+QString SaveWholeFile(const QString& path, QByteArrayView bytes);
+
+// What the file system says of a file, to tell cheaply whether it may have
+// changed. Equal stamps: the same file, untouched.
+struct FileStamp {
+    bool exists = false;
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at path, a link followed; never opens the file.
+FileStamp StampOf(const QString& path);
+
+} // namespace lumarc
