@@ -2,11 +2,11 @@
 
 #include "core/Errors.h"
 #include "core/RegistryDocument.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace lumarc {
@@ -75,14 +75,8 @@ public:
         const QFileInfo info(m_path);
         if (!QDir().mkpath(info.absolutePath()))
             fail(QStringLiteral("its directory cannot be created."));
-        QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly))
-            fail(file.errorString());
-        const QByteArray text = m_document.Serialize();
-        if (file.write(text) != text.size())
-            fail(file.errorString());
-        if (!file.commit())
-            fail(file.errorString());
+        if (const QString failure = SaveWholeFile(m_path, m_document.Serialize()); !failure.isEmpty())
+            fail(failure);
         m_dirty = false;
     }
 
@@ -108,15 +102,12 @@ QString RegistryFileStore::DefaultPath()
 
 std::unique_ptr<IRegistrySession> RegistryFileStore::Open()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_path))
         return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
-    if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, file.errorString()));
-    return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(text, m_path));
+    const WholeFileRead read = ReadWholeFile(m_path);
+    if (!read.error.isEmpty())
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, read.error));
+    return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(read.bytes, m_path));
 }
 
 } // namespace lumarc
