@@ -48,11 +48,12 @@ private:
     int m_fd;
 };
 
-// 0, or the error of the first write that failed.
-int WriteAll(int fd, const char* data, qsizetype size)
+// 0, or the error of the first write that failed. With an offset, the bytes
+// go there (pwrite) instead of to the file position.
+int WriteAll(int fd, const char* data, qsizetype size, off_t* offset = nullptr)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
+        const ssize_t written = offset ? ::pwrite(fd, data, size_t(size), *offset) : ::write(fd, data, size_t(size));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -62,27 +63,16 @@ int WriteAll(int fd, const char* data, qsizetype size)
             return EIO;
         data += written;
         size -= written;
+        if (offset)
+            *offset += written;
     }
     return 0;
 }
 
-int PositionedWriteAll(int fd, const char* data, qsizetype size)
+int WriteAllAtStart(int fd, const char* data, qsizetype size)
 {
     off_t offset = 0;
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return 0;
+    return WriteAll(fd, data, size, &offset);
 }
 
 qint64 Nanoseconds(const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
@@ -114,14 +104,14 @@ QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
             return Reason(reserved);
     }
-    int error = PositionedWriteAll(fd.get(), bytes.constData(), bytes.size());
+    int error = WriteAllAtStart(fd.get(), bytes.constData(), bytes.size());
     if (error == 0 && ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
         error = errno;
     if (error == 0 && ::fdatasync(fd.get()) != 0)
         error = errno;
     if (error != 0) {
         // Best effort: the old bytes fit where they stood.
-        if (PositionedWriteAll(fd.get(), old.bytes.constData(), old.bytes.size()) == 0
+        if (WriteAllAtStart(fd.get(), old.bytes.constData(), old.bytes.size()) == 0
             && ::ftruncate(fd.get(), off_t(old.bytes.size())) == 0) {
             ::fdatasync(fd.get());
         }

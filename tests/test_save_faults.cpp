@@ -103,6 +103,28 @@ QString FileName(Store store)
     return store == Store::Config ? QStringLiteral("KAVRO.CFG") : QStringLiteral("registry.reg");
 }
 
+// In the child: a private 64 KiB tmpfs at the mount point with the mode of
+// its root.
+bool MountSmallDisk(const QString& mountPoint, const char* options)
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, options) == 0;
+}
+
+// Fills the disk at the mount point up to its last byte.
+bool FillUp(const QString& mountPoint)
+{
+    QFile filler(mountPoint + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (qint64 block = 4096; block > 0; block /= 2) {
+        const QByteArray bytes(block, 'x');
+        while (filler.write(bytes) == bytes.size()) {
+        }
+    }
+    return true;
+}
+
 QStringList Entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -172,23 +194,12 @@ private Q_SLOTS:
         // A private 64 KiB file system, filled up to the last byte after the
         // old file is written; the new content has the same size.
         const int result = InChild([&]() -> int {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+            if (!MountSmallDisk(mountPoint, "size=64k,mode=0777"))
                 return EnvironmentMissing;
             if (TrySave(store, path, 6, 'a') != Succeeded)
                 return FailedOtherwise;
-            if (asUser && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+            if ((asUser && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) || !FillUp(mountPoint))
                 return EnvironmentMissing;
-            {
-                QFile filler(mountPoint + QStringLiteral("/filler"));
-                if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                    return EnvironmentMissing;
-                for (qint64 block = 4096; block > 0; block /= 2) {
-                    const QByteArray bytes(block, 'x');
-                    while (filler.write(bytes) == bytes.size()) {
-                    }
-                }
-            }
             if (asUser && (setgid(65534) != 0 || setuid(65534) != 0))
                 return EnvironmentMissing;
             const int saved = TrySave(store, path, 6, 'b');
@@ -302,22 +313,11 @@ private Q_SLOTS:
         const QString path = mountPoint + QStringLiteral("/KAVRO.CFG");
         const QByteArray small = Expected(Store::Config, 6, 'a');
         const int result = InChild([&]() -> int {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            if (!MountSmallDisk(mountPoint, "size=64k,mode=0755"))
                 return EnvironmentMissing;
             if (TrySave(Store::Config, path, 6, 'a') != Succeeded
-                || chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+                || chown(QFile::encodeName(path).constData(), 65534, 65534) != 0 || !FillUp(mountPoint))
                 return EnvironmentMissing;
-            {
-                QFile filler(mountPoint + QStringLiteral("/filler"));
-                if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                    return EnvironmentMissing;
-                for (qint64 block = 4096; block > 0; block /= 2) {
-                    const QByteArray bytes(block, 'x');
-                    while (filler.write(bytes) == bytes.size()) {
-                    }
-                }
-            }
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 return EnvironmentMissing;
             const int saved = TrySave(Store::Config, path, 200, 'b'); // far more than is free
