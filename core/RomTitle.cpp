@@ -1,5 +1,7 @@
 #include "core/RomTitle.h"
 
+#include "core/TextEdge.h"
+
 #include <QFile>
 
 #include <array>
@@ -42,7 +44,7 @@ QString TitleOf(const char* bytes, qint64 count)
     qsizetype length = 0;
     while (length < count && bytes[length] != '\0')
         ++length;
-    return QString::fromLatin1(bytes, length);
+    return TextFromWindows1252(QByteArrayView(bytes, length));
 }
 
 // Printable ASCII from the first byte on, then nothing but zero bytes as padding.

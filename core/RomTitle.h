@@ -9,7 +9,7 @@ inline constexpr qint64 kRomTitleOffset = 33216; // 512-byte copier header + 327
 inline constexpr qint64 kRomTitleLength = 21;
 
 // The internal title of a ROM image, up to the first zero byte, each byte one
-// character (Latin-1, untranslated, blanks kept).
+// character of the platform's 8-bit text (TextFromWindows1252; blanks kept).
 //
 // The internal cartridge header is looked for where the common dump layouts
 // keep it: 0x7FC0 (LoROM), 0xFFC0 (HiROM) and 0x40FFC0 (ExHiROM), each also

@@ -13,4 +13,10 @@ QString TextFromBytes(QByteArrayView bytes);
 // the text as UTF-8.
 QByteArray BytesFromText(const QString& text, const QByteArray& original);
 
+// 8-bit text of the emulator's home platform (Windows code page 1252), as in
+// ROM titles: the euro sign, curly quotes, the ellipsis and the rest of
+// 0x80 to 0x9F, and Latin-1 elsewhere. The five codes that the code page
+// leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) show as "?".
+QString TextFromWindows1252(QByteArrayView bytes);
+
 } // namespace lumarc

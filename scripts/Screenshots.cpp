@@ -186,6 +186,9 @@ int main(int argc, char* argv[])
     }
 
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
+    // The settings come from the scratch copy; the pictures show the
+    // emulator directory where a player would keep it, not a temporary one.
+    form->Form().KavroDirEdit->setText(QStringLiteral("/home/player/kavro"));
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
     form.reset();

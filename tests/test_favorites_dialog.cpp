@@ -7,10 +7,13 @@
 #include "support/Files.h"
 #include "support/ScriptedPlatform.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace lumarc;
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void addCancelled();
     void romTitle_data();
     void romTitle();
+    void longPaths();
     void endsWith_data();
     void endsWith();
 };
@@ -221,6 +225,11 @@ void TestFavoritesDialog::romTitle_data()
     QTest::newRow("a zero byte ends the title") << full << QByteArray("ABC\0DEFGHIJ", 11) << QStringLiteral("ABC");
     QTest::newRow("bytes are not translated")
         << full << QByteArray("CAF\xC9 \x01X") << QStringLiteral("CAF\u00C9 \u0001X");
+    QTest::newRow("the platform's 8-bit text") << full
+                                               << QByteArray("\x93"
+                                                             "DEMO\x94\x99 \x80"
+                                                             "5\x85\x81")
+                                               << QStringLiteral("\u201CDEMO\u201D\u2122 \u20AC5\u2026?");
     QTest::newRow("a file that ends inside the title")
         << qint64(33216 + 5) << QByteArray("HELLO WORLD") << QStringLiteral("HELLO");
     QTest::newRow("a 100-byte file") << qint64(100) << QByteArray("IGNORED") << QString();
@@ -245,12 +254,57 @@ void TestFavoritesDialog::romTitle()
     ClickEntry(dialog, 1);
     QCOMPARE(dialog.RomTitleLabel()->text(), expected);
     QCOMPARE(dialog.RomTitleLabel()->textFormat(), Qt::PlainText);
+    // A screen reader reads the title as shown.
+    QCOMPARE(dialog.RomTitleLabel()->accessibleDescription(), expected);
 
     // A missing file shows its own path; selecting by keyboard reads it too.
     dialog.FaveListBox()->setFocus();
     QTest::keyClick(dialog.FaveListBox(), Qt::Key_Up);
     QCOMPARE(dialog.SelectedIndex(), 0);
     QCOMPARE(dialog.RomTitleLabel()->text(), missing);
+}
+
+// A path wider than the list is scrolled to, not cut off, wherever it stands
+// in the list; each entry's tooltip is its whole path.
+void TestFavoritesDialog::longPaths()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    const QString longPath = QStringLiteral("/home/player/roms/") + QString(30, u'x') + QStringLiteral("/end.smc");
+    QStringList entries = kThree;
+    entries.insert(1, longPath);
+    TFavoritesDialog dialog(platform, kAppTitle);
+    dialog.SetEntries(entries);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QListWidget* list = dialog.FaveListBox();
+    const int longWidth = list->fontMetrics().horizontalAdvance(longPath);
+    QVERIFY(longWidth > list->viewport()->width());
+    QTRY_VERIFY(list->horizontalScrollBar()->isVisible());
+    QVERIFY(list->visualItemRect(list->item(1)).width() >= longWidth);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(list->visualItemRect(list->item(1)).left() + longWidth <= list->viewport()->width());
+
+    const auto tooltipAt = [&](int row) {
+        QToolTip::hideText();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tooltipAt(1), longPath);
+    QCOMPARE(tooltipAt(2), kThree[1]);
+
+    // Without the long path nothing is wider than the list; one added by Add
+    // is scrolled to again.
+    dialog.SelectIndex(1);
+    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+    scripted.openAnswers << longPath;
+    QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.Entries().last(), longPath);
+    QTRY_VERIFY(list->horizontalScrollBar()->isVisible());
 }
 
 void TestFavoritesDialog::endsWith_data()

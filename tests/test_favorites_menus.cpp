@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,11 @@ private Q_SLOTS:
         QFETCH(QStringList, paths);
         QFETCH(int, pick);
 
+        QTemporaryDir roms; // the favourites' files exist
+        for (QString& path : paths) {
+            path.prepend(roms.path());
+            WriteAll(path, {});
+        }
         MainWindow w;
         TMainForm& form = w.Build();
         w.state.FavoriteList = paths;
@@ -266,6 +272,81 @@ private Q_SLOTS:
         QCOMPARE(w.state.FavoriteList, QStringList());
         QVERIFY(VerifyMenus(*w.form, {}));
         QVERIFY(w.scripted.unscripted.isEmpty());
+    }
+
+    // A favourite whose file has gone is not picked: the user is told which
+    // ROM was not found, and the current ROM stays as it was.
+    void missingFavorite()
+    {
+        QTemporaryDir roms;
+        const QString present = roms.filePath("present.smc");
+        const QString gone = roms.filePath("gone away.smc");
+        WriteAll(present, {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = {present, gone};
+        form.BuildFavoriteMenus();
+        Child<QAction>(MainFavoritesMenu(form), "Fave0")->trigger();
+        const QString caption = form.windowTitle();
+
+        Child<QAction>(MainFavoritesMenu(form), "Fave1")->trigger();
+        Child<QAction>(form.FavoritesPopupMenu(), "FavePopup1")->trigger();
+        const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
+        QCOMPARE(shown.size(), 2);
+        for (const Asked& message : shown)
+            QCOMPARE(message.text, "The ROM \"" + gone + "\" was not found.");
+        QCOMPARE(w.state.CurrentRom, present);
+        QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(w.scripted.AskedOf("Start").size(), 0);
+    }
+
+    // A tab in a file name is shown as the blank it is, not as the start of a
+    // right-aligned shortcut.
+    void tabInAName()
+    {
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = {"/roms/Game\tDisk 2.smc"};
+        form.BuildFavoriteMenus();
+        for (QMenu* menu : {MainFavoritesMenu(form), form.FavoritesPopupMenu()}) {
+            Q_EMIT menu->aboutToShow();
+            const QAction* item = menu->actions().last();
+            QCOMPARE(item->text(), QStringLiteral("/roms/Game Disk 2.smc"));
+            QVERIFY(item->shortcut().isEmpty());
+        }
+    }
+
+    // A thousand favourites: each menu opens as one column that fits on the
+    // screen and scrolls, and its last entry can be reached.
+    void longListScrolls()
+    {
+        MainWindow w;
+        TMainForm& form = w.Build();
+        QStringList paths;
+        for (int i = 0; i < 1000; ++i)
+            paths << QStringLiteral("/roms/collection/game number %1.smc").arg(i);
+        w.state.FavoriteList = paths;
+        form.BuildFavoriteMenus();
+        QVERIFY(w.Show());
+
+        for (QMenu* menu : {MainFavoritesMenu(form), form.FavoritesPopupMenu()}) {
+            const QRect screen = form.screen()->availableGeometry();
+            menu->popup(screen.topLeft());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY2(menu->height() <= screen.height(), qPrintable(QString::number(menu->height())));
+            QVERIFY(menu->geometry().right() <= screen.right());
+            const QList<QAction*> items = menu->actions();
+            QCOMPARE(items.size(), 1002);
+            const int column = menu->actionGeometry(items.at(2)).left();
+            QCOMPARE(menu->actionGeometry(items.last()).left(), column);
+            QVERIFY(!menu->rect().contains(menu->actionGeometry(items.last()))); // below, to scroll to
+
+            QTest::keyClick(menu, Qt::Key_End);
+            QCOMPARE(menu->activeAction(), items.last());
+            QTRY_VERIFY(menu->rect().contains(menu->actionGeometry(items.last())));
+            menu->close();
+            QTRY_VERIFY(!menu->isVisible());
+        }
     }
 
     // Ten thousand favourites: both menus are built (at every start), and

@@ -1,10 +1,13 @@
 // The launcher settings in the registry: what start-up reads (the favourites
 // count rule, values of the wrong type) and what the end writes back.
+#include "forms/dialogs/FFavorites.h"
+#include "support/ExpectWindow.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,6 +163,49 @@ private Q_SLOTS:
         w.End();
         QCOMPARE(w.scripted.asked.size(), 1);
         QCOMPARE(RegistryFileBytes(w.scripted), before);
+    }
+
+    // Start-up stopped before the stored favourites were read. A list the
+    // user then changed in the dialog is written at the end, in place of
+    // the stored one; a list left as it was (OK without a change, Cancel)
+    // keeps the stored one.
+    void favoritesChangedAfterAStoppedStartup_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList added = {"/roms/new.smc", "/roms/other.smc"};
+        QTest::newRow("entries added, OK") << added << "OKBtn" << added;
+        QTest::newRow("entries added, Cancel") << added << "CancelBtn" << QStringList{"/roms/a.smc", "/roms/b.smc"};
+        QTest::newRow("no change, OK") << QStringList{} << "OKBtn" << QStringList{"/roms/a.smc", "/roms/b.smc"};
+    }
+    void favoritesChangedAfterAStoppedStartup()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, button);
+        QFETCH(QStringList, stored);
+        MainWindow w;
+        WriteRegistryFile(w.scripted,
+                          RegistryText("\"KavroDir\"=dword:00000001\r\n",
+                                       "\"Count\"=\"2\"\r\n\"0\"=\"/roms/a.smc\"\r\n"
+                                       "\"1\"=\"/roms/b.smc\"\r\n"));
+        w.Start();
+        QCOMPARE(w.scripted.asked.size(), 1); // the registry error
+        QCOMPARE(w.state.FavoriteList, QStringList{});
+
+        ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+            dialog.SetEntries(entries);
+            QTest::mouseClick(Child<QPushButton>(&dialog, button), Qt::LeftButton);
+        });
+        w->ConfigPopupMenuClick();
+        QVERIFY2(favorites.Done(), favorites.Failure());
+        w.End();
+
+        QCOMPARE(StoredRegistryString(w.scripted, kFavorites, "Count"),
+                 std::optional<QString>(QString::number(stored.size())));
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            QCOMPARE(StoredRegistryString(w.scripted, kFavorites, QString::number(i)),
+                     std::optional<QString>(stored[i]));
     }
 
     // The read work did not complete (the user declined to create KAVRO.CFG):

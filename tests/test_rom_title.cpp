@@ -81,8 +81,26 @@ private Q_SLOTS:
         QTest::newRow("cut at zero byte") << big << QByteArray("ABC\0XYZ", 7) << "ABC";
         QTest::newRow("zero first") << big << QByteArray("\0ABC", 4) << "";
         QTest::newRow("21 bytes only") << big << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << "ABCDEFGHIJKLMNOPQRSTU";
-        QTest::newRow("bytes as Latin-1") << big << QByteArray("\xe9\xff\x01\x7f") + QByteArray(17, 'x')
-                                          << QString::fromLatin1("\xe9\xff\x01\x7f") + QString(17, u'x');
+        QTest::newRow("Latin-1 above 0x9F") << big << QByteArray("\xa0\xe9\xff\x01\x7f") + QByteArray(16, 'x')
+                                            << QString::fromLatin1("\xa0\xe9\xff\x01\x7f") + QString(16, u'x');
+        // 0x80 to 0x9F are the platform's 8-bit text, not control characters.
+        QTest::newRow("Windows-1252 punctuation")
+            << big
+            << QByteArray("\x93"
+                          "CAF\xc9\x94 \x80"
+                          "5\x85 \x99 \x8a\x9f\x96\x97")
+                   .leftJustified(21)
+            << QStringLiteral("\u201CCAF\u00C9\u201D \u20AC5\u2026 \u2122 \u0160\u0178\u2013\u2014").leftJustified(21);
+        QTest::newRow("Windows-1252 unassigned codes")
+            << big
+            << QByteArray("A\x81"
+                          "B\x8d"
+                          "C\x8f"
+                          "D\x90"
+                          "E\x9d"
+                          "F\x82\x83\x9e")
+                   .leftJustified(21)
+            << QStringLiteral("A?B?C?D?E?F\u201A\u0192\u017E").leftJustified(21);
         QTest::newRow("file ends within title") << kRomTitleOffset + 5 << QByteArray("HELLO WORLD") << "HELLO";
         QTest::newRow("file ends at offset") << kRomTitleOffset << QByteArray() << "";
         QTest::newRow("tiny file") << qint64(100) << QByteArray() << "";
@@ -174,7 +192,7 @@ private Q_SLOTS:
             << Padded("VALID");
         QTest::newRow("valid pair beats printable title")
             << qint64(0x100000) << Patches{{lo, Header("PRINTABLE", 0x20, false)}, {hi, Header("\x81\x82\x83", 0x00)}}
-            << QString::fromLatin1("\x81\x82\x83").leftJustified(21, u' ');
+            << QStringLiteral("?\u201A\u0192").leftJustified(21, u' ');
         QTest::newRow("map mode of the layout decides") << qint64(0x100000)
                                                         << Patches{{lo, Header("HIROM MODE AT LOROM", 0x21, false)},
                                                                    {hi, Header("HIROM MODE AT HIROM", 0x21, false)}}

@@ -7,10 +7,13 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QtTest>
 
 using namespace lumarc;
@@ -120,6 +123,9 @@ private Q_SLOTS:
     void keysInSlotEdits_data();
     void keysInSlotEdits();
     void tabMovesTheFocus();
+    void altKey_data();
+    void altKey();
+    void noContextMenuOrComposedText();
     void specialKeyButtons_data();
     void specialKeyButtons();
     void otherButton_data();
@@ -239,6 +245,89 @@ void TestScanKeyDialog::tabMovesTheFocus()
     d.dialog.findChild<QPushButton*>(u"OKButton"_qs)->setFocus();
     QTest::keyClick(d.dialog.findChild<QPushButton*>(u"OKButton"_qs), Qt::Key_Escape);
     QVERIFY(d.dialog.isVisible());
+}
+
+// Alt is assigned when it is pressed and released alone, as a tap of it
+// opens a menu bar; held for an access key it belongs to the access key.
+void TestScanKeyDialog::altKey_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("keys"); // "alt" a tap, "repeat" a held Alt, else Alt+letter or Alt+Shift
+    QTest::addColumn<QList<int>>("row1");
+    QTest::addColumn<QList<int>>("row2");
+    // Player 2's SELECT is ALT: it takes the slot's old key.
+    QTest::newRow("Alt tapped") << 0 << "alt" << With(kDefault1, 0, 56) << With(kDefault2, 5, 77);
+    QTest::newRow("Alt held, then released") << 3 << "repeat" << With(kDefault1, 3, 56) << With(kDefault2, 5, 72);
+    QTest::newRow("Alt+O, input box cancelled") << 0 << "O" << kDefault1 << kDefault2;
+    QTest::newRow("Alt+T on Left") << 1 << "T" << With(kDefault1, 1, 15) << kDefault2;
+    QTest::newRow("Alt+Shift") << 2 << "shift" << With(kDefault1, 2, 42) << kDefault2;
+}
+
+void TestScanKeyDialog::altKey()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, row1);
+    QFETCH(QList<int>, row2);
+
+    OpenDialog d;
+    d.scripted.inputAnswers << std::nullopt;
+    QVERIFY(d.Open());
+    QLineEdit* edit = Slot(d.dialog, slot);
+    edit->setFocus();
+    if (keys == u"alt"_qs) {
+        QTest::keyClick(edit, Qt::Key_Alt);
+    } else if (keys == u"repeat"_qs) {
+        QTest::keyPress(edit, Qt::Key_Alt);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString(), true);
+        QApplication::sendEvent(edit, &repeat);
+        QCOMPARE(d.Row(0), kDefault1); // nothing until it is released
+        QTest::keyRelease(edit, Qt::Key_Alt);
+    } else if (keys == u"shift"_qs) {
+        // Alt goes down, Shift is pressed and released, Alt comes up.
+        QTest::keyClick(edit, Qt::Key_Shift, Qt::AltModifier);
+    } else {
+        // Alt goes down, the letter is pressed and released, Alt comes up.
+        QTest::keyClick(edit, Qt::Key(keys.front().unicode()), Qt::AltModifier);
+        QCOMPARE(d.scripted.AskedOf(u"InputQuery"_qs).size(), keys == u"O"_qs ? 1 : 0);
+    }
+
+    QCOMPARE(d.Row(0), row1);
+    QCOMPARE(d.Row(1), row2);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    if (keys != u"O"_qs) // a cancelled input box leaves the focus where the access key put it
+        QCOMPARE(d.dialog.focusWidget(), edit);
+}
+
+// The slots have no context menu, from the mouse or the Menu key, and take no
+// composed text.
+void TestScanKeyDialog::noContextMenuOrComposedText()
+{
+    OpenDialog d;
+    QVERIFY(d.Open());
+    QLineEdit* edit = Slot(d.dialog, 0);
+    bool popup = false;
+    // Closes a menu that would otherwise wait for the user.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            popup = true;
+            menu->close();
+        }
+    });
+    closer.start(10);
+    for (const QContextMenuEvent::Reason reason : {QContextMenuEvent::Keyboard, QContextMenuEvent::Mouse}) {
+        QContextMenuEvent menu(reason, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+        QApplication::sendEvent(edit, &menu);
+    }
+    QVERIFY(!popup);
+    QVERIFY(!QApplication::activePopupWidget());
+
+    QCOMPARE(edit->inputMethodQuery(Qt::ImEnabled).toBool(), false);
+    QInputMethodEvent composed;
+    composed.setCommitString(u"\u00FA"_qs);
+    QApplication::sendEvent(edit, &composed);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(kDefault1));
 }
 
 void TestScanKeyDialog::specialKeyButtons_data()

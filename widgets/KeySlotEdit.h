@@ -23,6 +23,14 @@ public:
     // assigns every key but Tab and Shift+Tab (which still move the focus),
     // so neither the edit nor the dialog sees them and Enter and Esc do not
     // close it. Otherwise a key is reported and goes on to the dialog.
+    //
+    // A kept Alt key is reported only when it is released without another
+    // key in between, as an Alt tap opens a menu bar: an Alt held for an
+    // access key (Alt+O) is the access key's and assigns nothing. AltGr is a
+    // key like any other.
+    //
+    // Either way the edit takes no text from an input method or a dead key
+    // (its text is the slot's alone) and has no context menu.
     void SetKeepsKeys(bool keeps) { m_keepsKeys = keeps; }
 
     // The slot edits are 56 pixels wide, narrower than some of their texts
@@ -31,17 +39,25 @@ public:
     // the others keep the dialog's font.
     void SetSlotText(const QString& text);
 
+    using QLineEdit::inputMethodQuery;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override; // no input method
+
 Q_SIGNALS:
     void Entered(KeySlotEdit* edit);
     void KeyPressed(KeySlotEdit* edit, const QKeyEvent& event);
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     int m_tag = 0;
     bool m_keepsKeys = false;
+    bool m_altAlone = false; // Alt is down, and no other key was pressed since
 };
 
 } // namespace lumarc

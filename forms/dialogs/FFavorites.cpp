@@ -10,25 +10,54 @@
 #include "widgets/UrlDropTarget.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace lumarc {
 
 namespace {
 constexpr int kItemHeight = 13;
 
-// Rows of the list box are 13 pixels high, whatever the style would pick.
+// Rows of the list box are 13 pixels high, whatever the style would pick,
+// and all as wide as the widest path, so that a long path is scrolled to
+// rather than cut off. The list takes one row's size for all (the rows are
+// uniform, which keeps long lists quick), so the widest text is measured by
+// the dialog and handed in. Each row's tooltip is its whole path.
 class FixedRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // What the style adds around the text of this row, around the widest.
+        const int margins = size.width() - option.fontMetrics.horizontalAdvance(index.data().toString());
+        size.setWidth(qMax(size.width(), m_widestText + margins));
         size.setHeight(kItemHeight);
         return size;
     }
+    int WidestText() const { return m_widestText; }
+    void SetWidestText(int width, const QModelIndex& any)
+    {
+        if (width == m_widestText)
+            return;
+        m_widestText = width;
+        if (any.isValid())
+            Q_EMIT sizeHintChanged(any); // the list lays its rows out anew
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), view->visualRect(index));
+        return true;
+    }
+
+private:
+    int m_widestText = 0;
 };
 } // namespace
 
@@ -43,6 +72,7 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     ui->setupUi(this);
     setFixedSize(347, 248);
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
+    ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -93,11 +123,28 @@ void TFavoritesDialog::SetEntries(const QStringList& paths)
 {
     const QScopedValueRollback quiet(m_quiet, true);
     ui->FaveListBox->clear();
-    for (const QString& path : paths)
-        AppendEntry(path);
+    ui->FaveListBox->addItems(paths);
+    MeasureEntries();
 }
 
-void TFavoritesDialog::AppendEntry(const QString& path) { ui->FaveListBox->addItem(path); }
+void TFavoritesDialog::AppendEntry(const QString& path)
+{
+    QListWidget& list = *ui->FaveListBox;
+    list.addItem(path);
+    auto* delegate = static_cast<FixedRowDelegate*>(list.itemDelegate());
+    delegate->SetWidestText(qMax(delegate->WidestText(), list.fontMetrics().horizontalAdvance(path)),
+                            list.model()->index(0, 0));
+}
+
+void TFavoritesDialog::MeasureEntries()
+{
+    QListWidget& list = *ui->FaveListBox;
+    const QFontMetrics metrics = list.fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < list.count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(list.item(i)->text()));
+    static_cast<FixedRowDelegate*>(list.itemDelegate())->SetWidestText(widest, list.model()->index(0, 0));
+}
 
 int TFavoritesDialog::SelectedIndex() const
 {
@@ -148,6 +195,7 @@ void TFavoritesDialog::RemoveBtnClick()
         return;
     const QScopedValueRollback quiet(m_quiet, true);
     delete ui->FaveListBox->takeItem(selected);
+    MeasureEntries();
     SelectIndex(-1);
 }
 

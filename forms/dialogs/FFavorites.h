@@ -57,6 +57,7 @@ protected:
 
 private:
     void AppendEntry(const QString& path);
+    void MeasureEntries(); // the rows take the width of the widest path
     void ExchangeEntries(int a, int b);
 
     Platform& m_platform;

@@ -189,7 +189,7 @@ void TMainForm::FormDestroy()
         registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
     if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
         registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
-    if (m_favoritesRead) {
+    if (m_favoritesRead || m_favoritesChanged) {
         const QStringList& favorites = m_state.FavoriteList;
         registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
         for (qsizetype i = 0; i < favorites.size(); ++i)

@@ -139,6 +139,10 @@ private:
     bool m_configChangeWaiting = false; // a change to ask about, not asked yet
     bool m_askingConfigChange = false;
     QPointer<QWidget> m_questionBlocker; // the dialog or menu the question waits for
+
+    // The user changed the favourites in the dialog: they are written back
+    // at the end even when start-up never read the stored ones.
+    bool m_favoritesChanged = false;
 };
 
 } // namespace lumarc

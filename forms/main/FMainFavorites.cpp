@@ -7,7 +7,9 @@
 #include "forms/dialogs/FFavorites.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
+#include "widgets/ScrollingMenu.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMenu>
 
@@ -17,9 +19,10 @@ namespace {
 const QString kFaveStem = QStringLiteral("Fave");
 const QString kFavePopupStem = QStringLiteral("FavePopup");
 
-// A menu item's text: an "&" in a path is shown as it stands, not taken as an
-// accelerator.
-QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")); }
+// A menu item's text: the path as it stands. An "&" is not taken as an
+// accelerator, and a tab (which a menu takes as the start of a right-aligned
+// shortcut) shows as the blank it is.
+QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' '); }
 
 // Qt appends an action to a menu, and takes a child from its owner, in time
 // that grows with their length, so ten thousand favourites handled one by one
@@ -70,6 +73,8 @@ void TMainForm::ConnectFavoriteHandlers()
 {
     const auto configure = GuardedSlot(this, &TMainForm::ConfigPopupMenuClick);
     connect(ui->ConfigureMenu, &QAction::triggered, this, configure);
+    MakeMenuScroll(*ui->FavoritesMenu);
+    MakeMenuScroll(*FavoritesPopupMenu());
     connect(ui->FavoritesMenu, &QMenu::aboutToShow, this, [this] { AttachPendingItems(*ui->FavoritesMenu); });
     connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this, [this] { AttachPendingItems(*FavoritesPopupMenu()); });
     if (QAction* popupConfigure = FavoritesPopupMenu()->findChild<QAction*>(QStringLiteral("ConfigPopupMenu")))
@@ -114,7 +119,10 @@ void TMainForm::ConfigPopupMenuClick()
     if (dialog.exec() != mrOk)
         return;
     ClearFavoriteMenus();
-    m_state.FavoriteList = dialog.Entries();
+    const QStringList entries = dialog.Entries();
+    if (entries != m_state.FavoriteList)
+        m_favoritesChanged = true;
+    m_state.FavoriteList = entries;
     BuildFavoriteMenus();
 }
 
@@ -124,7 +132,14 @@ void TMainForm::FaveClick(QObject* sender)
     const QStringList& favorites = m_state.FavoriteList;
     if (tag < 0 || tag >= favorites.size())
         throw LumarcError(QStringLiteral("List index out of bounds (%1)").arg(tag));
-    SetCurrentRom(favorites.at(tag));
+    // A favourite whose file has gone is refused as the open dialog refuses
+    // a missing file, before anything is started with it.
+    const QString& rom = favorites.at(tag);
+    if (!QFileInfo::exists(rom)) {
+        m_platform.messages.ShowMessage(this, QStringLiteral("The ROM \"%1\" was not found.").arg(rom));
+        return;
+    }
+    SetCurrentRom(rom);
 }
 
 } // namespace lumarc
