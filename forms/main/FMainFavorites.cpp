@@ -70,8 +70,10 @@ void TMainForm::ConnectFavoriteHandlers()
 {
     const auto configure = GuardedSlot(this, &TMainForm::ConfigPopupMenuClick);
     connect(ui->ConfigureMenu, &QAction::triggered, this, configure);
-    connect(ui->FavoritesMenu, &QMenu::aboutToShow, this, [this] { AttachPendingItems(*ui->FavoritesMenu); });
-    connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this, [this] { AttachPendingItems(*FavoritesPopupMenu()); });
+    connect(ui->FavoritesMenu, &QMenu::aboutToShow, this,
+            GuardedSlot(this, [this] { AttachPendingItems(*ui->FavoritesMenu); }));
+    connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this,
+            GuardedSlot(this, [this] { AttachPendingItems(*FavoritesPopupMenu()); }));
     if (QAction* popupConfigure = FavoritesPopupMenu()->findChild<QAction*>(QStringLiteral("ConfigPopupMenu")))
         connect(popupConfigure, &QAction::triggered, this, configure);
 }
@@ -111,7 +113,7 @@ void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetEntries(m_state.FavoriteList);
-    if (dialog.exec() != mrOk)
+    if (dialog.exec() != QDialog::Accepted)
         return;
     ClearFavoriteMenus();
     m_state.FavoriteList = dialog.Entries();
