@@ -10,52 +10,44 @@ namespace {
 
 using Record = EmulatorSettingsRecord;
 
-// One managed key: either a numeric field with its default, or a string
-// field with its default text.
-struct SettingEntry {
-    const char* key;
-    quint8 Record::*number;
-    QByteArray Record::*text;
-    qint32 numberDefault;
-    const char* textDefault;
-};
-
-constexpr SettingEntry Num(const char* key, quint8 Record::*field, qint32 defaultValue)
+constexpr EmulatorSetting Num(const char* key, quint8 Record::*field, qint32 defaultValue, const char* control)
 {
-    return {key, field, nullptr, defaultValue, nullptr};
+    return {key, field, nullptr, defaultValue, nullptr, control};
 }
 
-constexpr SettingEntry Str(const char* key, QByteArray Record::*field, const char* defaultValue)
+constexpr EmulatorSetting Str(const char* key, QByteArray Record::*field, const char* defaultValue,
+                              const char* control)
 {
-    return {key, nullptr, field, 0, defaultValue};
+    return {key, nullptr, field, 0, defaultValue, control};
 }
 
-// In the order in which the settings are read and written.
-constexpr std::array<SettingEntry, 21> kSettings = {{
-    Num("FrameSkip", &Record::FrameSkip, 0),
-    Num("AutoFrameSkip", &Record::AutoFrameSkip, 1),
-    Num("Player1Device", &Record::Player1Device, 1),
-    Num("Player2Device", &Record::Player2Device, 0),
-    Str("ScanKey1", &Record::ScanKey1, kDefaultScanKey1),
-    Str("ScanKey2", &Record::ScanKey2, kDefaultScanKey2),
-    Str(kJoyMapKey, &Record::JoyMap, kDefaultJoyMap),
-    Num("Execute", &Record::Execute, 100),
-    Num("VideoMode", &Record::VideoMode, 1),
-    Num("Sound", &Record::Sound, 0),
-    Num("SoundRate", &Record::SoundRate, 2),
-    Num("Stereo", &Record::Stereo, 0),
-    Num("GUIDisable", &Record::GUIDisable, 0),
-    Num("Scanlines", &Record::Scanlines, 0),
-    Num("Interpolation", &Record::Interpolation, 0),
-    Num("EnterSkip", &Record::EnterSkip, 0),
-    Num("Force8bit", &Record::Force8bit, 0),
-    Str("SaveDirectory", &Record::SaveDirectory, ""),
-    Str("GameDirectory", &Record::GameDirectory, "E:\\KAVRO"),
-    Num("CopyMethod", &Record::CopyMethod, 0),
-    Num("NewGfx", &Record::NewGfx, 0),
-}};
+constexpr auto kSettings = std::to_array<EmulatorSetting>({
+    Num("FrameSkip", &Record::FrameSkip, 0, "FrameSkipSpin"),
+    Num("AutoFrameSkip", &Record::AutoFrameSkip, 1, "AutoFrameSkipCheck"),
+    Num("Player1Device", &Record::Player1Device, 1, "Player1DeviceCombo"),
+    Num("Player2Device", &Record::Player2Device, 0, "Player2DeviceCombo"),
+    Str("ScanKey1", &Record::ScanKey1, kDefaultScanKey1, nullptr),
+    Str("ScanKey2", &Record::ScanKey2, kDefaultScanKey2, nullptr),
+    Str(kJoyMapKey, &Record::JoyMap, kDefaultJoyMap, nullptr),
+    Num("Execute", &Record::Execute, 100, "ExecuteSpin"),
+    Num("VideoMode", &Record::VideoMode, 1, "VideoModeGroup"),
+    Num("Sound", &Record::Sound, 0, "SoundCheck"),
+    Num("SoundRate", &Record::SoundRate, 2, "SoundRateGroup"),
+    Num("Stereo", &Record::Stereo, 0, "StereoCheck"),
+    Num("GUIDisable", &Record::GUIDisable, 0, "DisableGUICheck"),
+    Num("Scanlines", &Record::Scanlines, 0, "ScanlinesCheck"),
+    Num("Interpolation", &Record::Interpolation, 0, "InterpolationCheck"),
+    Num("EnterSkip", &Record::EnterSkip, 0, "EnterSkipCheck"),
+    Num("Force8bit", &Record::Force8bit, 0, "Force8bitCheck"),
+    Str("SaveDirectory", &Record::SaveDirectory, "", "SaveDirEdit"),
+    Str("GameDirectory", &Record::GameDirectory, "E:\\KAVRO", "GameDirEdit"),
+    Num("CopyMethod", &Record::CopyMethod, 0, "CopyMethodCombo"),
+    Num("NewGfx", &Record::NewGfx, 0, "NewGfxCheck"),
+});
 
 } // namespace
+
+std::span<const EmulatorSetting> EmulatorSettingTable() { return kSettings; }
 
 void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord& settings)
 {
@@ -66,7 +58,7 @@ void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord&
     lines.FindKeys(keys, found);
 
     for (size_t i = 0; i < kSettings.size(); ++i) {
-        const SettingEntry& entry = kSettings[i];
+        const EmulatorSetting& entry = kSettings[i];
         const qsizetype index = found[i];
         if (entry.number) {
             qint32 value = entry.numberDefault;
@@ -86,7 +78,7 @@ void StoreSettingsToConfig(const EmulatorSettingsRecord& settings, ConfigLineLis
 {
     std::array<ConfigKeyValue, kSettings.size()> items;
     for (size_t i = 0; i < kSettings.size(); ++i) {
-        const SettingEntry& entry = kSettings[i];
+        const EmulatorSetting& entry = kSettings[i];
         items[i].key = QByteArray::fromRawData(entry.key, qsizetype(qstrlen(entry.key)));
         items[i].value = entry.number ? QByteArray::number(uint(settings.*entry.number)) : settings.*entry.text;
     }

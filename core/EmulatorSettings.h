@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <span>
+
 namespace lumarc {
 
 // The joystick map is read from and written to this one key.
@@ -38,6 +40,23 @@ struct EmulatorSettingsRecord {
 
     bool operator==(const EmulatorSettingsRecord&) const = default;
 };
+
+// One managed key: the record's field that holds it (a number or a text),
+// its default, and the object name of the main window's control that shows
+// it. The three lists have no control: their dialogs edit them.
+struct EmulatorSetting {
+    const char* key;
+    quint8 EmulatorSettingsRecord::*number;
+    QByteArray EmulatorSettingsRecord::*text;
+    qint32 numberDefault;
+    const char* textDefault;
+    const char* control;
+};
+
+// The managed settings, one row each, in the order in which they are
+// read, written, shown and taken back. A new setting is a field of the
+// record and a row here.
+std::span<const EmulatorSetting> EmulatorSettingTable();
 
 // Fills every field from the lines, with the defaults for missing keys.
 void LoadSettingsFromConfig(const ConfigLineList& lines, EmulatorSettingsRecord& settings);

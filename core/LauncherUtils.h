@@ -3,6 +3,7 @@
 // program's start before the main window, handed to the forms beside the
 // platform services, and freed only after the main window has written the
 // registry back.
+#include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
 
@@ -12,7 +13,7 @@
 namespace lumarc {
 
 struct LauncherUtils {
-    QString AppTitle = QStringLiteral("Lumarc"); // string resource 100
+    QString AppTitle = QLatin1String(kAppName);  // string resource 100
     ConfigLineList ConfigLines;                  // the lines of KAVRO.CFG
     EmulatorSettingsRecord EmulatorSettings;     // the managed settings
     QString LauncherCmdLine;                     // the committed command line

@@ -12,7 +12,6 @@ OpenDialogOptions RomOpenDialogOptions()
     };
     options.filterIndex = 0;
     options.fileMustExist = true;
-    options.hideReadOnly = true;
     return options;
 }
 

@@ -1,12 +1,14 @@
 #include "forms/StringTable.h"
 
+#include "core/AppIdentity.h"
+
 namespace lumarc {
 
 QString LoadStr(StringId id)
 {
     switch (id) {
     case StringId::AppTitle:
-        return QStringLiteral("Lumarc");
+        return QLatin1String(kAppName);
     case StringId::DeleteRegistryKeys:
         return QStringLiteral("Delete Lumarc Registry keys?");
     case StringId::CreateDirectory:

@@ -13,16 +13,16 @@ class QWidget;
 
 namespace lumarc {
 
-// Button answers, numbered as the platform's message box answers them.
-enum MsgResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// The button that closed a message box.
+enum class MsgResult { Ok, Cancel, Yes, No };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Warning, Question, Error };
 
 class IMessageBoxes {
 public:
     virtual ~IMessageBoxes() = default;
-    // A modal message box; answers the button pressed (mrOk, mrYes, ...).
-    virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+    // A modal message box; answers the button pressed.
+    virtual MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                            MsgIcon icon) = 0;
     // The plain message box: the text, an OK button, the application title
     // as caption, no icon.
@@ -42,7 +42,6 @@ struct OpenDialogOptions {
     QStringList filters;       // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
     int filterIndex = 0;       // the entry selected at first
     bool fileMustExist = true; // the path and the file must exist
-    bool hideReadOnly = true;
     bool operator==(const OpenDialogOptions&) const = default;
 };
 

@@ -40,19 +40,19 @@ QList<QMessageBox::StandardButton> ToQt(MsgButtons buttons)
     return {QMessageBox::Ok};
 }
 
-int ToResult(QMessageBox::StandardButton button)
+MsgResult ToResult(QMessageBox::StandardButton button)
 {
     switch (button) {
     case QMessageBox::Ok:
-        return mrOk;
+        return MsgResult::Ok;
     case QMessageBox::Cancel:
-        return mrCancel;
+        return MsgResult::Cancel;
     case QMessageBox::Yes:
-        return mrYes;
+        return MsgResult::Yes;
     case QMessageBox::No:
-        return mrNo;
+        return MsgResult::No;
     default:
-        return mrCancel;
+        return MsgResult::Cancel;
     }
 }
 
@@ -60,7 +60,7 @@ int ToResult(QMessageBox::StandardButton button)
 
 QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
 
-int QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                                MsgIcon icon)
 {
     QMessageBox box(owner);
@@ -76,7 +76,7 @@ int QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QStrin
     // Closing the box answers its escape button (No, Cancel or OK).
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
-        return buttons == MsgButtons::Ok ? mrOk : buttons == MsgButtons::YesNo ? mrNo : mrCancel;
+        return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     return ToResult(box.standardButton(clicked));
 }
 

@@ -2,6 +2,7 @@
 // The platform services on Qt Widgets: message and input boxes, the file-open
 // dialog, the folder chooser, the process start, the application, the
 // registry file store and the game pads (SDL). QtPlatform owns one of each.
+#include "core/AppIdentity.h"
 #include "platform/Platform.h"
 #include "platform/RegistryStore.h"
 #include "platform/SdlGamepads.h"
@@ -11,8 +12,8 @@ namespace lumarc {
 class QtMessageBoxes final : public IMessageBoxes {
 public:
     // The caption of the plain message box.
-    explicit QtMessageBoxes(QString applicationTitle = QStringLiteral("Lumarc"));
-    int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+    explicit QtMessageBoxes(QString applicationTitle = QLatin1String(kAppName));
+    MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                    MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
 

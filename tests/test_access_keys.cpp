@@ -207,6 +207,49 @@ private Q_SLOTS:
         }
     }
 
+    // The owners are made again when the widget tree or the page on show
+    // changes, not on every press; a control added later is seen; a letter
+    // is underlined only where it acts, and the underline follows the owner.
+    void followsTheWindow()
+    {
+        SharedLetters window(false);
+        QVERIFY(Show(window));
+        auto* dispatcher = window.findChild<AccessKeys*>();
+        auto* first = window.findChild<QPushButton*>(QStringLiteral("First"));
+        auto* later = window.findChild<QPushButton*>(QStringLiteral("Later"));
+        QTRY_COMPARE(later->text(), QStringLiteral("Second")); // S is First's
+        QCOMPARE(first->text(), QStringLiteral("&Shared"));
+        QStringList labels; // a label without a buddy takes no letter, so shows none
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            labels << label->text();
+        labels.sort();
+        QCOMPARE(labels, (QStringList{QStringLiteral("&Name:"), QStringLiteral("Unlinked")}));
+        const int made = dispatcher->Rebuilds();
+        for (int press = 0; press < 3; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(dispatcher->Rebuilds(), made);
+
+        // Hidden, First passes S and its underline on to Later.
+        first->hide();
+        QTRY_COMPARE(later->text(), QStringLiteral("&Second"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(window.pressed.last(), QStringLiteral("Later"));
+        first->show();
+        QTRY_COMPARE(later->text(), QStringLiteral("Second"));
+
+        auto* added = new QPushButton(QStringLiteral("&Zulu"), &window);
+        added->setGeometry(300, 10, 80, 24);
+        added->show();
+        bool clicked = false;
+        connect(added, &QPushButton::clicked, this, [&clicked] { clicked = true; });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QVERIFY(clicked);
+        QCOMPARE(dispatcher->Rebuilds(), made + 1);
+
+        window.pages->setCurrentIndex(1);
+        QTRY_COMPARE(dispatcher->Rebuilds(), made + 2);
+    }
+
     // A letter that nothing in the window owns is left alone; a press made
     // from code acts as the key does.
     void pressFromCode()

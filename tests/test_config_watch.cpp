@@ -127,7 +127,7 @@ void TestConfigWatch::noticedByItself()
     QFETCH(Change, how);
     RunningWindow window;
     window.Watch()->SetQuietTime(ConfigFileWatch::kDefaultQuietTime);
-    window.scripted.messageAnswers = {mrNo, mrNo};
+    window.scripted.messageAnswers = {MsgResult::No, MsgResult::No};
     ChangeFile(how, window.config, FrameSkipFile(7));
     QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
     WriteInPlace(window.config, FrameSkipFile(8));
@@ -139,23 +139,23 @@ void TestConfigWatch::changeAsksOnce_data()
 {
     QTest::addColumn<Change>("how");
     QTest::addColumn<bool>("heldOpen"); // a reader keeps the old file open meanwhile
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<MsgResult>("answer");
 
-    QTest::newRow("written in place, Yes") << Change::InPlace << false << int(mrYes);
-    QTest::newRow("replaced by rename, Yes") << Change::ByRename << false << int(mrYes);
-    QTest::newRow("written in place, No") << Change::InPlace << false << int(mrNo);
-    QTest::newRow("replaced by rename, No") << Change::ByRename << false << int(mrNo);
-    QTest::newRow("replaced while a reader holds it, No") << Change::ByRename << true << int(mrNo);
+    QTest::newRow("written in place, Yes") << Change::InPlace << false << MsgResult::Yes;
+    QTest::newRow("replaced by rename, Yes") << Change::ByRename << false << MsgResult::Yes;
+    QTest::newRow("written in place, No") << Change::InPlace << false << MsgResult::No;
+    QTest::newRow("replaced by rename, No") << Change::ByRename << false << MsgResult::No;
+    QTest::newRow("replaced while a reader holds it, No") << Change::ByRename << true << MsgResult::No;
 }
 
 void TestConfigWatch::changeAsksOnce()
 {
     QFETCH(Change, how);
     QFETCH(bool, heldOpen);
-    QFETCH(int, answer);
+    QFETCH(MsgResult, answer);
 
     RunningWindow window;
-    window.scripted.messageAnswers = {answer, mrNo};
+    window.scripted.messageAnswers = {answer, MsgResult::No};
     QCOMPARE(window.FrameSkipShown(), 3);
     QFile reader(window.config);
     if (heldOpen)
@@ -170,7 +170,7 @@ void TestConfigWatch::changeAsksOnce()
     QCOMPARE(question.icon, MsgIcon::Question);
 
     // Yes reads the file as Read does; No keeps what is shown.
-    const int shown = answer == mrYes ? 7 : 3;
+    const int shown = answer == MsgResult::Yes ? 7 : 3;
     QCOMPARE(window.FrameSkipShown(), shown);
     QCOMPARE(int(window.state.EmulatorSettings.FrameSkip), shown);
 
@@ -205,7 +205,7 @@ void TestConfigWatch::noQuestion()
     const QByteArray before = FrameSkipFile(3);
     if (action == QLatin1String("apply")) {
         window->findChild<QSpinBox*>(QStringLiteral("FrameSkipSpin"))->setValue(5);
-        window.scripted.messageAnswers = {mrYes}; // overwrite
+        window.scripted.messageAnswers = {MsgResult::Yes}; // overwrite
         window->ApplyButtonClick();
         QCOMPARE(window.scripted.asked.size(), 1);
         QVERIFY(QFile(window.config).size() > before.size()); // the file was written
@@ -224,7 +224,7 @@ void TestConfigWatch::noQuestion()
     window.Look();
     QCOMPARE(window.Questions(), 0);
     // The watch still sees the file by itself: a change by another program asks.
-    window.scripted.messageAnswers = {mrNo};
+    window.scripted.messageAnswers = {MsgResult::No};
     window.Watch()->SetQuietTime(ConfigFileWatch::kDefaultQuietTime);
     WriteInPlace(window.config, FrameSkipFile(9));
     QTRY_COMPARE_WITH_TIMEOUT(window.Questions(), 1, kTimeoutMs);
@@ -234,7 +234,7 @@ void TestConfigWatch::burstAsksOnce()
 {
     // An editor's save and the emulator's writes come in bursts.
     RunningWindow window;
-    window.scripted.messageAnswers = {mrYes};
+    window.scripted.messageAnswers = {MsgResult::Yes};
     for (int n = 4; n <= 8; ++n)
         ChangeFile(n % 2 ? Change::ByRename : Change::InPlace, window.config, FrameSkipFile(n));
     window.Look();
@@ -258,7 +258,7 @@ void TestConfigWatch::waitsForTheUser()
     QFETCH(QString, blocker);
 
     RunningWindow window;
-    window.scripted.messageAnswers = {mrYes};
+    window.scripted.messageAnswers = {MsgResult::Yes};
     int askedWhileBlocked = -1;
     const auto changeAndWait = [&] {
         ChangeFile(Change::ByRename, window.config, FrameSkipFile(6));
@@ -314,7 +314,7 @@ void TestConfigWatch::followsTheFileRead()
     window.Look();
     QCOMPARE(window.Questions(), 0);
 
-    window.scripted.messageAnswers = {mrYes};
+    window.scripted.messageAnswers = {MsgResult::Yes};
     window.KavroDirEdit()->setText(window.emulator.path()); // not read yet
     ReplaceByRename(otherConfig, FrameSkipFile(2));
     window.Look();

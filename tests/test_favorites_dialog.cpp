@@ -312,11 +312,11 @@ void TestFavoritesDialog::endsWith_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("OK") << QStringLiteral("ok") << int(mrOk);
-    QTest::newRow("Enter presses the default button") << QStringLiteral("enter") << int(mrOk);
-    QTest::newRow("Cancel") << QStringLiteral("cancel") << int(mrCancel);
-    QTest::newRow("Escape") << QStringLiteral("escape") << int(mrCancel);
-    QTest::newRow("the close box") << QStringLiteral("close") << int(mrCancel);
+    QTest::newRow("OK") << QStringLiteral("ok") << int(QDialog::Accepted);
+    QTest::newRow("Enter presses the default button") << QStringLiteral("enter") << int(QDialog::Accepted);
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << int(QDialog::Rejected);
+    QTest::newRow("Escape") << QStringLiteral("escape") << int(QDialog::Rejected);
+    QTest::newRow("the close box") << QStringLiteral("close") << int(QDialog::Rejected);
 }
 
 void TestFavoritesDialog::endsWith()

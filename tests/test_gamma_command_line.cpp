@@ -50,7 +50,7 @@ private Q_SLOTS:
         WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
 
         MainWindow w;
-        w.scripted.messageAnswers = {mrNo, mrNo}; // Apply may not overwrite KAVRO.CFG
+        w.scripted.messageAnswers = {MsgResult::No, MsgResult::No}; // Apply may not overwrite KAVRO.CFG
         w.state.LauncherCmdLine = QStringLiteral("-c");
         TMainForm& form = w.Build();
         form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentIndex(), 1);
 
         // Apply asks before overwriting and keeps every byte it did not write.
-        w.scripted.messageAnswers << mrYes;
+        w.scripted.messageAnswers << MsgResult::Yes;
         timer.restart();
         w->ApplyButtonClick();
         QVERIFY2(timer.elapsed() < kApplyMs, qPrintable(QString::number(timer.elapsed())));

@@ -155,7 +155,7 @@ private Q_SLOTS:
         form->RunClick();
 
         Child<QLineEdit>(form, "KavroDirEdit")->setText(emulator.dir.path());
-        w.scripted.messageAnswers = {mrYes}; // overwrite KAVRO.CFG
+        w.scripted.messageAnswers = {MsgResult::Yes}; // overwrite KAVRO.CFG
         form->ApplyButtonClick();
         form->RunClick();
 

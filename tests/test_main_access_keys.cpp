@@ -2,6 +2,10 @@
 // every letter that more than one control shows does one thing, taken from
 // the top of the window: toolbar, tabs, the page on show in tab order,
 // Apply and Cancel, the menu titles.
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FJoyMap.h"
+#include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
@@ -10,6 +14,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -17,7 +26,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <optional>
+
+#include "widgets/ExplorerButton.h"
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -109,6 +123,149 @@ bool PressAltKey(TMainForm& form, Qt::Key key, Opens opens, QStringList& windows
 }
 
 enum Page { GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage };
+
+// A control that shows an underlined letter, and how to tell that a press
+// acted on it.
+struct Underlined {
+    QString name;
+    QKeySequence key;
+    std::function<bool()> acted;
+    bool enabled = true;        // a disabled control promises nothing: no control may act
+    bool onShow = false;        // the tab on show acts by staying: it counts when nothing else acted
+    QWidget* widget = nullptr; // the control; none for a tab or a menu title
+};
+
+// Every underlined letter that the window shows now: buttons, labels, group
+// boxes, tabs and menu titles that are visible.
+QList<Underlined> UnderlinedLetters(QWidget& window, QList<std::shared_ptr<QSignalSpy>>& spies)
+{
+    QList<Underlined> found;
+    const auto shown = [&window](const QWidget* widget) { return widget->isVisible() && widget->window() == &window; };
+    const auto spy = [&spies](auto* sender, auto signal) {
+        spies << std::make_shared<QSignalSpy>(sender, signal);
+        return [s = spies.last()] { return !s->isEmpty(); };
+    };
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!shown(widget))
+            continue;
+        if (auto* explorer = qobject_cast<ExplorerButton*>(widget); explorer && explorer->dropDownMenu()) {
+            found << Underlined{explorer->objectName(), QKeySequence::mnemonic(explorer->text()),
+                                spy(explorer->dropDownMenu(), &QMenu::aboutToShow), explorer->isEnabled(), false,
+                                explorer};
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            found << Underlined{button->objectName(), QKeySequence::mnemonic(button->text()),
+                                spy(button, &QAbstractButton::pressed), button->isEnabled(), false, button};
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QWidget* buddy = label->buddy();
+            found << Underlined{label->objectName(), QKeySequence::mnemonic(label->text()),
+                                [buddy] { return buddy && QApplication::focusWidget() == buddy; }, label->isEnabled(),
+                                false, label};
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            found << Underlined{group->objectName(), QKeySequence::mnemonic(group->title()),
+                                [group] { return group->isAncestorOf(QApplication::focusWidget()); },
+                                group->isEnabled(), false, group};
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                const bool current = tabs->currentIndex() == i;
+                found << Underlined{tabs->tabText(i), QKeySequence::mnemonic(tabs->tabText(i)),
+                                    [tabs, i] { return tabs->currentIndex() == i; }, tabs->isTabEnabled(i), current};
+            }
+        } else if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
+            for (QAction* title : bar->actions())
+                if (title->menu())
+                    found << Underlined{title->text(), QKeySequence::mnemonic(title->text()),
+                                        spy(title->menu(), &QMenu::aboutToShow)};
+        }
+    }
+    found.removeIf([](const Underlined& u) { return u.key.isEmpty(); });
+    return found;
+}
+
+// Closes the popups and modal dialogs that a press opened over the window,
+// the innermost first.
+void CloseOthers(const QWidget& window)
+{
+    for (int guard = 0; guard < 10; ++guard) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        } else if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        } else {
+            return;
+        }
+    }
+}
+
+// Shows the window and gives it the activation and the focus at rest.
+bool Ready(QWidget& window, QWidget* rest)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    rest->setFocus();
+    return QTest::qWaitFor([rest] { return QApplication::focusWidget() == rest; });
+}
+
+// Presses every underlined letter of the window in turn and answers, for
+// each, what acted when it was not the control that shows it. prepare puts
+// the window back as it was (the page on show) before each press; rest is
+// where the focus waits.
+QStringList Liars(QWidget& window, QWidget* rest, const std::function<void()>& prepare)
+{
+    QStringList liars;
+    prepare();
+    if (!Ready(window, rest))
+        return {QStringLiteral("window not ready")};
+    // A press that opens a dialog or menu of its own waits in its loop; this
+    // closes it from there.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&window] { CloseOthers(window); });
+    closer.start();
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    const QStringList names = [&] {
+        QStringList n;
+        for (const Underlined& u : UnderlinedLetters(window, spies))
+            n << u.name;
+        return n;
+    }();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        prepare();
+        if (!Ready(window, rest))
+            return liars << QStringLiteral("window not ready after ") + names.value(i - 1);
+        spies.clear();
+        const QList<Underlined> letters = UnderlinedLetters(window, spies);
+        if (i >= letters.size() || letters.at(i).name != names.at(i))
+            return liars << QStringLiteral("underlines changed at ") + names.at(i);
+        const Underlined& pressed = letters.at(i);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(pressed.key[0].key()), Qt::AltModifier);
+        CloseOthers(window);
+        QStringList acted;
+        for (const Underlined& u : letters)
+            if (!u.onShow && u.acted())
+                acted << u.name;
+        // A group box counts only when none of its own controls acted.
+        for (const Underlined& u : letters) {
+            const auto* group = qobject_cast<QGroupBox*>(u.widget);
+            if (group && std::any_of(letters.begin(), letters.end(), [&](const Underlined& other) {
+                    return other.widget && other.widget != group && group->isAncestorOf(other.widget)
+                           && acted.contains(other.name);
+                }))
+                acted.removeOne(u.name);
+        }
+        for (const Underlined& u : letters)
+            if (u.onShow && acted.isEmpty() && u.acted())
+                acted << u.name;
+        if (acted != (pressed.enabled ? QStringList{pressed.name} : QStringList{}))
+            liars << pressed.name + QStringLiteral(" (") + pressed.key.toString() + QStringLiteral("): ")
+                         + (acted.isEmpty() ? QStringLiteral("nothing") : acted.join(QStringLiteral(", ")));
+    }
+    return liars;
+}
 
 } // namespace
 
@@ -244,6 +401,56 @@ private Q_SLOTS:
             return focused == pages->tabBar() ? QStringLiteral("-") : focused ? focused->objectName() : QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), focus, 2000);
+    }
+
+    // An underline promises that Alt and that letter act on that very
+    // control: on every page and in every dialog, each underlined letter is
+    // pressed and only its own control may act.
+    void everyUnderlineActsOnItsControl_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("page");
+        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+            QTest::addRow("main window, page %d", page) << "main" << page;
+        for (const char* dialog : {"about", "location", "keys", "joystick", "favourites"})
+            QTest::newRow(dialog) << dialog << 0;
+    }
+
+    void everyUnderlineActsOnItsControl()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, page);
+        QTemporaryDir kavroDir;
+        WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+
+        QStringList liars;
+        if (window == QLatin1String("main")) {
+            auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+            liars = Liars(form, pages->tabBar(), [pages, page] { pages->setCurrentIndex(page); });
+        } else {
+            std::unique_ptr<QDialog> dialog;
+            if (window == QLatin1String("about"))
+                dialog = std::make_unique<TAboutBox>(&form);
+            else if (window == QLatin1String("location"))
+                dialog = std::make_unique<TKavroDirDialog>(w.platform, w.state.AppTitle, &form);
+            else if (window == QLatin1String("keys"))
+                dialog = std::make_unique<TScanKeyDialog>(w.platform, w.state.AppTitle, &form);
+            else if (window == QLatin1String("joystick"))
+                dialog = std::make_unique<TJoyMapDialog>(w.platform, w.state.AppTitle, &form);
+            else
+                dialog = std::make_unique<TFavoritesDialog>(w.platform, w.state.AppTitle, &form);
+            // The focus waits on a button that takes no letter of its own.
+            QWidget* rest = nullptr;
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (!rest || button->isDefault())
+                    rest = button;
+            QVERIFY(rest);
+            liars = Liars(*dialog, rest, [] {});
+        }
+        QVERIFY2(liars.isEmpty(), qPrintable(liars.join(QStringLiteral("; "))));
     }
 
     // Qt would take turns among the owners of a shared letter; here every

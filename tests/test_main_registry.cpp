@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTemporaryDir emulator; // no KAVRO.CFG in it
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-c -u");
-        w.scripted.messageAnswers = {mrNo};
+        w.scripted.messageAnswers = {MsgResult::No};
 
         w.Start();
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
@@ -244,7 +244,7 @@ private Q_SLOTS:
             WriteAll(emulator.filePath("KAVRO.CFG"), {});
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-c");
-        w.scripted.messageAnswers = {mrNo}; // declines 1004 when the file is missing
+        w.scripted.messageAnswers = {MsgResult::No}; // declines 1004 when the file is missing
 
         w.Start();
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-w");

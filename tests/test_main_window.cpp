@@ -65,7 +65,9 @@ private Q_SLOTS:
         QStringList menus;
         for (const QAction* action : w->menuBar()->actions())
             menus << action->menu()->objectName() + "|" + action->text();
-        QCOMPARE(menus, (QStringList{"FileMenu|&File", "FavoritesMenu|Fa&vorites", "HelpMenu|?"}));
+        // On the General page F is the Favorites button's and V the savefile
+        // directory's: the titles show no underline there.
+        QCOMPARE(menus, (QStringList{"FileMenu|File", "FavoritesMenu|Favorites", "HelpMenu|?"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
                  (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
                               "ExitMenu|&Exit"}));
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(emulator.filePath("KAVRO.CFG")));
         QCOMPARE(w.state.EmulatorSettings.SaveDirectory, QByteArray("D:\\SAVE"));
 
-        w.scripted.messageAnswers = {mrNo}; // the overwrite question the second time
+        w.scripted.messageAnswers = {MsgResult::No}; // the overwrite question the second time
         auto* check = w.Child<QCheckBox>("StereoCheck");
         w.Child<QTabWidget>("PageControl")->setCurrentIndex(3);
         check->setFocus();

@@ -9,14 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 #include <optional>
 
 using namespace lumarc;
@@ -49,22 +54,22 @@ void TestPlatformDialogs::messageBoxShowsAndAnswers_data()
     QTest::addColumn<MsgButtons>("buttons");
     QTest::addColumn<MsgIcon>("icon");
     QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, or 0 for Escape
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<MsgResult>("answer");
     QTest::addColumn<int>("qtButtons");
     QTest::addColumn<int>("qtIcon");
 
-    QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << int(mrYes)
+    QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << MsgResult::Yes
                          << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question);
-    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No) << int(mrNo)
+    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No) << MsgResult::No
                                  << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
-    QTest::newRow("escape on yes/no") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << 0 << int(mrNo)
+    QTest::newRow("escape on yes/no") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << 0 << MsgResult::No
                                       << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
-    QTest::newRow("ok, error") << "Lumarc" << MsgButtons::Ok << MsgIcon::Error << int(QMessageBox::Ok) << int(mrOk)
+    QTest::newRow("ok, error") << "Lumarc" << MsgButtons::Ok << MsgIcon::Error << int(QMessageBox::Ok) << MsgResult::Ok
                                << int(QMessageBox::Ok) << int(QMessageBox::Critical);
     QTest::newRow("cancel, warning") << "Lumarc" << MsgButtons::OkCancel << MsgIcon::Warning << int(QMessageBox::Cancel)
-                                     << int(mrCancel) << int(QMessageBox::Ok | QMessageBox::Cancel)
+                                     << MsgResult::Cancel << int(QMessageBox::Ok | QMessageBox::Cancel)
                                      << int(QMessageBox::Warning);
-    QTest::newRow("empty caption") << "" << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok) << int(mrOk)
+    QTest::newRow("empty caption") << "" << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok) << MsgResult::Ok
                                    << int(QMessageBox::Ok) << int(QMessageBox::NoIcon);
 }
 
@@ -74,7 +79,7 @@ void TestPlatformDialogs::messageBoxShowsAndAnswers()
     QFETCH(MsgButtons, buttons);
     QFETCH(MsgIcon, icon);
     QFETCH(int, press);
-    QFETCH(int, answer);
+    QFETCH(MsgResult, answer);
     QFETCH(int, qtButtons);
     QFETCH(int, qtIcon);
 
@@ -306,8 +311,23 @@ void TestPlatformDialogs::folderChooserRefusesFiles()
     const QString file = dir.filePath(u"KAVRO.CFG"_qs);
     WriteAll(file, {});
     bool stillOpen = false;
+    QStringList entered;
     ExpectWindow<QFileDialog> shown([&](QFileDialog& dialog) {
-        dialog.selectFile(file);
+        // As the user meets it: the chooser active (which puts the focus in
+        // its name edit, and selectFile then leaves the edit alone), and the
+        // folder shown once its model, which reads folders in a thread of
+        // its own, has read it. Then the file's name is typed and OK pressed.
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_qs);
+        QVERIFY(model && name);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        dialog.setDirectory(folder);
+        QTRY_VERIFY(std::any_of(loaded.cbegin(), loaded.cend(),
+                                [&folder](const QList<QVariant>& args) { return args.value(0).toString() == folder; }));
+        name->setText(u"KAVRO.CFG"_qs);
+        entered = dialog.selectedFiles();
         static_cast<QDialog&>(dialog).accept(); // QFileDialog::accept checks the entry
         stillOpen = dialog.isVisible();
         dialog.reject();
@@ -317,6 +337,7 @@ void TestPlatformDialogs::folderChooserRefusesFiles()
     QString chosen;
     QVERIFY(!folders.Browse(nullptr, u"Choose a directory:"_qs, {}, chosen));
     QVERIFY2(shown.Done(), shown.Failure());
+    QCOMPARE(entered, QStringList{QFileInfo(file).canonicalFilePath()});
     QVERIFY(stillOpen);
     QVERIFY(chosen.isEmpty());
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 using namespace lumarc;
 
 namespace {
@@ -159,6 +161,15 @@ private Q_SLOTS:
             << qint64(0x100000)
             << Patches{{lo, Header(QByteArray("ABC\0XYZ", 7), 0x20, false)}, {hi, Header("HIROM TEXT", 0x00, false)}}
             << Padded("HIROM TEXT");
+        // Printable is blank to tilde: where the LoROM text is printable it
+        // wins the tie, where it is not the HiROM text wins.
+        for (const auto& [name, text, printable] : {std::tuple{"blank and tilde are printable", " A~", true},
+                                                    std::tuple{"DEL is not printable", "A\x7F", false},
+                                                    std::tuple{"unit separator is not printable", "A\x1F", false}}) {
+            QTest::newRow(name) << qint64(0x100000)
+                                << Patches{{lo, Header(text, 0x00, false)}, {hi, Header("HIROM TEXT", 0x00, false)}}
+                                << (printable ? Padded(text) : Padded("HIROM TEXT"));
+        }
         QTest::newRow("bytes as Latin-1") << qint64(0x100000) << Patches{{hi, Header("CAF\xC9\x01", 0x21)}}
                                           << QString::fromLatin1("CAF\xC9\x01").leftJustified(21, u' ');
 

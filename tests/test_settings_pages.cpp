@@ -31,6 +31,90 @@ struct Window : MainWindow {
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
 
+
+// Each setting that the pages show, with the control that shows it: the
+// check boxes, and the others with a value that no other setting holds.
+// Radio groups are named by the stem of their items.
+enum class Kind { Check, Spin, Combo, Radio, Edit };
+struct Shown {
+    const char* key;
+    Kind kind;
+    const char* control;
+    const char* value; // "" for the check boxes: the round decides
+};
+const Shown kShown[] = {
+    {"FrameSkip", Kind::Spin, "FrameSkipSpin", "8"},
+    {"AutoFrameSkip", Kind::Check, "AutoFrameSkipCheck", ""},
+    {"Player1Device", Kind::Combo, "Player1DeviceCombo", "4"},
+    {"Player2Device", Kind::Combo, "Player2DeviceCombo", "5"},
+    {"Execute", Kind::Spin, "ExecuteSpin", "150"},
+    {"VideoMode", Kind::Radio, "VideoModeItem", "6"},
+    {"Sound", Kind::Check, "SoundCheck", ""},
+    {"SoundRate", Kind::Radio, "SoundRateItem", "3"},
+    {"Stereo", Kind::Check, "StereoCheck", ""},
+    {"GUIDisable", Kind::Check, "DisableGUICheck", ""},
+    {"Scanlines", Kind::Check, "ScanlinesCheck", ""},
+    {"Interpolation", Kind::Check, "InterpolationCheck", ""},
+    {"EnterSkip", Kind::Check, "EnterSkipCheck", ""},
+    {"Force8bit", Kind::Check, "Force8bitCheck", ""},
+    {"SaveDirectory", Kind::Edit, "SaveDirEdit", "SAVES-HERE"},
+    {"GameDirectory", Kind::Edit, "GameDirEdit", "GAMES-THERE"},
+    {"CopyMethod", Kind::Combo, "CopyMethodCombo", "2"},
+    {"NewGfx", Kind::Check, "NewGfxCheck", ""},
+};
+
+// The value of the setting in a round in which only the check box of that
+// key is ticked.
+QByteArray ValueInRound(const Shown& shown, const QByteArray& ticked)
+{
+    if (shown.kind == Kind::Check)
+        return shown.key == ticked ? "1" : "0";
+    return shown.value;
+}
+
+void SetControl(const MainWindow& w, const Shown& shown, const QByteArray& value)
+{
+    switch (shown.kind) {
+    case Kind::Check:
+        w.Child<QCheckBox>(shown.control)->setChecked(value == "1");
+        break;
+    case Kind::Spin:
+        w.Child<QSpinBox>(shown.control)->setValue(value.toInt());
+        break;
+    case Kind::Combo:
+        w.Child<QComboBox>(shown.control)->setCurrentIndex(value.toInt());
+        break;
+    case Kind::Radio:
+        w.Child<QRadioButton>(shown.control + QString::fromLatin1(value))->setChecked(true);
+        break;
+    case Kind::Edit:
+        w.Child<QLineEdit>(shown.control)->setText(QString::fromLatin1(value));
+        break;
+    }
+}
+
+QByteArray ControlValue(const MainWindow& w, const Shown& shown)
+{
+    switch (shown.kind) {
+    case Kind::Check:
+        return w.Child<QCheckBox>(shown.control)->isChecked() ? "1" : "0";
+    case Kind::Spin:
+        return QByteArray::number(w.Child<QSpinBox>(shown.control)->value());
+    case Kind::Combo:
+        return QByteArray::number(w.Child<QComboBox>(shown.control)->currentIndex());
+    case Kind::Radio:
+        for (int item = 0; item < 8; ++item) {
+            const auto* radio = w.form->findChild<QRadioButton*>(shown.control + QString::number(item));
+            if (radio && radio->isChecked())
+                return QByteArray::number(item);
+        }
+        return "none";
+    case Kind::Edit:
+        return w.Child<QLineEdit>(shown.control)->text().toLatin1();
+    }
+    return {};
+}
+
 } // namespace
 
 class SettingsPagesTest : public QObject {
@@ -46,39 +130,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("place"); // what the directory names
         QTest::addColumn<QString>("typed"); // "{base}" + what the user typed after it
-        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<MsgResult>>("answers");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<bool>("read");
         const QString dirMissing = "The directory '{dir}' does not exist.\n\n Do you want to create it?";
         const QString notCreated = "The directory '{dir}' could not be created.";
         const QString fileMissing = "The file '{dir}KAVRO.CFG' does not exist.\n\nDo you want to create it?";
         QTest::newRow("no directory, No") << "none"
-                                          << "/new" << QList<int>{mrNo} << QStringList{dirMissing} << false;
+                                          << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{dirMissing} << false;
         QTest::newRow("no directory, Yes, no file, No")
             << "none"
-            << "/new" << QList<int>{mrYes, mrNo} << QStringList{dirMissing, fileMissing} << false;
+            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::No} << QStringList{dirMissing, fileMissing} << false;
         QTest::newRow("no directory, Yes, Yes")
             << "none"
-            << "/new" << QList<int>{mrYes, mrYes} << QStringList{dirMissing, fileMissing} << true;
+            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes} << QStringList{dirMissing, fileMissing} << true;
         QTest::newRow("two levels missing")
             << "none"
-            << "/a/b" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
+            << "/a/b" << QList<MsgResult>{MsgResult::Yes} << QStringList{dirMissing, notCreated} << false;
         QTest::newRow("a file, not a directory")
             << "file"
-            << "/new" << QList<int>{mrYes} << QStringList{dirMissing, notCreated} << false;
+            << "/new" << QList<MsgResult>{MsgResult::Yes} << QStringList{dirMissing, notCreated} << false;
         QTest::newRow("no file, No") << "dir"
-                                     << "/new" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+                                     << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{fileMissing} << false;
         QTest::newRow("typed with a trailing slash")
             << "dir"
-            << "/new/" << QList<int>{mrNo} << QStringList{fileMissing} << false;
+            << "/new/" << QList<MsgResult>{MsgResult::No} << QStringList{fileMissing} << false;
         QTest::newRow("file present") << "cfg"
-                                      << "/new" << QList<int>{} << QStringList{} << true;
+                                      << "/new" << QList<MsgResult>{} << QStringList{} << true;
     }
     void readQuestions()
     {
         QFETCH(QString, place);
         QFETCH(QString, typed);
-        QFETCH(QList<int>, answers);
+        QFETCH(QList<MsgResult>, answers);
         QFETCH(QStringList, texts);
         QFETCH(bool, read);
         Window w;
@@ -122,7 +206,7 @@ private Q_SLOTS:
     {
         Window w;
         w.SetDirectory(w.temp.path());
-        w.scripted.messageAnswers = {mrYes};
+        w.scripted.messageAnswers = {MsgResult::Yes};
         w->ReadConfigButtonClick();
         QCOMPARE(ReadAll(w.Cfg()), QByteArray());
         QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->currentText(), QString("Keyboard"));
@@ -143,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(w.Edit("KavroDirEdit")->text(), QString());
 
         w.Child<QCheckBox>("StereoCheck")->setChecked(false);
-        w.scripted.messageAnswers = {mrYes};
+        w.scripted.messageAnswers = {MsgResult::Yes};
         w->ApplyButtonClick();
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
         QCOMPARE(w.scripted.asked.at(0).text,
@@ -157,15 +241,15 @@ private Q_SLOTS:
     void applyOverwriteQuestion_data()
     {
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<int>("answer");
-        QTest::newRow("existing file, No") << true << int(mrNo);
-        QTest::newRow("existing file, Yes") << true << int(mrYes);
-        QTest::newRow("no file") << false << int(mrNone);
+        QTest::addColumn<QList<MsgResult>>("answers");
+        QTest::newRow("existing file, No") << true << QList{MsgResult::No};
+        QTest::newRow("existing file, Yes") << true << QList{MsgResult::Yes};
+        QTest::newRow("no file") << false << QList<MsgResult>{};
     }
     void applyOverwriteQuestion()
     {
         QFETCH(bool, exists);
-        QFETCH(int, answer);
+        QFETCH(QList<MsgResult>, answers);
         Window w;
         w.SetDirectory(w.temp.path());
         const QByteArray original = "VideoMode = 2\r\n";
@@ -176,8 +260,7 @@ private Q_SLOTS:
         const EmulatorSettingsRecord settingsBefore = w.state.EmulatorSettings;
         w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
-        if (answer != mrNone)
-            w.scripted.messageAnswers = {answer};
+        w.scripted.messageAnswers = answers;
 
         w->ApplyButtonClick();
 
@@ -189,7 +272,7 @@ private Q_SLOTS:
             QCOMPARE(a.buttons, MsgButtons::YesNo);
             QCOMPARE(a.icon, MsgIcon::Question);
         }
-        if (answer == mrNo) {
+        if (answers == QList{MsgResult::No}) {
             QCOMPARE(ReadAll(w.Cfg()), original);
             QCOMPARE(w.state.LauncherCmdLine, QString("-c"));
             QVERIFY(w.state.EmulatorSettings == settingsBefore);
@@ -225,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(w.Edit("Percent2ExecEdit")->text(), QString("77"));
         QCOMPARE(w.Edit("FrameSkipEdit")->text(), QString("4"));
 
-        w.scripted.messageAnswers = {mrYes};
+        w.scripted.messageAnswers = {MsgResult::Yes};
         w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
@@ -264,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(w.Edit("SaveDirEdit")->text(), QString::fromLatin1("C:\\SPIELE\\S\xe4VE")); // values read upper-cased
         w.Edit("GameDirEdit")->setText(QString::fromUtf8("ROMS\\\xc3\xa9"));
 
-        w.scripted.messageAnswers = {mrYes};
+        w.scripted.messageAnswers = {MsgResult::Yes};
         w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
@@ -303,6 +386,49 @@ private Q_SLOTS:
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
         w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
+    }
+
+    // Each setting goes to its own key and comes back to its own control:
+    // in every round one check box is ticked and the other settings hold
+    // values that no other setting holds, so any two settings swapped in
+    // either direction show.
+    void everySettingHasItsOwnControlAndKey_data()
+    {
+        QTest::addColumn<QByteArray>("ticked");
+        for (const Shown& shown : kShown) {
+            if (shown.kind == Kind::Check)
+                QTest::newRow(shown.key) << QByteArray(shown.key);
+        }
+    }
+
+    void everySettingHasItsOwnControlAndKey()
+    {
+        QFETCH(QByteArray, ticked);
+        Window w;
+        w.SetDirectory(w.temp.path());
+
+        // From the controls to the file.
+        for (const Shown& shown : kShown)
+            SetControl(w, shown, ValueInRound(shown, ticked));
+        w->ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        for (const Shown& shown : kShown) {
+            const qsizetype at = saved.FindKey(shown.key);
+            QVERIFY2(at >= 0, shown.key);
+            QCOMPARE(saved.Line(at).toByteArray(), QByteArray(shown.key) + " = " + ValueInRound(shown, ticked));
+        }
+
+        // From the file to the controls, after clearing them all.
+        for (const Shown& shown : kShown)
+            SetControl(w, shown, shown.kind == Kind::Radio ? "0" : shown.kind == Kind::Edit ? "" : "1");
+        QByteArray file;
+        for (const Shown& shown : kShown)
+            file += QByteArray(shown.key) + " = " + ValueInRound(shown, ticked) + "\r\n";
+        WriteAll(w.Cfg(), file);
+        w->ReadConfigButtonClick();
+        for (const Shown& shown : kShown)
+            QVERIFY2(ControlValue(w, shown) == ValueInRound(shown, ticked), shown.key);
     }
 
     // A KAVRO.CFG that cannot be read: the error ends Read and nothing changes.

@@ -69,7 +69,7 @@ private Q_SLOTS:
         StoreRegistryString(scripted, LumarcKey() + "\\Favorites", "Count", "1");
         StoreRegistryString(scripted, LumarcKey() + "\\Favorites", "0", "/roms/a.smc");
         StoreRegistryString(scripted, "Software\\Other", "Kept", "yes");
-        scripted.messageAnswers = {mrYes};
+        scripted.messageAnswers = {MsgResult::Yes};
 
         QVERIFY(RunRemovalPath(platform, kAppTitle));
 
@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        scripted.messageAnswers = {mrYes};
+        scripted.messageAnswers = {MsgResult::Yes};
 
         QVERIFY(RunRemovalPath(platform, kAppTitle));
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", "/games/kavro");
-        scripted.messageAnswers = {mrNo};
+        scripted.messageAnswers = {MsgResult::No};
 
         QVERIFY(!RunRemovalPath(platform, kAppTitle));
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>("/games/kavro"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
-        scripted.messageAnswers = {mrYes};
+        scripted.messageAnswers = {MsgResult::Yes};
 
         QCOMPARE(RunLumarc(App(), platform, {"-u"}), 0);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 5\r\n");
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-c");
-        scripted.messageAnswers = {mrNo};
+        scripted.messageAnswers = {MsgResult::No};
         ExpectWindow<TMainForm> window([&](TMainForm& form) {
             QCOMPARE(Child<QLineEdit>(&form, "KavroDirEdit")->text(), emulator.path());
             QVERIFY(Child<QRadioButton>(&form, "VideoModeItem5")->isChecked());

@@ -1,12 +1,11 @@
 #include "widgets/AccessKeys.h"
 
-#include "core/ScanCodes.h"
 #include "platform/KeyTranslation.h"
 #include "widgets/ExplorerButton.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
+#include <QChildEvent>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 #include <QShortcutEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -44,31 +44,77 @@ QList<QWidget*> TabOrder(QWidget* window)
 
 bool IsAccessKey(const QKeySequence& key) { return key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier; }
 
-// Alt and the letter or digit that a US layout has on the pressed key, for a
-// key whose own letter is not one of A to Z or 0 to 9; empty for others.
+// The letters and digits of a US layout, by the scan code (set 1) of the key
+// that carries them.
+struct LatinRow {
+    quint16 first;
+    const char* letters;
+};
+constexpr LatinRow kUsLatinRows[] = {
+    {0x02, "1234567890"},
+    {0x10, "QWERTYUIOP"},
+    {0x1E, "ASDFGHJKL"},
+    {0x2C, "ZXCVBNM"},
+};
+
+QChar UsLatinOf(quint16 code)
+{
+    for (const LatinRow& row : kUsLatinRows) {
+        const auto length = quint16(qstrlen(row.letters));
+        if (code >= row.first && code < row.first + length)
+            return QLatin1Char(row.letters[code - row.first]);
+    }
+    return {};
+}
+
+// Alt and the letter or digit of the pressed key: its own when it is one of
+// A to Z or 0 to 9, else the one a US layout has on that key; empty when
+// there is none.
 QKeySequence LatinAccessKey(const QKeyEvent& event)
 {
     if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
         return {};
     const int key = event.key();
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return {};
-    const quint16 code = ScanCodeFromKeyEvent(event);
-    const char* name = code < ScanCodeNames.size() ? ScanCodeNames[code] : nullptr;
-    if (!name || !name[0] || name[1])
-        return {};
-    const QChar latin = QLatin1Char(name[0]);
-    if (!((latin >= u'A' && latin <= u'Z') || (latin >= u'0' && latin <= u'9')))
+        return QKeySequence(Qt::ALT | Qt::Key(key));
+    const QChar latin = UsLatinOf(ScanCodeFromKeyEvent(event));
+    if (latin.isNull())
         return {};
     return QKeySequence(Qt::ALT | Qt::Key(latin.unicode()));
 }
 
-// One owner of an access key: its place in the tab order and what a press
-// does to it.
+// A caption without the underline of its letter: every single "&" goes,
+// "&&" (a drawn ampersand) stays.
+QString WithoutUnderline(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size()) {
+            if (caption.at(i + 1) == u'&')
+                plain += caption.at(++i);
+            continue;
+        }
+        plain += caption.at(i);
+    }
+    return plain;
+}
+
+// One control that shows a letter: its place in the tab order, its caption,
+// whether it can take a press now (visible and enabled), and what a press
+// does to it. A label without a buddy shows a letter but takes none.
 struct Owner {
-    QKeySequence key;
+    QPointer<QObject> object; // the control, or the tab bar or menu bar of a tab or title
+    int item = -1;            // the tab or title within it
     qsizetype place = 0;
-    std::function<void()> act;
+    std::function<QString()> caption;
+    std::function<void(const QString&)> setCaption;
+    std::function<bool()> usable;
+    std::function<void()> act = {}; // empty: takes no letter
+    QString original = {};          // the caption as the program set it
+    QString shown = {};             // the caption as shown
+
+    QKeySequence Key() const { return QKeySequence::mnemonic(original); }
 };
 
 class Owners {
@@ -81,8 +127,6 @@ public:
 
     void AddArea(QWidget* area)
     {
-        if (!Usable(area))
-            return;
         if (auto* pages = qobject_cast<QTabWidget*>(area)) {
             AddTabs(pages->tabBar(), m_place.value(pages->tabBar()));
             if (QWidget* page = pages->currentWidget())
@@ -94,7 +138,7 @@ public:
         }
     }
 
-    const QList<Owner>& List() const { return m_owners; }
+    QList<Owner> Take() { return std::move(m_owners); }
 
 private:
     // The controls inside the area, each in its place in the tab order.
@@ -102,24 +146,34 @@ private:
     {
         QList<Owner> found;
         for (QWidget* widget : m_chain) {
-            if (!Inside(area, widget) || !Usable(widget))
+            if (!Inside(area, widget))
                 continue;
             const qsizetype place = m_place.value(widget);
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-                found << Owner{QKeySequence::mnemonic(button->text()), place, [button] { PressButton(button); }};
+                found << Owner{button, -1, place, [button] { return button->text(); },
+                               [button](const QString& text) { button->setText(text); },
+                               [button] { return Usable(button); }, [button] { PressButton(button); }};
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
                 QWidget* buddy = label->buddy();
-                if (buddy && buddy != label && Usable(buddy))
-                    found << Owner{QKeySequence::mnemonic(label->text()), m_place.value(buddy, place),
-                                   [buddy] { buddy->setFocus(Qt::ShortcutFocusReason); }};
+                const bool linked = buddy && buddy != label;
+                Owner owner{label, -1, linked ? m_place.value(buddy, place) : place, [label] { return label->text(); },
+                            [label](const QString& text) { label->setText(text); },
+                            [label, buddy = QPointer<QWidget>(linked ? buddy : nullptr)] {
+                                return Usable(label) && (!buddy || Usable(buddy));
+                            }};
+                if (linked)
+                    owner.act = [buddy] { buddy->setFocus(Qt::ShortcutFocusReason); };
+                found << owner;
             } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-                QWidget* target = GroupFocusTarget(group);
-                found << Owner{QKeySequence::mnemonic(group->title()), target ? m_place.value(target) : place,
-                               [group, target] {
+                const QWidget* target = GroupFocusTarget(m_chain, group);
+                found << Owner{group, -1, target ? m_place.value(target) : place, [group] { return group->title(); },
+                               [group](const QString& text) { group->setTitle(text); },
+                               [group] { return Usable(group); },
+                               [group, chain = m_chain] {
                                    if (group->isCheckable())
                                        group->setChecked(!group->isChecked());
-                                   if (target)
-                                       target->setFocus(Qt::ShortcutFocusReason);
+                                   if (QWidget* focus = GroupFocusTarget(chain, group))
+                                       focus->setFocus(Qt::ShortcutFocusReason);
                                }};
             } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
                 AddTabs(tabs, place, &found);
@@ -133,30 +187,40 @@ private:
 
     void AddTabs(QTabBar* tabs, qsizetype place, QList<Owner>* into = nullptr)
     {
-        if (!Usable(tabs))
-            return;
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->isTabEnabled(i) && tabs->isTabVisible(i))
-                (into ? *into : m_owners)
-                    << Owner{QKeySequence::mnemonic(tabs->tabText(i)), place, [tabs, i] { tabs->setCurrentIndex(i); }};
+            (into ? *into : m_owners) << Owner{
+                tabs,
+                i,
+                place,
+                [tabs, i] { return tabs->tabText(i); },
+                [tabs, i](const QString& text) { tabs->setTabText(i, text); },
+                [tabs, i] { return Usable(tabs) && i < tabs->count() && tabs->isTabEnabled(i) && tabs->isTabVisible(i); },
+                [tabs, i] { tabs->setCurrentIndex(i); }};
     }
 
     void AddTitles(QMenuBar* bar, qsizetype place, QList<Owner>* into = nullptr)
     {
-        if (!Usable(bar))
-            return;
-        for (QAction* title : bar->actions())
-            if (title->isVisible() && title->isEnabled() && !title->isSeparator())
-                (into ? *into : m_owners)
-                    << Owner{QKeySequence::mnemonic(title->text()), place, [bar, title] { DropMenu(bar, title); }};
+        const QList<QAction*> titles = bar->actions();
+        for (int i = 0; i < titles.size(); ++i) {
+            QAction* title = titles.at(i);
+            if (!title->isSeparator())
+                (into ? *into : m_owners) << Owner{
+                    bar,
+                    i,
+                    place,
+                    [title] { return title->text(); },
+                    [title](const QString& text) { title->setText(text); },
+                    [bar, title] { return Usable(bar) && title->isVisible() && title->isEnabled(); },
+                    [bar, title] { DropMenu(bar, title); }};
+        }
     }
 
     // The control a group box's letter gives the focus to: its checked radio
     // button, or else its first control that takes the focus by Tab.
-    QWidget* GroupFocusTarget(const QGroupBox* group) const
+    static QWidget* GroupFocusTarget(const QList<QWidget*>& chain, const QGroupBox* group)
     {
         QWidget* first = nullptr;
-        for (QWidget* widget : m_chain) {
+        for (QWidget* widget : chain) {
             if (widget == group || !group->isAncestorOf(widget) || !Usable(widget)
                 || (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
                 continue;
@@ -201,15 +265,57 @@ private:
 
 } // namespace
 
-AccessKeys::AccessKeys(QWidget* window, QList<QWidget*> areas) : QObject(window), m_window(window)
+struct AccessKeys::OwnerList {
+    QList<Owner> owners;
+};
+
+AccessKeys::AccessKeys(QWidget* window, QList<QWidget*> areas)
+    : QObject(window), m_window(window), m_owners(std::make_unique<OwnerList>())
 {
     for (QWidget* area : areas)
         m_areas << area;
-    qApp->installEventFilter(this);
+    Watch(window);
+    Schedule(true);
 }
 
-bool AccessKeys::Press(const QKeySequence& key)
+AccessKeys::~AccessKeys() = default;
+
+void AccessKeys::Watch(QObject* object)
 {
+    // The filter goes on every widget of the window, and on those added
+    // later, as the press is delivered to the widget that has the focus or
+    // the letter.
+    if (!object->isWidgetType())
+        return;
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        Watch(child);
+}
+
+void AccessKeys::Recompute() { Schedule(true); }
+
+void AccessKeys::Schedule(bool rebuild)
+{
+    m_stale = m_stale || rebuild;
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updatePending = false;
+        if (m_stale)
+            Rebuild();
+        ShowHonestUnderlines();
+    });
+}
+
+void AccessKeys::Rebuild()
+{
+    // The captions the program gave come back first, so that the new list
+    // reads them as they were meant.
+    for (Owner& owner : m_owners->owners) {
+        if (owner.object && owner.caption() == owner.shown && owner.shown != owner.original)
+            owner.setCaption(owner.original);
+    }
     Owners owners(m_window);
     if (m_areas.isEmpty()) {
         owners.AddArea(m_window);
@@ -218,8 +324,64 @@ bool AccessKeys::Press(const QKeySequence& key)
             if (area)
                 owners.AddArea(area);
     }
-    for (const Owner& owner : owners.List()) {
-        if (owner.key == key) {
+    m_owners->owners = owners.Take();
+    for (Owner& owner : m_owners->owners)
+        owner.original = owner.shown = owner.caption();
+    // A page of its own on show changes the owners.
+    for (QTabWidget* pages : m_window->findChildren<QTabWidget*>())
+        connect(pages, &QTabWidget::currentChanged, this, &AccessKeys::Recompute, Qt::UniqueConnection);
+    m_stale = false;
+    ++m_rebuilds;
+}
+
+void AccessKeys::ShowHonestUnderlines()
+{
+    // A letter is underlined only on the control that a press of it acts
+    // on: the first usable owner in the order. A later owner of the same
+    // letter, a label that passes its letter to nobody, and a hidden or
+    // disabled owner of a letter that another takes, show their caption
+    // without the underline.
+    QList<QKeySequence> taken;
+    for (Owner& owner : m_owners->owners) {
+        if (!owner.object)
+            continue;
+        const QString now = owner.caption();
+        if (now != owner.shown) // the program changed the caption
+            owner.original = now;
+        if (owner.act && owner.usable() && !owner.Key().isEmpty())
+            taken << owner.Key();
+    }
+    QList<QKeySequence> used;
+    for (Owner& owner : m_owners->owners) {
+        if (!owner.object)
+            continue;
+        const QKeySequence key = owner.Key();
+        bool underlined = true;
+        if (!key.isEmpty()) {
+            if (!owner.usable()) {
+                underlined = !taken.contains(key);
+            } else if (!owner.act) {
+                underlined = false;
+            } else {
+                underlined = !used.contains(key);
+                used << key;
+            }
+        }
+        const QString now = owner.caption();
+        owner.shown = underlined ? owner.original : WithoutUnderline(owner.original);
+        if (now != owner.shown)
+            owner.setCaption(owner.shown);
+    }
+}
+
+bool AccessKeys::Press(const QKeySequence& key)
+{
+    if (m_stale) {
+        Rebuild();
+        ShowHonestUnderlines();
+    }
+    for (const Owner& owner : m_owners->owners) {
+        if (owner.object && owner.act && owner.usable() && owner.Key() == key) {
             owner.act();
             return true;
         }
@@ -229,11 +391,31 @@ bool AccessKeys::Press(const QKeySequence& key)
 
 bool AccessKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Shortcut && event->type() != QEvent::KeyPress)
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        Watch(static_cast<QChildEvent*>(event)->child());
+        Schedule(true);
         return false;
+    case QEvent::ChildRemoved:
+    case QEvent::ActionAdded:
+    case QEvent::ActionRemoved:
+        Schedule(true);
+        return false;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+    case QEvent::ActionChanged:
+        Schedule(false); // who takes a letter may change, not the list
+        return false;
+    case QEvent::Shortcut:
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_window)
-        return false;
+        return false; // a menu or another window of the window's own
     if (event->type() == QEvent::Shortcut) {
         // Qt delivers one shortcut event per press, to one of the letter's
         // owners in turn; whichever it picked, the press goes to the owner
@@ -243,10 +425,11 @@ bool AccessKeys::eventFilter(QObject* watched, QEvent* event)
         const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
         return IsAccessKey(key) && Press(key);
     }
-    // A key press with Alt that no shortcut took. On a layout without Latin
-    // letters (Russian alone, say) or for a digit that the layout puts on a
-    // shifted level (French), the letter is the one a US layout has on the
-    // same key, as printed beside the layout's own on most such keyboards.
+    // A key press with Alt that no shortcut took: a letter whose underline
+    // is not shown yet, or a key of a layout without Latin letters (Russian
+    // alone, say) or a digit that the layout puts on a shifted level
+    // (French), whose letter is the one a US layout has on the same key, as
+    // printed beside the layout's own on most such keyboards.
     const QKeySequence key = LatinAccessKey(*static_cast<QKeyEvent*>(event));
     return !key.isEmpty() && Press(key);
 }

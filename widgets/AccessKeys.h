@@ -22,6 +22,13 @@
 //     first control;
 //   - a tab shows its page; a menu title drops its menu.
 // The letter of each is the one its caption marks with "&", as Qt draws it.
+// A letter is underlined only where its press acts: a later owner of the
+// same letter, and a label without a buddy, show their caption without the
+// underline (their accessible names keep the whole caption), and get it back
+// when they become the first again.
+// One filter on the window's widgets sees the presses; the list of owners is
+// made again only when the widget tree or a page on show changes, and whether
+// an owner is visible and enabled is asked at the press.
 // The key of a letter is the key that shows it on the layout in use, as Qt
 // matches shortcuts; where no layout in use has Latin letters, or a digit
 // sits on a shifted level, it is the key that has the letter on a US layout.
@@ -29,6 +36,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QWidget;
 
@@ -40,17 +49,32 @@ class AccessKeys : public QObject {
 public:
     // Dispatches the access keys of window, which owns the object.
     explicit AccessKeys(QWidget* window, QList<QWidget*> areas = {});
+    ~AccessKeys() override;
 
     // Acts on the owner of the key (Alt + one key) now; false when nothing
     // visible and enabled in the window owns it.
     bool Press(const QKeySequence& key);
 
+    // How often the list of owners was made (for tests).
+    int Rebuilds() const { return m_rebuilds; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct OwnerList;
+    void Watch(QObject* object);
+    void Recompute();
+    void Schedule(bool rebuild);
+    void Rebuild();
+    void ShowHonestUnderlines();
+
     QWidget* m_window;
     QList<QPointer<QWidget>> m_areas;
+    std::unique_ptr<OwnerList> m_owners;
+    bool m_stale = true;
+    bool m_updatePending = false;
+    int m_rebuilds = 0;
 };
 
 } // namespace lumarc

@@ -1,5 +1,6 @@
 #include "forms/dialogs/FAbout.h"
 
+#include "core/AppIdentity.h"
 #include "ui_FAbout.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
@@ -12,8 +13,7 @@ namespace lumarc {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
-    // The version comes from the build (the project's one version number).
-    ui->Label1->setText(QStringLiteral("Lumarc v" LUMARC_VERSION));
+    ui->Label1->setText(QLatin1String(kAppName) + QLatin1String(" v") + QLatin1String(kAppVersion));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(342, 203);

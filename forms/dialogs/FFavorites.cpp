@@ -74,22 +74,21 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
     ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->AddBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::AddBtnClick));
     connect(ui->RemoveBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::RemoveBtnClick));
     connect(ui->UpBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::UpBtnClick));
     connect(ui->DownBtn, &QPushButton::clicked, this, GuardedSlot(this, &TFavoritesDialog::DownBtnClick));
     // The user's selections by mouse or keyboard; moves made by the buttons
     // select quietly and leave the title as it was.
-    connect(ui->FaveListBox, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_quiet)
-            GuardedSlot(this, &TFavoritesDialog::FaveListBoxClick)();
-    });
+    connect(ui->FaveListBox, &QListWidget::itemSelectionChanged, this, GuardedSlot(this, [this] {
+                if (!m_quiet)
+                    FaveListBoxClick();
+            }));
     new AccessKeys(this);
-    UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles, [this](const QStringList& files) {
-        GuardedSlot(this, [this, &files] { FaveListBoxDragDrop(files); })();
-    });
+    UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles,
+                           GuardedSlot(this, &TFavoritesDialog::FaveListBoxDragDrop));
 }
 
 TFavoritesDialog::~TFavoritesDialog() = default;
@@ -97,7 +96,6 @@ TFavoritesDialog::~TFavoritesDialog() = default;
 QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
 QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
 
-void TFavoritesDialog::reject() { done(mrCancel); }
 
 void TFavoritesDialog::showEvent(QShowEvent* event)
 {

@@ -49,9 +49,6 @@ public:
     // the order dropped, as Add appends one.
     void FaveListBoxDragDrop(const QStringList& files);
 
-    // OK ends with mrOk; Cancel, Escape and the close box with mrCancel.
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent* event) override;
 

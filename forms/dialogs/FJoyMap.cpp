@@ -47,11 +47,11 @@ void TJoyMapDialog::FormCreate()
     // still close it.
     for (int slot = 0; slot < kJoySlots; ++slot) {
         connect(SlotEdit(*this, slot), &KeySlotEdit::KeyPressed, this,
-                [this](KeySlotEdit* sender, const QKeyEvent& key) {
+                GuardedSlot(this, [this](KeySlotEdit* sender, const QKeyEvent& key) {
                     const QString text = key.text();
                     if (text.size() == 1)
-                        GuardedSlot(this, [this, sender, &text] { BtnKeyPress(sender, text.front()); })();
-                });
+                        BtnKeyPress(sender, text.front());
+                }));
     }
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -48,11 +48,8 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     for (int slot = 0; slot < kScanSlots; ++slot) {
         KeySlotEdit* edit = SlotEdit(*this, slot);
         edit->SetKeepsKeys(true);
-        connect(edit, &KeySlotEdit::Entered, this,
-                [this](KeySlotEdit* sender) { GuardedSlot(this, [this, sender] { ButtonKeyEnter(sender); })(); });
-        connect(edit, &KeySlotEdit::KeyPressed, this, [this](KeySlotEdit* sender, const QKeyEvent& key) {
-            GuardedSlot(this, [this, sender, &key] { ButtonKeyDown(sender, key); })();
-        });
+        connect(edit, &KeySlotEdit::Entered, this, GuardedSlot(this, &TScanKeyDialog::ButtonKeyEnter));
+        connect(edit, &KeySlotEdit::KeyPressed, this, GuardedSlot(this, &TScanKeyDialog::ButtonKeyDown));
     }
 
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);

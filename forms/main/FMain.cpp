@@ -2,6 +2,7 @@
 // that a window without default and cancel buttons has to handle itself.
 #include "forms/main/FMain.h"
 
+#include "core/AppIdentity.h"
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/dialogs/FKavroDir.h"
@@ -23,8 +24,6 @@
 namespace lumarc {
 
 namespace {
-
-QString RegistryKeyName(const QString& appTitle) { return QStringLiteral("Software\\") + appTitle; }
 
 const QString kFavorites = QStringLiteral("Favorites");
 
@@ -139,7 +138,7 @@ void TMainForm::FormCreate()
         // A store that cannot be read is reported here, once; it is then
         // not written back at the end either.
         m_registryUnreadable = true;
-        const TRegIniFile registry(m_platform.registry, RegistryKeyName(m_state.AppTitle));
+        const TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
@@ -182,7 +181,7 @@ void TMainForm::FormDestroy()
 
     // Values that start-up never showed are left as they are stored, so an
     // interrupted start-up cannot wipe them.
-    TRegIniFile registry(m_platform.registry, RegistryKeyName(m_state.AppTitle));
+    TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
     if (m_kavroDirShown || !ui->KavroDirEdit->text().isEmpty())
         registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
     if (m_readCompleted)

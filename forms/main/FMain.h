@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TMainForm;
@@ -22,6 +23,7 @@ class QMenu;
 namespace lumarc {
 
 struct LauncherUtils;
+struct EmulatorSetting;
 class ConfigFileWatch;
 
 class TMainForm : public QMainWindow {
@@ -121,6 +123,13 @@ private:
     // A dialog or menu is open that the question has to wait for; asks again
     // once it is hidden.
     void WaitForClose(QWidget* blocker);
+
+    // Each setting that a page shows, with its control (FMainSettings.cpp).
+    struct SettingControl {
+        const EmulatorSetting* setting;
+        QObject* control;
+    };
+    std::vector<SettingControl> m_settingControls;
 
     Platform& m_platform;
     LauncherUtils& m_state;

@@ -23,13 +23,11 @@ void TMainForm::ConnectDropHandlers()
             UrlDropTarget::PassToParent(edit);
     }
     for (QLineEdit* edit : folderEdits) {
-        UrlDropTarget::Install(edit, &LocalFolders, [this, edit](const QStringList& folders) {
-            GuardedSlot(this, [this, edit, &folders] { DirEditDragDrop(edit, folders.first()); })();
-        });
+        UrlDropTarget::Install(edit, &LocalFolders, GuardedSlot(this, [this, edit](const QStringList& folders) {
+                                   DirEditDragDrop(edit, folders.first());
+                               }));
     }
-    UrlDropTarget::Install(this, &LocalFiles, [this](const QStringList& files) {
-        GuardedSlot(this, [this, &files] { FormDragDrop(files); })();
-    });
+    UrlDropTarget::Install(this, &LocalFiles, GuardedSlot(this, &TMainForm::FormDragDrop));
 }
 
 void TMainForm::FormDragDrop(const QStringList& files)

@@ -75,8 +75,10 @@ void TMainForm::ConnectFavoriteHandlers()
     connect(ui->ConfigureMenu, &QAction::triggered, this, configure);
     MakeMenuScroll(*ui->FavoritesMenu);
     MakeMenuScroll(*FavoritesPopupMenu());
-    connect(ui->FavoritesMenu, &QMenu::aboutToShow, this, [this] { AttachPendingItems(*ui->FavoritesMenu); });
-    connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this, [this] { AttachPendingItems(*FavoritesPopupMenu()); });
+    connect(ui->FavoritesMenu, &QMenu::aboutToShow, this,
+            GuardedSlot(this, [this] { AttachPendingItems(*ui->FavoritesMenu); }));
+    connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this,
+            GuardedSlot(this, [this] { AttachPendingItems(*FavoritesPopupMenu()); }));
     if (QAction* popupConfigure = FavoritesPopupMenu()->findChild<QAction*>(QStringLiteral("ConfigPopupMenu")))
         connect(popupConfigure, &QAction::triggered, this, configure);
 }
@@ -116,7 +118,7 @@ void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetEntries(m_state.FavoriteList);
-    if (dialog.exec() != mrOk)
+    if (dialog.exec() != QDialog::Accepted)
         return;
     ClearFavoriteMenus();
     const QStringList entries = dialog.Entries();

@@ -14,7 +14,11 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <QSignalBlocker>
 
@@ -63,12 +67,64 @@ quint8 TakeCombo(const QComboBox* combo, quint8 previous)
     return index >= 0 && index <= 255 ? quint8(index) : previous;
 }
 
+// The value rules of the controls, by kind: a check box, a spinner, a
+// drop-down list or a radio group shows a number, an edit box a text.
+void ShowSetting(QObject* control, const EmulatorSetting& setting, const EmulatorSettingsRecord& s)
+{
+    if (setting.text) {
+        static_cast<QLineEdit*>(control)->setText(TextFromBytes(s.*setting.text));
+        return;
+    }
+    const quint8 value = s.*setting.number;
+    if (auto* check = qobject_cast<QCheckBox*>(control))
+        ShowCheck(check, value);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        ShowCombo(combo, value);
+    else
+        ShowRadio(static_cast<QButtonGroup*>(control), value);
+}
+
+void TakeSetting(const QObject* control, const EmulatorSetting& setting, EmulatorSettingsRecord& s)
+{
+    if (setting.text) {
+        s.*setting.text = BytesFromText(static_cast<const QLineEdit*>(control)->text(), s.*setting.text);
+        return;
+    }
+    quint8& value = s.*setting.number;
+    if (auto* check = qobject_cast<const QCheckBox*>(control))
+        value = TakeCheck(check);
+    else if (auto* spin = qobject_cast<const QSpinBox*>(control))
+        value = quint8(spin->value());
+    else if (auto* combo = qobject_cast<const QComboBox*>(control))
+        value = TakeCombo(combo, value);
+    else
+        value = TakeRadio(static_cast<const QButtonGroup*>(control), value);
+}
+
+// The control of the setting's row, of a kind that can show it.
+QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
+{
+    QObject* control = form.findChild<QObject*>(QLatin1String(setting.control));
+    const bool fits = setting.text ? qobject_cast<QLineEdit*>(control) != nullptr
+                                   : qobject_cast<QCheckBox*>(control) || qobject_cast<QSpinBox*>(control)
+                                         || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
+    if (!fits)
+        qFatal("setting %s: no control %s that can show it", setting.key, setting.control);
+    return control;
+}
+
 } // namespace
 
 void TMainForm::ConnectSettingsHandlers()
 {
     NumberRadioItems(ui->VideoModeGroup);
     NumberRadioItems(ui->SoundRateGroup);
+    for (const EmulatorSetting& setting : EmulatorSettingTable()) {
+        if (setting.control)
+            m_settingControls.push_back({&setting, BoundControl(*this, setting)});
+    }
     connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 }
@@ -80,32 +136,12 @@ void TMainForm::SettingsToControls()
     // out on purpose: SyncSwitchChecks below sets them and their handler
     // runs, which leaves the command line as it is.
     std::vector<QSignalBlocker> quiet;
-    for (QObject* control : std::initializer_list<QObject*>{
-             ui->FrameSkipSpin, ui->AutoFrameSkipCheck, ui->Player1DeviceCombo, ui->Player2DeviceCombo, ui->ExecuteSpin,
-             ui->VideoModeGroup, ui->SoundCheck, ui->SoundRateGroup, ui->StereoCheck, ui->DisableGUICheck,
-             ui->ScanlinesCheck, ui->InterpolationCheck, ui->EnterSkipCheck, ui->Force8bitCheck, ui->SaveDirEdit,
-             ui->GameDirEdit, ui->CopyMethodCombo, ui->NewGfxCheck, ui->KAVROCmdLineEdit})
-        quiet.emplace_back(control);
+    for (const SettingControl& bound : m_settingControls)
+        quiet.emplace_back(bound.control);
+    quiet.emplace_back(ui->KAVROCmdLineEdit);
 
-    const EmulatorSettingsRecord& s = m_state.EmulatorSettings;
-    ui->FrameSkipSpin->setValue(s.FrameSkip);
-    ShowCheck(ui->AutoFrameSkipCheck, s.AutoFrameSkip);
-    ShowCombo(ui->Player1DeviceCombo, s.Player1Device);
-    ShowCombo(ui->Player2DeviceCombo, s.Player2Device);
-    ui->ExecuteSpin->setValue(s.Execute);
-    ShowRadio(ui->VideoModeGroup, s.VideoMode);
-    ShowCheck(ui->SoundCheck, s.Sound);
-    ShowRadio(ui->SoundRateGroup, s.SoundRate);
-    ShowCheck(ui->StereoCheck, s.Stereo);
-    ShowCheck(ui->DisableGUICheck, s.GUIDisable);
-    ShowCheck(ui->ScanlinesCheck, s.Scanlines);
-    ShowCheck(ui->InterpolationCheck, s.Interpolation);
-    ShowCheck(ui->EnterSkipCheck, s.EnterSkip);
-    ShowCheck(ui->Force8bitCheck, s.Force8bit);
-    ui->SaveDirEdit->setText(TextFromBytes(s.SaveDirectory));
-    ui->GameDirEdit->setText(TextFromBytes(s.GameDirectory));
-    ShowCombo(ui->CopyMethodCombo, s.CopyMethod);
-    ShowCheck(ui->NewGfxCheck, s.NewGfx);
+    for (const SettingControl& bound : m_settingControls)
+        ShowSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
     ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
     quiet.clear();
     SyncSwitchChecks(); // reads the command line just put into the edit
@@ -113,25 +149,8 @@ void TMainForm::SettingsToControls()
 
 void TMainForm::ControlsToSettings()
 {
-    EmulatorSettingsRecord& s = m_state.EmulatorSettings;
-    s.FrameSkip = quint8(ui->FrameSkipSpin->value());
-    s.AutoFrameSkip = TakeCheck(ui->AutoFrameSkipCheck);
-    s.Player1Device = TakeCombo(ui->Player1DeviceCombo, s.Player1Device);
-    s.Player2Device = TakeCombo(ui->Player2DeviceCombo, s.Player2Device);
-    s.Execute = quint8(ui->ExecuteSpin->value());
-    s.VideoMode = TakeRadio(ui->VideoModeGroup, s.VideoMode);
-    s.Sound = TakeCheck(ui->SoundCheck);
-    s.SoundRate = TakeRadio(ui->SoundRateGroup, s.SoundRate);
-    s.Stereo = TakeCheck(ui->StereoCheck);
-    s.GUIDisable = TakeCheck(ui->DisableGUICheck);
-    s.Scanlines = TakeCheck(ui->ScanlinesCheck);
-    s.Interpolation = TakeCheck(ui->InterpolationCheck);
-    s.EnterSkip = TakeCheck(ui->EnterSkipCheck);
-    s.Force8bit = TakeCheck(ui->Force8bitCheck);
-    s.SaveDirectory = BytesFromText(ui->SaveDirEdit->text(), s.SaveDirectory);
-    s.GameDirectory = BytesFromText(ui->GameDirEdit->text(), s.GameDirectory);
-    s.CopyMethod = TakeCombo(ui->CopyMethodCombo, s.CopyMethod);
-    s.NewGfx = TakeCheck(ui->NewGfxCheck);
+    for (const SettingControl& bound : m_settingControls)
+        TakeSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
     m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
 }
 
@@ -149,7 +168,7 @@ void TMainForm::ReadConfig(const QString& directory)
     if (!QFileInfo(directory).isDir()) {
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle,
                                            MsgButtons::YesNo, MsgIcon::Question)
-            != mrYes)
+            != MsgResult::Yes)
             return;
         if (!QDir().mkdir(directory)) {
             m_platform.messages.MessageBox(this, FmtLoadStr(StringId::DirectoryNotCreated, directory), m_state.AppTitle,
@@ -160,7 +179,7 @@ void TMainForm::ReadConfig(const QString& directory)
     if (!QFileInfo::exists(file)) {
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateFile, file), m_state.AppTitle,
                                            MsgButtons::YesNo, MsgIcon::Question)
-            != mrYes)
+            != MsgResult::Yes)
             return;
         CreateEmptyFile(file);
     }
@@ -178,7 +197,7 @@ void TMainForm::ApplyButtonClick()
     if (QFileInfo::exists(file)
         && m_platform.messages.MessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), m_state.AppTitle,
                                           MsgButtons::YesNo, MsgIcon::Question)
-            != mrYes)
+            != MsgResult::Yes)
         return;
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one

@@ -43,16 +43,14 @@ void TMainForm::ConnectSwitchHandlers()
     // whatever it is): the pair belongs to a change of position only, or it
     // would put back a gamma switch the user has deleted from the text.
     m_gammaPosition = ui->GammaSpin->value();
-    connect(ui->GammaSpin, &QSpinBox::valueChanged, this, [this](int position) {
-        const int old = m_gammaPosition;
-        if (position == old)
-            return;
-        m_gammaPosition = position;
-        GuardedSlot(this, [this, old, position] {
-            GammaSpinChanging(old);
-            GammaSpinClick(position);
-        })();
-    });
+    connect(ui->GammaSpin, &QSpinBox::valueChanged, this, GuardedSlot(this, [this](int position) {
+                const int old = m_gammaPosition;
+                if (position == old)
+                    return;
+                m_gammaPosition = position;
+                GammaSpinChanging(old);
+                GammaSpinClick(position);
+            }));
 }
 
 void TMainForm::SwitchCheckClick(QObject* sender)

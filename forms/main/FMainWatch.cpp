@@ -89,7 +89,7 @@ void TMainForm::AskAboutConfigChange()
         return; // changed back meanwhile, or gone
 
     const QString file = m_configWatch->Path();
-    int answer = mrNo;
+    MsgResult answer = MsgResult::No;
     {
         const QScopedValueRollback asking(m_askingConfigChange, true);
         answer = m_platform.messages.MessageBox(this, kConfigChanged, m_state.AppTitle, MsgButtons::YesNo,
@@ -97,7 +97,7 @@ void TMainForm::AskAboutConfigChange()
     }
     // Changes made while the question was open are answered with it.
     m_configChangeWaiting = false;
-    if (answer == mrYes)
+    if (answer == MsgResult::Yes)
         ReadConfig(WithTrailingSeparator(QFileInfo(file).path()));
     else
         m_configWatch->AcceptCurrent();

@@ -1,5 +1,6 @@
 #include "forms/main/Startup.h"
 
+#include "core/AppIdentity.h"
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
@@ -23,12 +24,12 @@ bool RunRemovalPath(Platform& platform, const QString& appTitle)
 {
     if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle, MsgButtons::YesNo,
                                      MsgIcon::None)
-        != mrYes)
+        != MsgResult::Yes)
         return false;
     bool removed = false;
     // A store that cannot be read or written is reported with its reason.
     const bool ran = Guarded(platform.messages, nullptr, appTitle, [&] {
-        removed = DeleteRegistryKey(platform.registry, QStringLiteral("Software\\") + appTitle);
+        removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle));
     });
     if (ran && !removed)
         platform.messages.MessageBox(nullptr, QString(), QString(), MsgButtons::Ok, MsgIcon::None);
@@ -53,7 +54,7 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
     if (HasRemovalSwitch(arguments) && RunRemovalPath(platform, state.AppTitle))
         return 0;
 
-    QApplication::setApplicationName(QStringLiteral("Lumarc"));
+    QApplication::setApplicationName(QLatin1String(kAppName));
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     int result = 0;
     if (!platform.application.Terminated())

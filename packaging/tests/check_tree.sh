@@ -23,10 +23,9 @@ outside=$(find "$stage" \( -type f -o -type l \) ! -path "$root/*")
 [ "$(head -c 4 "$root/bin/lumarc" 2>/dev/null | od -An -c | tr -d ' ')" = '177ELF' ] ||
   fail "bin/lumarc is not an ELF executable"
 # The name the program gives itself for the desktop (QGuiApplication::
-# setDesktopFileName, a UTF-16 literal) must be the desktop entry's.
-utf16=$(printf '%s' "$app_id" | sed 's/./&\n/g' | sed '/^$/d' |
-  while IFS= read -r c; do [ "$c" = . ] && printf '\\.\\x00' || printf '%s\\x00' "$c"; done)
-LC_ALL=C grep -qaP "$utf16" "$root/bin/lumarc" ||
+# setDesktopFileName, from the program's identity, kept as Latin-1 text) must
+# be the desktop entry's.
+LC_ALL=C grep -qaF "$app_id" "$root/bin/lumarc" ||
   fail "bin/lumarc does not set its desktop file name to $app_id"
 
 # The desktop entry points at what was installed.

@@ -41,7 +41,7 @@ QList<Asked> ScriptedPlatform::AskedOf(const QString& kind) const
     return result;
 }
 
-int ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption, MsgButtons buttons,
+MsgResult ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption, MsgButtons buttons,
                                  MsgIcon icon)
 {
     Asked a;
@@ -53,9 +53,9 @@ int ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& c
     asked << a;
     if (messageAnswers.isEmpty()) {
         if (buttons == MsgButtons::Ok)
-            return mrOk; // a box with one button needs no script
+            return MsgResult::Ok; // a box with one button needs no script
         unscripted << QStringLiteral("MessageBox: ") + text;
-        return buttons == MsgButtons::YesNo ? mrNo : mrCancel;
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     }
     return messageAnswers.takeFirst();
 }

@@ -43,7 +43,7 @@ public:
     Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *registry}; }
 
     // Scripts, consumed from the front.
-    QList<int> messageAnswers;                   // MessageBox: mrYes, mrNo, mrOk ...
+    QList<MsgResult> messageAnswers;             // MessageBox: Yes, No, Ok ...
     QList<std::optional<QString>> inputAnswers;  // InputQuery: text, or nullopt for Cancel
     QList<std::optional<QString>> openAnswers;   // OpenDialog: path, or nullopt for Cancel
     QList<std::optional<QString>> folderAnswers; // Browse: path, or nullopt for Cancel
@@ -64,7 +64,7 @@ public:
     // The questions of one kind, in order.
     QList<Asked> AskedOf(const QString& kind) const;
 
-    int MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
+    MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                    MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
