@@ -13,8 +13,9 @@ bool IsNativeProgram(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == "\x7f"
-                   "ELF"
+    return head
+        == "\x7f"
+           "ELF"
         || head.startsWith("#!");
 }
 

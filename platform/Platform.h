@@ -91,8 +91,7 @@ public:
     // the end of it; from then on it is left alone. Not called once context
     // (when given) is destroyed; watched may be empty.
     virtual bool Start(const QString& program, const QStringList& arguments, QObject* context,
-                       std::function<void(const ProcessEnd&)> watched)
-        = 0;
+                       std::function<void(const ProcessEnd&)> watched) = 0;
 };
 
 // The one running Lumarc of the user. The first start holds it; a later start

@@ -122,8 +122,8 @@ QString LocalSingleInstance::RuntimeDirectory()
 bool LocalSingleInstance::IsPrivateDirectory(const QString& directory)
 {
     struct stat info {};
-    return !directory.isEmpty() && lstat(QFile::encodeName(directory).constData(), &info) == 0
-        && S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    return !directory.isEmpty() && lstat(QFile::encodeName(directory).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
 QString LocalSingleInstance::SocketName() { return QStringLiteral("org.lumarc.Lumarc.socket"); }

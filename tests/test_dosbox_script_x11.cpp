@@ -71,10 +71,7 @@ struct Setup {
     }
 };
 
-QStringList Lines(const QString& path)
-{
-    return QString::fromUtf8(ReadAll(path)).split(u'\n', Qt::SkipEmptyParts);
-}
+QStringList Lines(const QString& path) { return QString::fromUtf8(ReadAll(path)).split(u'\n', Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -97,13 +94,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments"); // "@" stands for the ROM folder
         QTest::addColumn<QString>("mountD");        // empty: no drive D:
         QTest::addColumn<QString>("command");
-        QTest::newRow("absolute path of a file")
-            << QStringList{"-u", "@/GAME.SMC"} << "@" << "KAVRO.EXE -u D:\\GAME.SMC";
+        QTest::newRow("absolute path of a file") << QStringList{"-u", "@/GAME.SMC"} << "@"
+                                                 << "KAVRO.EXE -u D:\\GAME.SMC";
         QTest::newRow("a file's name, relative") << QStringList{"-u", "GAME.SMC"} << ""
                                                  << "KAVRO.EXE -u GAME.SMC";
-        QTest::newRow("a switch that names a file") << QStringList{"-g", "2"} << "" << "KAVRO.EXE -g 2";
-        QTest::newRow("absolute path, no such file") << QStringList{"@/NONE.SMC"} << "" << "KAVRO.EXE @/NONE.SMC";
-        QTest::newRow("absolute path of a folder") << QStringList{"@"} << "" << "KAVRO.EXE @";
+        QTest::newRow("a switch that names a file") << QStringList{"-g", "2"} << ""
+                                                    << "KAVRO.EXE -g 2";
+        QTest::newRow("absolute path, no such file") << QStringList{"@/NONE.SMC"} << ""
+                                                     << "KAVRO.EXE @/NONE.SMC";
+        QTest::newRow("absolute path of a folder") << QStringList{"@"} << ""
+                                                   << "KAVRO.EXE @";
         QTest::newRow("no arguments") << QStringList{} << ""
                                       << "KAVRO.EXE";
     }
@@ -125,8 +125,12 @@ private Q_SLOTS:
         QCOMPARE(setup.Run(arguments), 0);
         QStringList expected{"-c", "mount c \"" + setup.emu + "\""};
         if (!mountD.isEmpty())
-            expected << "-c" << "mount d \"" + setup.roms + "\"";
-        expected << "-c" << "c:" << "-c" << command << "-c" << "exit";
+            expected << "-c"
+                     << "mount d \"" + setup.roms + "\"";
+        expected << "-c"
+                 << "c:"
+                 << "-c" << command << "-c"
+                 << "exit";
         QCOMPARE(Lines(log), expected);
     }
 
@@ -158,7 +162,9 @@ private Q_SLOTS:
         QStringList expected;
         if (userConfig)
             expected << "-conf" << user;
-        expected << "-conf" << "/my conf/kavro.conf" << "-c";
+        expected << "-conf"
+                 << "/my conf/kavro.conf"
+                 << "-c";
         QCOMPARE(Lines(log).mid(0, expected.size()), expected);
     }
 
@@ -206,8 +212,9 @@ private:
         QDir().mkpath(QFileInfo(target).path());
         QProcess nasm;
         nasm.setProcessChannelMode(QProcess::ForwardedChannels);
-        nasm.start("nasm", {"-f", "bin", "-o", target,
-                            qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/kavro_save.asm"});
+        nasm.start(
+            "nasm",
+            {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/kavro_save.asm"});
         return nasm.waitForFinished(kXWaitMs) && nasm.exitStatus() == QProcess::NormalExit && nasm.exitCode() == 0;
     }
 };

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include <csignal>
 #include <fcntl.h>
@@ -161,8 +161,8 @@ void TestPlatformServices::programGetsNoneOfLumarcsFiles()
             pid = entry.toInt();
     }
     QVERIFY(pid > 0);
-    const QStringList fds = QDir(u"/proc/%1/fd"_qs.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                                      QDir::Name);
+    const QStringList fds =
+        QDir(u"/proc/%1/fd"_qs.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     kill(pid, SIGKILL);
     QCOMPARE(waitpid(pid, nullptr, 0), pid);
     QCOMPARE(fds, (QStringList{u"0"_qs, u"1"_qs, u"2"_qs}));

@@ -233,8 +233,8 @@ private Q_SLOTS:
         QTest::newRow("runner not executable")
             << kDosProgram << false << "@bin/plain.sh" << true
             << "Execution failed!\nThe program \"@bin/plain.sh\" set in File > Run With... is not executable.";
-        QTest::newRow("runner set, KAVRO.EXE missing")
-            << QByteArray() << false << "runner -x" << false << "Execution failed!\nKAVRO.EXE was not found in \"@emu\".";
+        QTest::newRow("runner set, KAVRO.EXE missing") << QByteArray() << false << "runner -x" << false
+                                                       << "Execution failed!\nKAVRO.EXE was not found in \"@emu\".";
         QTest::newRow("DOS .COM image and no runner")
             << QByteArray("\xb4\x4c\xcd\x21", 4) << false << "" << true
             << "Execution failed!\n\"@emu/KAVRO.EXE\" is a DOS or Windows program. Set the program that starts "
@@ -286,12 +286,14 @@ private Q_SLOTS:
         QTest::newRow("exit status")
             << int(ProcessEnd::Exited) << 127 << "run-in-dosbox.sh: 99: dosbox: not found"
             << "Execution failed!\n\"@run\" ended with exit status 127: run-in-dosbox.sh: 99: dosbox: not found";
-        QTest::newRow("exit status, no error output")
-            << int(ProcessEnd::Exited) << 1 << "" << "Execution failed!\n\"@run\" ended with exit status 1.";
+        QTest::newRow("exit status, no error output") << int(ProcessEnd::Exited) << 1 << ""
+                                                      << "Execution failed!\n\"@run\" ended with exit status 1.";
         QTest::newRow("signal") << int(ProcessEnd::Signalled) << 11 << "oops"
                                 << "Execution failed!\n\"@run\" was ended by signal 11: oops";
-        QTest::newRow("ended well") << int(ProcessEnd::Exited) << 0 << "note" << "";
-        QTest::newRow("still running") << int(ProcessEnd::StillRunning) << 0 << "" << "";
+        QTest::newRow("ended well") << int(ProcessEnd::Exited) << 0 << "note"
+                                    << "";
+        QTest::newRow("still running") << int(ProcessEnd::StillRunning) << 0 << ""
+                                       << "";
     }
     void watchedEnd()
     {

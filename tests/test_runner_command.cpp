@@ -191,7 +191,10 @@ private Q_SLOTS:
         const QByteArray script = "#!/bin/sh\nexit 0\n";
         const QByteArray dos = QByteArray("MZ\x90\x00\x03\x00", 6) + QByteArray(58, '\0');
         using C = LaunchFailureCause;
-        const QByteArray elf = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0');
+        const QByteArray elf = QByteArray("\x7f"
+                                          "ELF\x02\x01\x01",
+                                          7)
+            + QByteArray(57, '\0');
         const QByteArray com = QByteArray("\xb4\x4c\xcd\x21", 4); // a bare DOS .COM image: no "MZ"
         QTest::newRow("missing") << QByteArray() << false << "" << C::EmulatorMissing;
         QTest::newRow("not executable") << script << false << "" << C::EmulatorNotExecutable;

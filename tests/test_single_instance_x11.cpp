@@ -30,8 +30,9 @@ struct UserHome {
     UserHome()
     {
         WriteAll(dir.filePath("emu/KAVRO.CFG"), {});
-        WriteAll(config + "/Lumarc/registry.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
-                                                      + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
+        WriteAll(config + "/Lumarc/registry.reg",
+                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
+                     + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteAll(roms + "/a.smc", "a");
@@ -90,8 +91,9 @@ private Q_SLOTS:
 
         const QString socket = home.runtime + "/" + LocalSingleInstance::SocketName();
         QVERIFY(QFileInfo(socket).exists());
-        QCOMPARE(QFileInfo(socket).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QCOMPARE(QFileInfo(socket).permissions()
+                     & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                         | QFile::ExeUser),
                  QFile::Permissions());
 
         auto second = home.Start({"-x", "Other Game.sfc"});
@@ -137,8 +139,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(LocalSingleInstance::IsPrivateDirectory(dir.path()));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                              QFile::ExeOther);
+        QFile::setPermissions(
+            dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         QVERIFY(!LocalSingleInstance::IsPrivateDirectory(dir.path()));
         QVERIFY(!LocalSingleInstance::IsPrivateDirectory(dir.filePath("missing")));
 
