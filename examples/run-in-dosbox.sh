@@ -90,9 +90,13 @@ if [ -n "$rom" ]; then
             name=$(basename -- "$file")
             [ "$name" != "$rom_name" ] || continue
             file_ext=$(ext_of "$name")
-            is_dos_name "ROM.$file_ext" || continue
-            cp -p -- "$file" "$tmp/drive/ROM.$(upper "$file_ext")"
-            cp -p -- "$file" "$tmp/before/ROM.$(upper "$file_ext")"
+            short=ROM.$(upper "$file_ext")
+            # Only "<name>.<ext>" with a DOS extension, and never over the
+            # link to the ROM (nor a file brought in already).
+            if [ "$name" != "$home_base.$file_ext" ] || ! is_dos_name "$short"; then continue; fi
+            if [ -e "$tmp/drive/$short" ] || [ -L "$tmp/drive/$short" ]; then continue; fi
+            cp -p -- "$file" "$tmp/drive/$short"
+            cp -p -- "$file" "$tmp/before/$short"
         done
         rom_name=ROM${ext:+.$ext}
         rom_dir=$tmp/drive

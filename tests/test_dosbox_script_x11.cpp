@@ -173,7 +173,7 @@ private Q_SLOTS:
     // D:\ROM.SMC). For a ROM with a long name the save comes back as
     // "<name>.srm"; the next run finds it, and its new save keeps the old
     // one as "<name>.srm~". A file of the ROM's that the game left alone is
-    // not touched, and the temporary drive is gone.
+    // not touched, nor is the ROM, and the temporary drive is gone.
     void savesComeBackBesideTheRom()
     {
         Setup setup;
@@ -184,6 +184,7 @@ private Q_SLOTS:
         const QString save = setup.roms + "/Demo Cart Long Name.srm";
         WriteAll(rom, "rom");
         WriteAll(setup.roms + "/Demo Cart Long Name.cfg", "kept");
+        WriteAll(setup.roms + "/Demo Cart Long Name.SMC", "another file, not copied over the ROM's link");
         const QString other = setup.roms + "/GAME.SMC";
         WriteAll(other, "rom");
 
@@ -200,9 +201,10 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(setup.roms + "/GAME.SRM"), QByteArray(" D:\\GAME.SMC"));
 
         QCOMPARE(Setup::Names(setup.roms),
-                 (QStringList{"Demo Cart Long Name.cfg", "Demo Cart Long Name.smc", "Demo Cart Long Name.srm",
-                              "Demo Cart Long Name.srm~", "GAME.SMC", "GAME.SRM"}));
+                 (QStringList{"Demo Cart Long Name.SMC", "Demo Cart Long Name.cfg", "Demo Cart Long Name.smc",
+                              "Demo Cart Long Name.srm", "Demo Cart Long Name.srm~", "GAME.SMC", "GAME.SRM"}));
         QCOMPARE(ReadAll(setup.roms + "/Demo Cart Long Name.cfg"), QByteArray("kept"));
+        QCOMPARE(ReadAll(rom), QByteArray("rom"));
         QCOMPARE(Setup::Names(setup.tmp), QStringList());
     }
 
