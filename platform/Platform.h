@@ -2,6 +2,8 @@
 // What the forms take from the platform, as small interfaces. The program
 // uses the Qt implementations (QtPlatform.h); tests answer them from a
 // script and check what was asked.
+#include "core/LaunchFailure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace lumarc {
@@ -77,9 +80,35 @@ public:
 class IProcessStarter {
 public:
     virtual ~IProcessStarter() = default;
-    // Starts the program detached, with the arguments as given (no shell),
-    // in the launcher's current directory. False when the start fails.
-    virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+    // Starts the program with the arguments as given (no shell), in the
+    // launcher's current directory and in a session of its own, so that it
+    // keeps running when the launcher ends. False when the start fails.
+    //
+    // The program is then watched for its first seconds without waiting for
+    // it: later, from the event loop, watched is called once with how it
+    // ended in that time, or with StillRunning when it was still running at
+    // the end of it; from then on it is left alone. Not called once context
+    // (when given) is destroyed; watched may be empty.
+    virtual bool Start(const QString& program, const QStringList& arguments, QObject* context,
+                       std::function<void(const ProcessEnd&)> watched) = 0;
+};
+
+// The one running Lumarc of the user. The first start holds it; a later start
+// hands its ROM over to that one and ends.
+class ISingleInstance {
+public:
+    virtual ~ISingleInstance() = default;
+    enum class Claim {
+        First,      // no Lumarc of the user runs: this start is the one, and listens
+        HandedOver, // a running Lumarc took the ROM; this start ends
+        Failed,     // a Lumarc runs but did not take the ROM
+    };
+    // rom: the absolute path of the ROM of this start, or empty.
+    virtual Claim ClaimOrHandOver(const QString& rom) = 0;
+    // After First: called from the event loop with the ROM of each later
+    // start (empty when it named none), also for starts that came before the
+    // receiver was set.
+    virtual void SetReceiver(std::function<void(const QString& rom)> receiver) = 0;
 };
 
 class IApplication {
@@ -162,6 +191,8 @@ struct Platform {
     IRegistry& registry;
     // nullptr: no game pads; the joystick dialog is typed into only.
     IGamepads* gamepads = nullptr;
+    // nullptr: every start opens a window of its own.
+    ISingleInstance* instance = nullptr;
 };
 
 } // namespace lumarc

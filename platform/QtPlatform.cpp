@@ -4,18 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QProcess>
 
 namespace lumarc {
-
-bool QtProcessStarter::StartDetached(const QString& program, const QStringList& arguments)
-{
-    const QString path = QDir::current().absoluteFilePath(program);
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isExecutable())
-        return false;
-    return QProcess::startDetached(path, arguments, QDir::currentPath());
-}
 
 QString QtApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
 
@@ -33,7 +23,7 @@ QtPlatform::QtPlatform(const QString& registryPath) : registry(registryPath) {}
 
 Platform QtPlatform::platform()
 {
-    return Platform{messages, input, openDialog, folders, processes, application, registry, &gamepads};
+    return Platform{messages, input, openDialog, folders, processes, application, registry, &gamepads, &instance};
 }
 
 } // namespace lumarc

@@ -1,11 +1,15 @@
 #pragma once
 // The platform services on Qt Widgets: message and input boxes, the file-open
 // dialog, the folder chooser, the process start, the application, the
-// registry file store and the game pads (SDL). QtPlatform owns one of each.
+// registry file store, the game pads (SDL) and the one running Lumarc of the
+// user. QtPlatform owns one of each.
 #include "core/AppIdentity.h"
 #include "platform/Platform.h"
 #include "platform/RegistryStore.h"
 #include "platform/SdlGamepads.h"
+#include "platform/SingleInstance.h"
+
+#include <QObject>
 
 namespace lumarc {
 
@@ -46,12 +50,24 @@ private:
     IMessageBoxes& m_messages;
 };
 
-// QProcess::startDetached in the current directory, never through a shell.
-// A program named without a directory is taken from the current directory,
-// not looked up on the search path.
+// Spawns the program itself, in the current directory and a session of its
+// own, never through a shell. A program named without a directory is taken
+// from the current directory, not looked up on the search path. Its error
+// output is kept for the watch; a program still running when the watch ends
+// is left alone, and outlives the starter.
 class QtProcessStarter final : public IProcessStarter {
 public:
-    bool StartDetached(const QString& program, const QStringList& arguments) override;
+    static constexpr int kWatchMs = 3000;
+    explicit QtProcessStarter(int watchMs = kWatchMs);
+    ~QtProcessStarter() override;
+    QtProcessStarter(const QtProcessStarter&) = delete;
+    QtProcessStarter& operator=(const QtProcessStarter&) = delete;
+    bool Start(const QString& program, const QStringList& arguments, QObject* context,
+               std::function<void(const ProcessEnd&)> watched) override;
+
+private:
+    int m_watchMs;
+    QObject m_watches; // the programs being watched or waited for
 };
 
 class QtApplication final : public IApplication {
@@ -82,6 +98,7 @@ public:
     QtApplication application;
     RegistryFileStore registry;
     SdlGamepads gamepads;
+    LocalSingleInstance instance;
 };
 
 // The name filter with each pattern spelled to match in any letter case:

@@ -1,4 +1,5 @@
-// The process start, the application object and the string table.
+// The process start and its watch, the application object and the string
+// table.
 #include "forms/StringTable.h"
 #include "platform/QtPlatform.h"
 #include "support/Files.h"
@@ -9,12 +10,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumarc;
 using lumarc::test::ReadAll;
 using lumarc::test::WriteAll;
 
 Q_DECLARE_METATYPE(StringId)
+Q_DECLARE_METATYPE(ProcessEnd)
 
 namespace {
 
@@ -36,6 +44,10 @@ class TestPlatformServices : public QObject {
 private Q_SLOTS:
     void startFailsForMissingOrNotExecutable();
     void startRunsProgramWithArgumentsInCurrentDirectory();
+    void watchReportsHowTheProgramEnded_data();
+    void watchReportsHowTheProgramEnded();
+    void programStillRunningIsLeftAlone();
+    void programGetsNoneOfLumarcsFiles();
     void terminateEndsTheLoopOnceItRuns();
     void formattedStringsTakeTheArgumentLiterally_data();
     void formattedStringsTakeTheArgumentLiterally();
@@ -46,12 +58,12 @@ void TestPlatformServices::startFailsForMissingOrNotExecutable()
     QTemporaryDir dir;
     WriteAll(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QtProcessStarter starter;
-    QVERIFY(!starter.StartDetached(dir.filePath(u"missing/KAVRO.EXE"_qs), {}));
-    QVERIFY(!starter.StartDetached(dir.filePath(u"KAVRO.EXE"_qs), {}));
-    QVERIFY(!starter.StartDetached(dir.path(), {})); // a directory
+    QVERIFY(!starter.Start(dir.filePath(u"missing/KAVRO.EXE"_qs), {}, nullptr, {}));
+    QVERIFY(!starter.Start(dir.filePath(u"KAVRO.EXE"_qs), {}, nullptr, {}));
+    QVERIFY(!starter.Start(dir.path(), {}, nullptr, {})); // a directory
     // A bare name is not looked up on the search path.
     const CurrentDirectory inside(dir.path());
-    QVERIFY(!starter.StartDetached(u"sh"_qs, {u"-c"_qs, u"exit 0"_qs}));
+    QVERIFY(!starter.Start(u"sh"_qs, {u"-c"_qs, u"exit 0"_qs}, nullptr, {}));
 }
 
 void TestPlatformServices::startRunsProgramWithArgumentsInCurrentDirectory()
@@ -69,11 +81,91 @@ void TestPlatformServices::startRunsProgramWithArgumentsInCurrentDirectory()
 
     const CurrentDirectory inside(workDir.path());
     QtProcessStarter starter;
-    QVERIFY(starter.StartDetached(program, {out, u"-u"_qs, u"a b;$(touch x)"_qs}));
+    QVERIFY(starter.Start(program, {out, u"-u"_qs, u"a b;$(touch x)"_qs}, nullptr, {}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
     const QString expected = QDir(workDir.path()).canonicalPath() + u"\n["_qs + out + u"]\n[-u]\n[a b;$(touch x)]\n"_qs;
     QCOMPARE(QString::fromUtf8(ReadAll(out)), expected);
     QVERIFY(!QFile::exists(workDir.filePath(u"x"_qs))); // no shell saw the arguments
+}
+
+// The end of a program within the watch time, as the watch reports it: the
+// exit status or the signal, and the last non-empty line of its error output.
+void TestPlatformServices::watchReportsHowTheProgramEnded_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<ProcessEnd>("end");
+    QTest::newRow("exit status and last line")
+        << "echo first >&2; printf 'x: dosbox: not found\\r\\n\\n  \\n' >&2; exit 127"
+        << ProcessEnd{ProcessEnd::Exited, 127, "x: dosbox: not found"};
+    QTest::newRow("success, nothing written") << "exit 0" << ProcessEnd{ProcessEnd::Exited, 0, ""};
+    QTest::newRow("signal") << "echo oops >&2; kill -SEGV $$" << ProcessEnd{ProcessEnd::Signalled, SIGSEGV, "oops"};
+    QTest::newRow("a broken pipe is the program's own again")
+        << "kill -PIPE $$; exit 4" << ProcessEnd{ProcessEnd::Signalled, SIGPIPE, ""};
+}
+
+void TestPlatformServices::watchReportsHowTheProgramEnded()
+{
+    QFETCH(QString, script);
+    QFETCH(ProcessEnd, end);
+    std::signal(SIGPIPE, SIG_IGN); // as Qt's sockets have it
+    QtProcessStarter starter;
+    QObject context;
+    QList<ProcessEnd> reported;
+    QVERIFY(starter.Start(u"/bin/sh"_qs, {u"-c"_qs, script}, &context,
+                          [&reported](const ProcessEnd& e) { reported << e; }));
+    QVERIFY(reported.isEmpty()); // never from inside the start
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
+    QCOMPARE(reported[0], end);
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+// A program still running when the watch ends is reported so, runs in a
+// session of its own, and goes on when the starter is gone.
+void TestPlatformServices::programStillRunningIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(u"pid"_qs);
+    QList<ProcessEnd> reported;
+    auto starter = std::make_unique<QtProcessStarter>(200);
+    QVERIFY(starter->Start(u"/bin/sh"_qs, {u"-c"_qs, u"echo $$ > \"$0\"; exec sleep 60"_qs, pidFile}, nullptr,
+                           [&reported](const ProcessEnd& e) { reported << e; }));
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
+    QCOMPARE(reported[0], ProcessEnd{});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(pidFile).endsWith('\n'), 10000);
+    const pid_t pid = ReadAll(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(getsid(pid), pid);
+    starter.reset();
+    QCOMPARE(kill(pid, 0), 0);
+    QCOMPARE(waitpid(pid, nullptr, WNOHANG), 0); // running, not a zombie
+    QCOMPARE(kill(pid, SIGKILL), 0);
+    QCOMPARE(waitpid(pid, nullptr, 0), pid);
+}
+
+// Descriptors that Lumarc holds open (its sockets, files) are closed in the
+// program, whether or not they were marked to be.
+void TestPlatformServices::programGetsNoneOfLumarcsFiles()
+{
+    QTemporaryDir dir;
+    const int held = open(QFile::encodeName(dir.filePath(u"held"_qs)).constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(held > 2);
+    QtProcessStarter starter(60000);
+    QVERIFY(starter.Start(u"/bin/sleep"_qs, {u"60"_qs}, nullptr, {}));
+    close(held);
+    // The program is the one child of this test that runs sleep.
+    pid_t pid = 0;
+    for (const QString& entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+        const QByteArray stat = ReadAll(u"/proc/"_qs + entry + u"/stat"_qs);
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (stat.contains("(sleep)") && fields.value(1).toInt() == getpid())
+            pid = entry.toInt();
+    }
+    QVERIFY(pid > 0);
+    const QStringList fds =
+        QDir(u"/proc/%1/fd"_qs.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    kill(pid, SIGKILL);
+    QCOMPARE(waitpid(pid, nullptr, 0), pid);
+    QCOMPARE(fds, (QStringList{u"0"_qs, u"1"_qs, u"2"_qs}));
 }
 
 void TestPlatformServices::terminateEndsTheLoopOnceItRuns()

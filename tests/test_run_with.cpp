@@ -99,13 +99,15 @@ private Q_SLOTS:
     {
         QTemporaryDir bin;
         WriteAll(bin.filePath("wine"), "#!/bin/sh\n", kExecutable);
+        const QString emu = bin.filePath("my emu");
+        WriteAll(emu + "/KAVRO.EXE", kDosProgram, kPlain);
         SearchPath path("/nonexistent:" + bin.path());
         MainWindow w;
         w.state.KavroRunner = "dosbox";
         w.state.LauncherCmdLine = "-u -g 2";
         w.state.CurrentRom = "/roms/My Game (E).smc";
         TMainForm& form = w.Build();
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText("/my emu");
+        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu);
         w.scripted.inputAnswers = {std::nullopt, QString("wine --debug 'a b'"), QString()};
 
         Child<QAction>(&form, "RunWithMenu")->trigger();
@@ -129,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 2);
         QCOMPARE(started[0].program, bin.filePath("wine"));
         QCOMPARE(started[0].arguments,
-                 (QStringList{"--debug", "a b", "/my emu/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"}));
-        QCOMPARE(started[1].program, QStringLiteral("/my emu/KAVRO.EXE"));
+                 (QStringList{"--debug", "a b", emu + "/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"}));
+        QCOMPARE(started[1].program, emu + "/KAVRO.EXE");
         QCOMPARE(started[1].arguments, (QStringList{"-u", "-g", "2", "/roms/My Game (E).smc"}));
         QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
     }
@@ -226,11 +228,17 @@ private Q_SLOTS:
             << kDosProgram << false << "dosbox -exit" << false
             << "Execution failed!\nThe program \"dosbox\" set in File > Run With... was not found in PATH.";
         QTest::newRow("runner path missing")
-            << kDosProgram << false << "@bin/gone.sh" << true
+            << kDosProgram << false << "@bin/gone.sh" << false
             << "Execution failed!\nThe program \"@bin/gone.sh\" set in File > Run With... was not found.";
         QTest::newRow("runner not executable")
             << kDosProgram << false << "@bin/plain.sh" << true
             << "Execution failed!\nThe program \"@bin/plain.sh\" set in File > Run With... is not executable.";
+        QTest::newRow("runner set, KAVRO.EXE missing") << QByteArray() << false << "runner -x" << false
+                                                       << "Execution failed!\nKAVRO.EXE was not found in \"@emu\".";
+        QTest::newRow("DOS .COM image and no runner")
+            << QByteArray("\xb4\x4c\xcd\x21", 4) << false << "" << true
+            << "Execution failed!\n\"@emu/KAVRO.EXE\" is a DOS or Windows program. Set the program that starts "
+               "it, such as dosbox or wine, with File > Run With...";
         QTest::newRow("cause unknown") << script << true << "" << true << "Execution failed!";
         QTest::newRow("runner found, cause unknown") << kDosProgram << false << "runner" << true << "Execution failed!";
     }
@@ -264,6 +272,78 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, message);
         QCOMPARE(w.state.CurrentRom, QStringLiteral("/roms/a.smc"));
+    }
+
+    // How the started program ended in its first seconds: a failure is
+    // reported with the program, its status and its last error line; a
+    // program that ended well or still runs is left alone.
+    void watchedEnd_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QString>("message"); // empty: none; "@run" stands for the runner's path
+        QTest::newRow("exit status")
+            << int(ProcessEnd::Exited) << 127 << "run-in-dosbox.sh: 99: dosbox: not found"
+            << "Execution failed!\n\"@run\" ended with exit status 127: run-in-dosbox.sh: 99: dosbox: not found";
+        QTest::newRow("exit status, no error output") << int(ProcessEnd::Exited) << 1 << ""
+                                                      << "Execution failed!\n\"@run\" ended with exit status 1.";
+        QTest::newRow("signal") << int(ProcessEnd::Signalled) << 11 << "oops"
+                                << "Execution failed!\n\"@run\" was ended by signal 11: oops";
+        QTest::newRow("ended well") << int(ProcessEnd::Exited) << 0 << "note"
+                                    << "";
+        QTest::newRow("still running") << int(ProcessEnd::StillRunning) << 0 << ""
+                                       << "";
+    }
+    void watchedEnd()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(QString, lastLine);
+        QFETCH(QString, message);
+        QTemporaryDir temp;
+        WriteAll(temp.filePath("emu/KAVRO.EXE"), kDosProgram, kPlain);
+        const QString runner = temp.filePath("bin/run it.sh");
+        WriteAll(runner, "#!/bin/sh\n", kExecutable);
+        message.replace("@run", runner);
+
+        MainWindow w;
+        w.state.KavroRunner = "'" + runner + "'";
+        w.Build();
+        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->RunClick();
+        QCOMPARE(w.scripted.watches.size(), 1);
+        QCOMPARE(w.scripted.asked.size(), 1); // the start, and no message yet
+        w.scripted.EndWatch(0, ProcessEnd{ProcessEnd::Kind(kind), code, lastLine});
+
+        const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
+        QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(shown[0].text, message);
+        w.form.reset(); // a watch that ends after the window is gone says nothing
+        w.scripted.EndWatch(0, ProcessEnd{ProcessEnd::Exited, 1, ""});
+        QCOMPARE(w.scripted.AskedOf("ShowMessage").size(), shown.size());
+    }
+
+    // Through the real process start: a runner that fails at once, as the
+    // DOSBox script does when there is no dosbox, is reported.
+    void realRunnerThatFailsAtOnce()
+    {
+        QTemporaryDir temp;
+        WriteAll(temp.filePath("emu/KAVRO.EXE"), kDosProgram, kPlain);
+        const QString runner = temp.filePath("bin/run-in-dosbox.sh");
+        WriteAll(runner, "#!/bin/sh\necho \"$0: 1: dosbox: not found\" >&2\nexit 127\n", kExecutable);
+
+        QtProcessStarter processes;
+        MainWindow w(processes);
+        w.state.KavroRunner = runner;
+        w.Build();
+        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->RunClick();
+        QTRY_COMPARE_WITH_TIMEOUT(w.scripted.AskedOf("ShowMessage").size(), 1, 10000);
+        QCOMPARE(w.scripted.AskedOf("ShowMessage")[0].text,
+                 "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner
+                     + ": 1: dosbox: not found");
     }
 
     // Through the real process start: a stand-in runner found on PATH gets

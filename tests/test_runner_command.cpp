@@ -191,19 +191,28 @@ private Q_SLOTS:
         const QByteArray script = "#!/bin/sh\nexit 0\n";
         const QByteArray dos = QByteArray("MZ\x90\x00\x03\x00", 6) + QByteArray(58, '\0');
         using C = LaunchFailureCause;
+        const QByteArray elf = QByteArray("\x7f"
+                                          "ELF\x02\x01\x01",
+                                          7)
+            + QByteArray(57, '\0');
+        const QByteArray com = QByteArray("\xb4\x4c\xcd\x21", 4); // a bare DOS .COM image: no "MZ"
         QTest::newRow("missing") << QByteArray() << false << "" << C::EmulatorMissing;
         QTest::newRow("not executable") << script << false << "" << C::EmulatorNotExecutable;
+        QTest::newRow("ELF, not executable") << elf << false << "" << C::EmulatorNotExecutable;
+        QTest::newRow("ELF, executable") << elf << true << "" << C::Unknown;
         QTest::newRow("DOS program, not executable") << dos << false << "" << C::DosProgramWithoutRunner;
         QTest::newRow("DOS program, executable") << dos << true << "" << C::DosProgramWithoutRunner;
         QTest::newRow("\"MZ\" only") << QByteArray("MZ") << true << "" << C::DosProgramWithoutRunner;
-        QTest::newRow("\"M\" only") << QByteArray("M") << false << "" << C::EmulatorNotExecutable;
-        QTest::newRow("lower-case \"mz\"") << QByteArray("mz") << true << "" << C::Unknown;
+        QTest::newRow(".COM image, executable") << com << true << "" << C::DosProgramWithoutRunner;
+        QTest::newRow("\"#\" only") << QByteArray("#") << false << "" << C::DosProgramWithoutRunner;
         QTest::newRow("executable script") << script << true << "" << C::Unknown;
         QTest::newRow("runner not on the path") << dos << false << "no-such-runner" << C::RunnerMissing;
         QTest::newRow("runner path missing") << dos << false << "/nonexistent/runner -x" << C::RunnerMissing;
         QTest::newRow("runner not executable") << dos << false << "@1/tool" << C::RunnerNotExecutable;
         QTest::newRow("runner a directory") << dos << false << "@1/dir" << C::RunnerMissing;
-        QTest::newRow("runner fine, KAVRO.EXE missing") << QByteArray() << false << "tool" << C::Unknown;
+        QTest::newRow("runner fine, KAVRO.EXE missing") << QByteArray() << false << "tool" << C::EmulatorMissing;
+        QTest::newRow("runner missing, KAVRO.EXE missing") << QByteArray() << false << "nothing" << C::RunnerMissing;
+        QTest::newRow("runner fine, KAVRO.EXE there") << com << false << "tool" << C::Unknown;
     }
     void failureCause()
     {
@@ -227,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(QDir(emulatorDir.path()).mkdir("KAVRO.EXE"));
         QCOMPARE(FindLaunchFailureCause(emulatorDir.filePath("KAVRO.EXE"), "", ""),
                  LaunchFailureCause::EmulatorMissing);
-        QVERIFY(!IsDosProgram(emulatorDir.filePath("KAVRO.EXE")));
+        QVERIFY(!IsNativeProgram(emulatorDir.filePath("KAVRO.EXE")));
     }
 };
 

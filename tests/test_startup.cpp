@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 
 using namespace lumarc;
 using namespace lumarc::test;
+
+Q_DECLARE_METATYPE(lumarc::ISingleInstance::Claim)
 
 namespace {
 
@@ -33,6 +36,20 @@ ExpectWindow<TKavroDirDialog>::Action AnswerLocationDialog(const std::optional<Q
 }
 
 QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+// A folder with the ROM mega-ultra.smc and a folder sub-u holding b.smc, made
+// the current directory for the life of the object.
+struct RomFolder {
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    RomFolder()
+    {
+        WriteAll(dir.filePath("mega-ultra.smc"), "rom");
+        WriteAll(dir.filePath("sub-u/b.smc"), "rom");
+        QDir::setCurrent(dir.path());
+    }
+    ~RomFolder() { QDir::setCurrent(old); }
+};
 
 } // namespace
 
@@ -53,12 +70,110 @@ private Q_SLOTS:
         QTest::newRow("slash u") << QStringList{"/u"} << false;
         QTest::newRow("u alone") << QStringList{"u", "U"} << false;
         QTest::newRow("other switch") << QStringList{"-c", "-d"} << false;
+        // "@" stands for a folder holding the ROM mega-ultra.smc, which is
+        // also the current directory.
+        QTest::newRow("a ROM's path") << QStringList{"@/mega-ultra.smc"} << false;
+        QTest::newRow("a ROM's name") << QStringList{"mega-ultra.smc"} << false;
+        QTest::newRow("a ROM, then the switch") << QStringList{"mega-ultra.smc", "-u"} << true;
+        QTest::newRow("no such file") << QStringList{"mega-ultra.sfc"} << true;
+        QTest::newRow("a folder") << QStringList{"@/sub-u"} << true;
     }
     void removalSwitchIsSearchedInTheArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, removal);
+        RomFolder roms;
+        arguments.replaceInStrings("@", roms.dir.path());
         QCOMPARE(HasRemovalSwitch(arguments), removal);
+    }
+
+    // The first argument that is a file is the ROM, with its absolute path.
+    void romArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("rom"); // "@" as above
+        QTest::newRow("none") << QStringList{"-x"} << "";
+        QTest::newRow("absolute") << QStringList{"-x", "@/mega-ultra.smc"} << "@/mega-ultra.smc";
+        QTest::newRow("relative") << QStringList{"./sub-u/../mega-ultra.smc"} << "@/mega-ultra.smc";
+        QTest::newRow("first file") << QStringList{"@/sub-u", "nothing", "mega-ultra.smc", "sub-u/b.smc"}
+                                    << "@/mega-ultra.smc";
+    }
+    void romArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, rom);
+        RomFolder roms;
+        arguments.replaceInStrings("@", roms.dir.path());
+        QCOMPARE(RomArgument(arguments), rom.replace("@", roms.dir.path()));
+    }
+
+    // A Lumarc runs already: the ROM goes to it, and this start ends without
+    // a window; when it does not answer, the start says so.
+    void runHandsTheRomOver_data()
+    {
+        QTest::addColumn<ISingleInstance::Claim>("claim");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("taken") << ISingleInstance::Claim::HandedOver << 0 << QStringList{};
+        QTest::newRow("no answer") << ISingleInstance::Claim::Failed << 1
+                                   << QStringList{"Lumarc is running already but does not answer."};
+    }
+    void runHandsTheRomOver()
+    {
+        QFETCH(ISingleInstance::Claim, claim);
+        QFETCH(int, result);
+        QFETCH(QStringList, messages);
+        RomFolder roms;
+        ScriptedPlatform scripted;
+        ScriptedInstance instance;
+        instance.claim = claim;
+        Platform platform = scripted.platform();
+        platform.instance = &instance;
+
+        QCOMPARE(RunLumarc(App(), platform, {"-x", "mega-ultra.smc"}), result);
+        QCOMPARE(instance.claimedWith, QStringList{roms.dir.filePath("mega-ultra.smc")});
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QStringList shown;
+        for (const Asked& a : scripted.AskedOf("ShowMessage"))
+            shown << a.text;
+        QCOMPARE(shown, messages);
+        QCOMPARE(scripted.asked.size(), messages.size());
+    }
+
+    // The first start opens the ROM of its command line as Open ROM would, and
+    // takes the ROMs later starts hand over; one without a ROM changes
+    // nothing.
+    void runOpensTheRomAndTakesHandedOverOnes()
+    {
+        RomFolder roms;
+        ScriptedPlatform scripted;
+        ScriptedInstance instance;
+        Platform platform = scripted.platform();
+        platform.instance = &instance;
+        QTemporaryDir emulator;
+        WriteAll(emulator.filePath("KAVRO.CFG"), {});
+        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
+        const QString rom = roms.dir.filePath("mega-ultra.smc");
+        const QString other = roms.dir.filePath("sub-u/b.smc");
+        ExpectWindow<TMainForm> window([&](TMainForm& form) {
+            QCOMPARE(form.state().CurrentRom, rom);
+            QCOMPARE(form.windowTitle(), rom + " - Lumarc");
+            QVERIFY(instance.receiver);
+            form.showMinimized();
+            instance.Hand(other);
+            QCOMPARE(form.state().CurrentRom, other);
+            QCOMPARE(form.windowTitle(), other + " - Lumarc");
+            QVERIFY(!form.isMinimized());
+            instance.Hand(QString());
+            QCOMPARE(form.state().CurrentRom, other);
+            form.ExitClick();
+        });
+
+        QCOMPARE(RunLumarc(App(), platform, {rom}), 0);
+        QVERIFY2(window.Done(), window.Failure());
+        QCOMPARE(instance.claimedWith, QStringList{rom});
+        QVERIFY(!instance.receiver); // nothing is handed to a window that is gone
+        QVERIFY(scripted.asked.isEmpty());
     }
 
     void removalYesDeletesTheKeyWithItsFavorites()

@@ -74,6 +74,9 @@ public:
     void RunClick();
     void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
+    // A later start of Lumarc handed its ROM over (empty: none): it becomes
+    // the current ROM, and the window comes to the front.
+    void TakeHandedOverRom(const QString& path);
 
     // Favourites (FMainFavorites.cpp).
     void BuildFavoriteMenus();

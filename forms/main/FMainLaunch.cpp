@@ -71,20 +71,37 @@ void TMainForm::RunClick()
     const QString directory = ui->KavroDirEdit->text();
     const QString ownProgram = m_platform.application.ExeName();
     const QString searchPath = SearchPath();
-    const LaunchCommand command = BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine, m_state.CurrentRom,
-                                                     m_state.KavroRunner, searchPath);
-    // A runner that is not found is not started: the current directory
-    // would otherwise stand in for the search path.
-    if (!command.program.isEmpty() && m_platform.processes.StartDetached(command.program, command.arguments))
-        return;
-
     const QString emulator = EmulatorProgramPath(directory, ownProgram);
-    QString text = QStringLiteral("Execution failed!");
-    const QString cause = LaunchFailureText(FindLaunchFailureCause(emulator, m_state.KavroRunner, searchPath), emulator,
-                                            m_state.KavroRunner);
-    if (!cause.isEmpty())
-        text += u'\n' + cause;
-    m_platform.messages.ShowMessage(this, text);
+    const QString runner = m_state.KavroRunner;
+    const auto showFailure = [this](const QString& cause) {
+        QString text = QStringLiteral("Execution failed!");
+        if (!cause.isEmpty())
+            text += u'\n' + cause;
+        m_platform.messages.ShowMessage(this, text);
+    };
+
+    // Through a runner, a missing KAVRO.EXE or runner program is reported
+    // without a start: the runner would start and fail on its own, without a
+    // word. Without one, the start itself is the test.
+    const LaunchFailureCause before = FindLaunchFailureCause(emulator, runner, searchPath);
+    if (!SplitCommandWords(runner).isEmpty() && BlocksStart(before)) {
+        showFailure(LaunchFailureText(before, emulator, runner));
+        return;
+    }
+
+    const LaunchCommand command =
+        BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine, m_state.CurrentRom, runner, searchPath);
+    // A program that ends at once with a failure is reported with how it
+    // ended; one that keeps running is left alone.
+    const auto watched = [this, showFailure, program = command.program](const ProcessEnd& end) {
+        GuardedSlot(this, [&] {
+            if (IsFailedEnd(end))
+                showFailure(ProcessEndText(program, end));
+        })();
+    };
+    if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched))
+        return;
+    showFailure(LaunchFailureText(FindLaunchFailureCause(emulator, runner, searchPath), emulator, runner));
 }
 
 void TMainForm::RunWithMenuClick()
@@ -105,6 +122,16 @@ void TMainForm::SetCurrentRom(const QString& path)
     // written.
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+void TMainForm::TakeHandedOverRom(const QString& path)
+{
+    if (!path.isEmpty())
+        SetCurrentRom(path);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 } // namespace lumarc

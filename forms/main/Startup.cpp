@@ -10,14 +10,31 @@
 #include "widgets/AppFont.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
 
 namespace lumarc {
 
+namespace {
+
+bool IsFileArgument(const QString& argument) { return !argument.isEmpty() && QFileInfo(argument).isFile(); }
+
+} // namespace
+
 bool HasRemovalSwitch(const QStringList& arguments)
 {
-    return std::any_of(arguments.begin(), arguments.end(),
-                       [](const QString& argument) { return UpperText(argument).contains(u"-U"); });
+    return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+        return !IsFileArgument(argument) && UpperText(argument).contains(u"-U");
+    });
+}
+
+QString RomArgument(const QStringList& arguments)
+{
+    for (const QString& argument : arguments)
+        if (IsFileArgument(argument))
+            return QFileInfo(argument).absoluteFilePath();
+    return QString();
 }
 
 bool RunRemovalPath(Platform& platform, const QString& appTitle)
@@ -54,11 +71,37 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
     if (HasRemovalSwitch(arguments) && RunRemovalPath(platform, state.AppTitle))
         return 0;
 
+    const QString rom = RomArgument(arguments);
+    if (platform.instance) {
+        switch (platform.instance->ClaimOrHandOver(rom)) {
+        case ISingleInstance::Claim::First:
+            break;
+        case ISingleInstance::Claim::HandedOver:
+            return 0;
+        case ISingleInstance::Claim::Failed:
+            platform.messages.ShowMessage(nullptr, QStringLiteral("%1 is running already but does not answer.")
+                                                       .arg(QLatin1String(kAppName)));
+            return 1;
+        }
+    }
+
     QApplication::setApplicationName(QLatin1String(kAppName));
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     int result = 0;
-    if (!platform.application.Terminated())
+    if (!platform.application.Terminated()) {
+        if (!rom.isEmpty())
+            form->SetCurrentRom(rom);
+        if (platform.instance) {
+            const QPointer<TMainForm> window = form.get();
+            platform.instance->SetReceiver([window](const QString& handed) {
+                if (window)
+                    GuardedSlot(window.data(), [&window, &handed] { window->TakeHandedOverRom(handed); })();
+            });
+        }
         result = app.exec();
+        if (platform.instance)
+            platform.instance->SetReceiver({});
+    }
     // A run that ended without the window's close (start-up cancelled, the
     // application told to quit) writes back here; after a close this does
     // nothing.

@@ -128,14 +128,25 @@ bool ScriptedPlatform::Browse(QWidget*, const QString& title, const std::functio
     return true;
 }
 
-bool ScriptedPlatform::StartDetached(const QString& program, const QStringList& arguments)
+bool ScriptedPlatform::Start(const QString& program, const QStringList& arguments, QObject* context,
+                             std::function<void(const ProcessEnd&)> watched)
 {
     Asked a;
     a.kind = QStringLiteral("Start");
     a.program = program;
     a.arguments = arguments;
     asked << a;
-    return startAnswers.isEmpty() ? true : startAnswers.takeFirst();
+    const bool started = startAnswers.isEmpty() ? true : startAnswers.takeFirst();
+    if (started)
+        watches << Watch{context, context != nullptr, std::move(watched)};
+    return started;
+}
+
+void ScriptedPlatform::EndWatch(qsizetype index, const ProcessEnd& end)
+{
+    const Watch& watch = watches.at(index);
+    if (watch.watched && (!watch.hadContext || watch.context))
+        watch.watched(end);
 }
 
 } // namespace lumarc::test

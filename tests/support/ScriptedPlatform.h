@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -64,6 +65,18 @@ public:
     // The questions of one kind, in order.
     QList<Asked> AskedOf(const QString& kind) const;
 
+    // The watch of each successful start, in order.
+    struct Watch {
+        QPointer<QObject> context;
+        bool hadContext = false;
+        std::function<void(const ProcessEnd&)> watched;
+    };
+    QList<Watch> watches;
+    // Ends the watch of the start numbered index (counted from 0 over the
+    // successful starts) as the platform would: watched is called with how
+    // the program ended, unless its context is gone.
+    void EndWatch(qsizetype index, const ProcessEnd& end);
+
     MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                    MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
@@ -71,7 +84,8 @@ public:
     bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
     bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
                 QString& chosen) override;
-    bool StartDetached(const QString& program, const QStringList& arguments) override;
+    bool Start(const QString& program, const QStringList& arguments, QObject* context,
+               std::function<void(const ProcessEnd&)> watched) override;
     QString ExeName() const override { return exeName; }
     void Terminate() override { terminated = true; }
     bool Terminated() const override { return terminated; }
@@ -79,6 +93,27 @@ public:
 private:
     QByteArray m_oldConfigHome;
     bool m_hadConfigHome = false;
+};
+
+// The one running Lumarc, scripted: ClaimOrHandOver answers claim and records
+// the ROM it was given; Hand() plays a later start that hands its ROM over.
+class ScriptedInstance final : public ISingleInstance {
+public:
+    Claim claim = Claim::First;
+    QStringList claimedWith;
+    std::function<void(const QString&)> receiver;
+
+    Claim ClaimOrHandOver(const QString& rom) override
+    {
+        claimedWith << rom;
+        return claim;
+    }
+    void SetReceiver(std::function<void(const QString& rom)> r) override { receiver = std::move(r); }
+    void Hand(const QString& rom) const
+    {
+        if (receiver)
+            receiver(rom);
+    }
 };
 
 } // namespace lumarc::test

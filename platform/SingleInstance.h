@@ -1,0 +1,42 @@
+#pragma once
+// The one running Lumarc of a user, over a local socket in a directory that
+// is the user's alone.
+#include "platform/Platform.h"
+
+#include <QString>
+#include <memory>
+
+namespace lumarc {
+
+// The first start takes an exclusive lock on a file beside the socket (the
+// kernel drops it when the process ends, however it ends) and listens; a
+// socket left by a run that crashed is removed first. A later start that
+// finds the lock taken connects, sends the ROM's path as one line and ends
+// once the running one has answered. Nothing is used in a directory that
+// others could enter or write: then every start is the first.
+class LocalSingleInstance final : public ISingleInstance {
+public:
+    // directory: where the socket and the lock file are made; empty: the
+    // user's runtime directory (RuntimeDirectory()).
+    explicit LocalSingleInstance(QString directory = QString());
+    ~LocalSingleInstance() override;
+    LocalSingleInstance(const LocalSingleInstance&) = delete;
+    LocalSingleInstance& operator=(const LocalSingleInstance&) = delete;
+
+    Claim ClaimOrHandOver(const QString& rom) override;
+    void SetReceiver(std::function<void(const QString& rom)> receiver) override;
+
+    // $XDG_RUNTIME_DIR, or the private folder Qt makes when it is not set.
+    static QString RuntimeDirectory();
+    // Whether the directory exists, is no link, belongs to this user and is
+    // closed to everybody else.
+    static bool IsPrivateDirectory(const QString& directory);
+    // The socket's file name in the directory.
+    static QString SocketName();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace lumarc
