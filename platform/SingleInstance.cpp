@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "core/AppIdentity.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -38,7 +40,7 @@ struct LocalSingleInstance::Private {
     bool TryLock()
     {
         if (lockFd < 0)
-            lockFd = open(QFile::encodeName(Path(QStringLiteral("org.lumarc.Lumarc.lock"))).constData(),
+            lockFd = open(QFile::encodeName(Path(QLatin1String(kDesktopId) + QStringLiteral(".lock"))).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         return lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0;
     }
@@ -126,7 +128,7 @@ bool LocalSingleInstance::IsPrivateDirectory(const QString& directory)
         && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-QString LocalSingleInstance::SocketName() { return QStringLiteral("org.lumarc.Lumarc.socket"); }
+QString LocalSingleInstance::SocketName() { return QLatin1String(kDesktopId) + QStringLiteral(".socket"); }
 
 ISingleInstance::Claim LocalSingleInstance::ClaimOrHandOver(const QString& rom)
 {
