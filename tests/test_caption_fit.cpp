@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         UseProgramFont();
         const QString family = QFontInfo(ApplicationFont()).family();
-        if (qEnvironmentVariableIsSet("LUMARC_REJECT_FONTS"))
+        if (!qgetenv("LUMARC_REJECT_FONTS").isEmpty())
             QVERIFY2(!family.contains(QStringLiteral("Liberation")), qPrintable(family));
         else
             QCOMPARE(family, QStringLiteral("Liberation Sans"));

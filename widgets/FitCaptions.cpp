@@ -114,6 +114,43 @@ std::pair<int, int> Room(const QWidget* widget)
     return {left, right};
 }
 
+// The neighbour that begins nearest to the right of the control's left edge
+// at its height; nullptr for none.
+QWidget* RightNeighbour(const QWidget* widget)
+{
+    const QRect own = widget->geometry();
+    QWidget* nearest = nullptr;
+    for (QObject* object : widget->parentWidget()->children()) {
+        auto* sibling = qobject_cast<QWidget*>(object);
+        if (!sibling || sibling == widget || sibling->isWindow() || sibling->isHidden())
+            continue;
+        const QRect other = sibling->geometry();
+        if (other.bottom() < own.top() || other.top() > own.bottom() || other.contains(own)
+            || other.left() <= own.left())
+            continue;
+        if (!nearest || other.left() < nearest->x())
+            nearest = sibling;
+    }
+    return nearest;
+}
+
+// Moves the neighbour on the right of a left-aligned caption that lacks
+// room by up to the width missing, as far as the neighbour has room itself
+// (beside what its own caption needs).
+void MakeRoom(QWidget* widget, int missing)
+{
+    if (!(HorizontalAlignment(widget) & Qt::AlignLeft))
+        return;
+    QWidget* next = RightNeighbour(widget);
+    if (!next)
+        return;
+    const int used = IsCaption(next) ? qMax(next->width(), NeededWidth(next)) : next->width();
+    const int free = Room(next).second - (next->x() + used);
+    const int shift = qMin(missing, free);
+    if (shift > 0)
+        next->move(next->x() + shift, next->y());
+}
+
 // Gives the control the width it needs within the room, keeping the edge
 // its text is aligned to. The width its caption may take, once grown.
 int Grow(QWidget* widget)
@@ -162,6 +199,10 @@ QString Elided(const QWidget* widget, const QString& caption, int width)
 
 void Fit(QWidget* widget)
 {
+    if (NeededWidth(widget) <= Grow(widget))
+        return;
+    // Room taken from the neighbour's free space.
+    MakeRoom(widget, NeededWidth(widget) - Grow(widget));
     if (NeededWidth(widget) <= Grow(widget))
         return;
     // A pixel smaller, for this caption only.

@@ -6,9 +6,10 @@
 // into the free space beside it (to the right when its text starts at the
 // left, to the left when it ends at the right, both ways when centred),
 // never over a neighbour and never beyond its parent's edge. Where that is
-// not enough, the caption is drawn a pixel smaller; where even that does
-// not fit, it is elided, with the whole caption as its tool tip and its
-// accessible name.
+// not enough, the neighbour on the right of a left-aligned caption moves
+// over into the free space it has itself; then the caption is drawn a pixel
+// smaller; where even that does not fit, it is elided, with the whole
+// caption as its tool tip and its accessible name.
 //
 // Captions: labels that do not wrap, check boxes, radio buttons and push
 // buttons.
