@@ -187,10 +187,11 @@ int main(int argc, char** argv)
     const QByteArray reject = qgetenv("LUMARC_REJECT_FONTS");
     if (!reject.isEmpty()) {
         const QString file = config.filePath(QStringLiteral("fonts.conf"));
-        WriteAll(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                       "<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                       "  <selectfont><rejectfont><glob>*"
-                           + reject + "*</glob></rejectfont></selectfont>\n</fontconfig>\n");
+        WriteAll(file,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                 "<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                 "  <selectfont><rejectfont><glob>*"
+                     + reject + "*</glob></rejectfont></selectfont>\n</fontconfig>\n");
         qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
     }
     QApplication app(argc, argv);

@@ -40,9 +40,8 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
     if (ContrastRatio(colour, background) >= kReadableContrast)
         return colour;
     // Towards white or black, whichever the background stands further from.
-    const QColor end = ContrastRatio(Qt::white, background) > ContrastRatio(Qt::black, background)
-                           ? QColor(Qt::white)
-                           : QColor(Qt::black);
+    const QColor end = ContrastRatio(Qt::white, background) > ContrastRatio(Qt::black, background) ? QColor(Qt::white)
+                                                                                                   : QColor(Qt::black);
     for (int step = 1; step <= 20; ++step) {
         const QColor mixed = Mix(colour, end, step / 20.0);
         if (ContrastRatio(mixed, background) >= kReadableContrast)

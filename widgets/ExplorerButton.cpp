@@ -239,7 +239,7 @@ void ExplorerButton::paintEvent(QPaintEvent*)
     const QColor background = palette().color(QPalette::Window);
     const QColor buttonText = palette().color(QPalette::ButtonText);
     const QColor textColour = !enabled ? palette().color(QPalette::Disabled, QPalette::ButtonText)
-                              : colour ? ReadableOn(buttonText, background)
+        : colour                       ? ReadableOn(buttonText, background)
                                        : SubduedOn(buttonText, background);
     if (m_menu) {
         const int x = picture.right() + 1 + kArrowGap;

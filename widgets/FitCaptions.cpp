@@ -20,7 +20,7 @@ bool IsCaption(const QWidget* widget)
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return !label->text().isEmpty() && !label->wordWrap() && label->textFormat() != Qt::RichText;
     return qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget)
-           || qobject_cast<const QPushButton*>(widget);
+        || qobject_cast<const QPushButton*>(widget);
 }
 
 QString CaptionText(const QWidget* widget)

@@ -107,9 +107,6 @@ private:
 
 } // namespace
 
-void KeepFixedSize(QWidget* window, int width, int height)
-{
-    new FixedSizeKeeper(window, QSize(width, height));
-}
+void KeepFixedSize(QWidget* window, int width, int height) { new FixedSizeKeeper(window, QSize(width, height)); }
 
 } // namespace lumarc

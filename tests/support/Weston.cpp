@@ -101,7 +101,8 @@ int RunOnOwnWeston(int argc, char** argv, const std::function<int()>& runTests)
         return 1;
     }
     if (!HasWaylandPlatform()) {
-        std::fprintf(stderr, "Qt's wayland platform is not installed (qt6-wayland); scripts/install-deps installs it.\n");
+        std::fprintf(stderr,
+                     "Qt's wayland platform is not installed (qt6-wayland); scripts/install-deps installs it.\n");
         return 1;
     }
     // The runtime directory must be the user's own and closed to others.
