@@ -238,9 +238,9 @@ void ExplorerButton::paintEvent(QPaintEvent*)
     // the flat button; grey (but still readable) while the mouse is elsewhere.
     const QColor background = palette().color(QPalette::Window);
     const QColor buttonText = palette().color(QPalette::ButtonText);
-    const QColor textColour = !enabled ? palette().color(QPalette::Disabled, QPalette::ButtonText)
-        : colour                       ? ReadableOn(buttonText, background)
-                                       : SubduedOn(buttonText, background);
+    QColor textColour = palette().color(QPalette::Disabled, QPalette::ButtonText);
+    if (enabled)
+        textColour = colour ? ReadableOn(buttonText, background) : SubduedOn(buttonText, background);
     if (m_menu) {
         const int x = picture.right() + 1 + kArrowGap;
         const int y = picture.center().y() - 1;
