@@ -30,8 +30,6 @@ using namespace lumarc::test;
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Lumarc");
-
 QString Caption(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget))

@@ -23,8 +23,6 @@ using namespace lumarc::test;
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Lumarc");
-
 struct Shown {
     MainWindow main;
     std::unique_ptr<QWidget> dialog;

@@ -6,6 +6,7 @@
 // given for the maximised state.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
 #include "support/MainWindowFixture.h"
@@ -21,8 +22,6 @@ using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
-
-const QString kAppTitle = QStringLiteral("Lumarc");
 
 // One of the program's windows, with what it needs to live.
 struct Shown {
@@ -103,6 +102,22 @@ private Q_SLOTS:
                                      kWaylandWaitMs);
         }
         QVERIFY(w.isVisible());
+    }
+
+    // The joystick dialog has an ordinary sizeable frame: it does maximise,
+    // and goes back.
+    void sizeableDialogMaximises()
+    {
+        MainWindow main;
+        TJoyMapDialog dialog(main.platform, kAppTitle, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize size = dialog.size();
+        dialog.windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.width() > size.width() && dialog.height() > size.height(), kWaylandWaitMs);
+        QCOMPARE(dialog.windowState(), Qt::WindowMaximized);
+        dialog.showNormal();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.size(), size, kWaylandWaitMs);
     }
 
     void titleBarButtons_data()
