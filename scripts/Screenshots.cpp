@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -144,6 +145,20 @@ int main(int argc, char* argv[])
         return 2;
     }
     ApplyApplicationFont(app);
+    if (qEnvironmentVariableIntValue("LUMARC_SCREENSHOT_DARK") == 1) {
+        // A dark scheme as desktops ship them (scripts/screenshots --dark).
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark(QColor(0x31, 0x36, 0x3b), QColor(0x2a, 0x2e, 0x32));
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                dark.setColor(group, role, QColor(0xfc, 0xfc, 0xfc));
+            dark.setColor(group, QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+            dark.setColor(group, QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+        }
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6e, 0x71, 0x74));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x71, 0x74));
+        QApplication::setPalette(dark);
+    }
     LauncherUtils state;
     state.AppTitle = LoadStr(StringId::AppTitle);
 

@@ -154,15 +154,18 @@ void TestExplorerButton::greyAwayFromTheMouseColourOverIt()
     QCOMPARE(PixelAt(bar.button, picture), qRgb(0, 0, 255));
 
     // With a menu the picture moves left to make room for the arrow, which
-    // is grey away from the mouse and black over it.
+    // is grey away from the mouse and in the button text colour over it.
     QMenu menu;
     bar.button->setDropDownMenu(&menu);
     const QRect moved = bar.button->pictureRect();
     QVERIFY(moved.left() < picture.x() - 10);
     const QPoint arrow(moved.right() + 6, moved.center().y());
-    QCOMPARE(PixelAt(bar.button, arrow), qRgb(128, 128, 128));
+    const QRgb buttonText = bar.button->palette().color(QPalette::ButtonText).rgb();
+    const QRgb idle = PixelAt(bar.button, arrow);
+    QVERIFY(IsGrey(idle));
+    QVERIFY(idle != buttonText && qAlpha(idle) == 255);
     Enter(bar.button);
-    QCOMPARE(PixelAt(bar.button, arrow), qRgb(0, 0, 0));
+    QCOMPARE(PixelAt(bar.button, arrow), buttonText);
 }
 
 QTEST_MAIN(TestExplorerButton)

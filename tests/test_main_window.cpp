@@ -139,6 +139,21 @@ private Q_SLOTS:
         }
     }
 
+    // The fixed-size window cannot be maximised or made full screen on any
+    // window system: a request is undone (under Wayland: test_wayland_windows).
+    void largeRequestIsUndone()
+    {
+        MainWindow w;
+        w.Build();
+        QVERIFY(w.Show());
+        const QSize size = w->size();
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            w->setWindowState(state);
+            QTRY_COMPARE(w->windowState(), Qt::WindowNoState);
+            QCOMPARE(w->size(), size);
+        }
+    }
+
     // Enter runs Apply where the focused control does not use it; Esc closes.
     void enterAppliesAndEscapeCloses()
     {

@@ -1,6 +1,7 @@
 #include "widgets/ExplorerButton.h"
 
 #include "widgets/AppFont.h"
+#include "widgets/Contrast.h"
 #include "widgets/Pictures.h"
 
 #include <QDynamicPropertyChangeEvent>
@@ -21,7 +22,6 @@ constexpr int kHeight = 40;
 constexpr int kPictureTop = 3;
 constexpr int kArrowWidth = 5;
 constexpr int kArrowGap = 3;
-const QColor kGreyText(128, 128, 128);
 
 // The picture in shades of grey, a little lighter, with its transparency kept.
 QPixmap Desaturate(const QPixmap& source)
@@ -234,7 +234,13 @@ void ExplorerButton::paintEvent(QPaintEvent*)
     if (!pixmap.isNull())
         painter.drawPixmap(picture, pixmap);
 
-    const QColor textColour = colour ? QColor(Qt::black) : kGreyText;
+    // The caption in the palette's button text, readable on the window behind
+    // the flat button; grey (but still readable) while the mouse is elsewhere.
+    const QColor background = palette().color(QPalette::Window);
+    const QColor buttonText = palette().color(QPalette::ButtonText);
+    QColor textColour = palette().color(QPalette::Disabled, QPalette::ButtonText);
+    if (enabled)
+        textColour = colour ? ReadableOn(buttonText, background) : SubduedOn(buttonText, background);
     if (m_menu) {
         const int x = picture.right() + 1 + kArrowGap;
         const int y = picture.center().y() - 1;

@@ -1,8 +1,9 @@
 #pragma once
 // A flat toolbar button with a 20 x 20 picture above its caption. While the
 // mouse is elsewhere (or the button is disabled) it shows the grey version of
-// its picture and a grey caption; under the mouse, the colour picture and a
-// black caption. It clicks on release over the button. A button with a
+// its picture and a subdued caption; under the mouse, the colour picture and
+// the caption in the palette's button text. Both stay readable on light and
+// dark colour schemes. It clicks on release over the button. A button with a
 // drop-down menu opens the menu below its left edge when pressed (by the
 // mouse or its Alt+letter accelerator) and marks this with a small arrow
 // beside the picture.

@@ -1,5 +1,8 @@
 #include "widgets/Pictures.h"
 
+#include <QEvent>
+#include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -67,12 +70,106 @@ QPixmap PictureAt(const QString& path, QSize size, qreal ratio)
 
 QPixmap Picture(const QString& name, QSize size) { return PictureAt(QStringLiteral(":/") + name, size); }
 
-QIcon ProgramIcon()
+namespace {
+
+// Renders the picture for every request; Pictures keeps the renderings.
+class PictureIconEngine : public QIconEngine {
+public:
+    explicit PictureIconEngine(QString path) : m_path(std::move(path)) {}
+
+    QIconEngine* clone() const override { return new PictureIconEngine(m_path); }
+    QString key() const override { return QStringLiteral("lumarc-picture"); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    // The sizes a window system may take a window's icon at.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // The size is in device pixels, the scale the ratio they are drawn at.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const QSize logical = (QSizeF(size) / scale).toSize();
+        QPixmap pixmap = PictureAt(m_path, logical, scale);
+        if (mode == QIcon::Disabled && !pixmap.isNull()) {
+            QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int grey = 128 + qGray(row[x]) / 2;
+                    row[x] = qRgba(grey, grey, grey, qAlpha(row[x]) / 2);
+                }
+            }
+            QPixmap disabled = QPixmap::fromImage(image);
+            disabled.setDevicePixelRatio(scale);
+            return disabled;
+        }
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state, ratio));
+    }
+
+private:
+    QString m_path;
+};
+
+// Keeps a label's picture at the label's device pixel ratio.
+class LabelPicture : public QObject {
+public:
+    LabelPicture(QLabel* label, QString path, QSize size)
+        : QObject(label), m_label(label), m_path(std::move(path)), m_size(size)
+    {
+        label->installEventFilter(this);
+        Render();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A move to another screen is told to every widget, shown or not;
+        // a change of scale on the same screen shows at the next painting.
+        const QEvent::Type type = event->type();
+        if (watched == m_label
+            && (type == QEvent::ScreenChangeInternal || type == QEvent::Paint || type == QEvent::Show)) {
+            const QPixmap shown = m_label->pixmap();
+            if (shown.isNull() || shown.devicePixelRatio() != m_label->devicePixelRatioF())
+                Render();
+        }
+        return false;
+    }
+
+private:
+    void Render() { m_label->setPixmap(PictureAt(m_path, m_size, m_label->devicePixelRatioF())); }
+
+    QLabel* m_label;
+    QString m_path;
+    QSize m_size;
+};
+
+} // namespace
+
+QIcon ProgramIcon() { return PictureIcon(QStringLiteral("lumarc.svg")); }
+
+QIcon PictureIcon(const QString& name) { return QIcon(new PictureIconEngine(QStringLiteral(":/") + name)); }
+
+void ShowPicture(QLabel* label, const QString& name, QSize size)
 {
-    QIcon icon;
-    for (int side : {16, 32})
-        icon.addPixmap(Picture(QStringLiteral("lumarc.svg"), QSize(side, side)));
-    return icon;
+    EnsureResources();
+    const QString keeper = QStringLiteral("lumarc-picture");
+    delete label->findChild<QObject*>(keeper, Qt::FindDirectChildrenOnly);
+    (new LabelPicture(label, QStringLiteral(":/") + name, size))->setObjectName(keeper);
 }
 
 } // namespace lumarc

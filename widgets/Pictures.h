@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+class QLabel;
+
 namespace lumarc {
 
 // Makes the compiled-in resources available; safe to call more than once.
@@ -20,5 +22,12 @@ QPixmap Picture(const QString& name, QSize size);
 QPixmap PictureAt(const QString& path, QSize size, qreal ratio = 1.0);
 // The program's icon (the main window's, also the about box's picture).
 QIcon ProgramIcon();
+// An icon that renders the picture ":/" + name at each size and device pixel
+// ratio it is asked for, so it is sharp at any scale.
+QIcon PictureIcon(const QString& name);
+// Shows ":/" + name in the label at the size, rendered at the label's device
+// pixel ratio, and again whenever that ratio changes (the window moved to a
+// screen of another scale).
+void ShowPicture(QLabel* label, const QString& name, QSize size);
 
 } // namespace lumarc

@@ -3,7 +3,9 @@
 #include "core/AppIdentity.h"
 #include "ui_FAbout.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/Contrast.h"
 #include "widgets/FitCaptions.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
 
 #include <QKeyEvent>
@@ -16,15 +18,34 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::T
     ui->Label1->setText(QLatin1String(kAppName) + QLatin1String(" v") + QLatin1String(kAppVersion));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(342, 203);
+    KeepFixedSize(this, 342, 203);
     FitCaptions(this);
-    ui->Image1->setPixmap(ProgramIcon().pixmap(32, 32));
-    ui->OKBtn->setIcon(QIcon(Picture(QStringLiteral("kupo.svg"), QSize(16, 22))));
+    ShowPicture(ui->Image1, QStringLiteral("lumarc.svg"), QSize(32, 32));
+    ui->OKBtn->setIcon(PictureIcon(QStringLiteral("kupo.svg")));
+    ColourLink();
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     new AccessKeys(this);
 }
 
 TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::ColourLink()
+{
+    // The palette's link colour, readable on the dialog's background.
+    QPalette palette = ui->Label6->palette();
+    const QColor link = ReadableOn(this->palette().color(QPalette::Link), this->palette().color(QPalette::Window));
+    if (palette.color(QPalette::WindowText) != link) {
+        palette.setColor(QPalette::WindowText, link);
+        ui->Label6->setPalette(palette);
+    }
+}
+
+void TAboutBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        ColourLink();
+    QDialog::changeEvent(event);
+}
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)
 {

@@ -23,8 +23,11 @@ public:
 protected:
     // Esc presses "&Kupo!" too: the button is the cancel button as well.
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void ColourLink();
+
     std::unique_ptr<Ui::TAboutBox> ui;
 };
 

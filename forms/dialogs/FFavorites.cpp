@@ -7,6 +7,8 @@
 #include "forms/RomOpenDialog.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/FitCaptions.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/UrlDropTarget.h"
 
 #include <QGuiApplication>
@@ -70,7 +72,8 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
       ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
-    setFixedSize(347, 248);
+    KeepFixedSize(this, 347, 248);
+    FitCaptions(this);
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
     ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 

@@ -6,6 +6,7 @@
 #include "core/JoyMap.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/FitCaptions.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 
@@ -41,7 +42,8 @@ TJoyMapDialog::~TJoyMapDialog()
 void TJoyMapDialog::FormCreate()
 {
     ui->setupUi(this);
-    ui->Image1->setPixmap(Picture(QStringLiteral("pad.svg"), ui->Image1->size()));
+    FitCaptions(this);
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
     JoyButtons.clear();
     // A key typed in a slot edit goes on to the dialog too, so Enter and Esc
     // still close it.

@@ -4,6 +4,7 @@
 #include "ui_FKavroDir.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/FitCaptions.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
 
 namespace lumarc {
@@ -14,9 +15,9 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(348, 144);
+    KeepFixedSize(this, 348, 144);
     FitCaptions(this);
-    ui->Image1->setPixmap(Picture(QStringLiteral("folder_sheet.svg"), QSize(32, 32)));
+    ShowPicture(ui->Image1, QStringLiteral("folder_sheet.svg"), QSize(32, 32));
 
     m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {
         BrowseFolderInitialized(picker, tree);

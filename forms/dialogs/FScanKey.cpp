@@ -7,6 +7,8 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/FitCaptions.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
 
@@ -41,8 +43,11 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
 {
     ui->setupUi(this);
     // A fixed frame whose only title-bar button is the close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui->Image1->setPixmap(Picture(QStringLiteral("pad.svg"), ui->Image1->size()));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    KeepFixedSize(this, 472, 363);
+    FitCaptions(this);
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
     SetTag(0);
 
     for (int slot = 0; slot < kScanSlots; ++slot) {

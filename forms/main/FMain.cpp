@@ -12,6 +12,7 @@
 #include "widgets/AccessKeys.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/FitCaptions.h"
+#include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
 
 #include <QCloseEvent>
@@ -60,9 +61,9 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     setWindowTitle(m_state.AppTitle);
     setWindowIcon(ProgramIcon());
 
-    ui->Image1->setPixmap(Picture(QStringLiteral("monitor.svg"), QSize(32, 32)));
-    ui->Image2->setPixmap(Picture(QStringLiteral("gamepad.svg"), QSize(32, 32)));
-    ui->Image3->setPixmap(Picture(QStringLiteral("speakers.svg"), QSize(32, 32)));
+    ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), QSize(32, 32));
+    ShowPicture(ui->Image2, QStringLiteral("gamepad.svg"), QSize(32, 32));
+    ShowPicture(ui->Image3, QStringLiteral("speakers.svg"), QSize(32, 32));
 
     // The spinners' own edit boxes carry the names of the buddy edits.
     ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
@@ -101,7 +102,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
 
     // The client area below the menu bar is 401 x 389 and cannot be resized.
-    setFixedSize(401, 389 + ui->MainMenu->sizeHint().height());
+    KeepFixedSize(this, 401, 389 + ui->MainMenu->sizeHint().height());
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     ui->PageControl->setCurrentIndex(0);

@@ -44,6 +44,8 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libc6 libstdc++6
     fail "Depends has $package without a version bound: ${dep[$package]}"
   fi
 done
+# The program's font, which the windows are laid out for.
+[ -n "${dep[fonts-liberation2]:-}" ] || fail "Depends lacks fonts-liberation2: $depends"
 
 # The files: those of an installation, under /usr, owned by root, the program
 # and the directories world-readable.

@@ -1,0 +1,154 @@
+// The pictures of every window are rendered at the window's device pixel
+// ratio, and again when the window moves to a screen of another ratio. The
+// offscreen platform is given two screens, of ratio 1 and 2; ctest runs this
+// also with QT_SCALE_FACTOR=1.5, which makes them 1.5 and 3.
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FJoyMap.h"
+#include "forms/dialogs/FKavroDir.h"
+#include "forms/dialogs/FScanKey.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+struct Shown {
+    MainWindow main;
+    std::unique_ptr<QWidget> dialog;
+    QWidget* window = nullptr;
+};
+
+void Open(Shown& shown, const QString& name)
+{
+    Platform& platform = shown.main.platform;
+    if (name == u"main")
+        shown.window = &shown.main.Build();
+    else if (name == u"location")
+        shown.dialog = std::make_unique<TKavroDirDialog>(platform, kAppTitle, nullptr);
+    else if (name == u"keyboard")
+        shown.dialog = std::make_unique<TScanKeyDialog>(platform, kAppTitle, nullptr);
+    else if (name == u"joystick")
+        shown.dialog = std::make_unique<TJoyMapDialog>(platform, kAppTitle, nullptr);
+    else if (name == u"about")
+        shown.dialog = std::make_unique<TAboutBox>(nullptr);
+    if (shown.dialog)
+        shown.window = shown.dialog.get();
+}
+
+void PutOn(QWidget& window, QScreen* screen)
+{
+    window.winId();
+    window.windowHandle()->setScreen(screen);
+    window.move(screen->geometry().topLeft() + QPoint(20, 20));
+}
+
+// Each picture of the window that is not drawn at the ratio: its name, its
+// size in pixels and its own ratio. The label pictures must keep their
+// designed size in logical pixels.
+QStringList Unsharp(const QWidget& window, const QMap<QString, QSize>& designed, qreal ratio)
+{
+    QStringList faults;
+    const auto check = [&](const QString& name, const QPixmap& pixmap, QSize logical) {
+        const QSize pixels = (QSizeF(logical) * ratio).toSize();
+        if (pixmap.isNull() || pixmap.size() != pixels || !qFuzzyCompare(pixmap.devicePixelRatio(), ratio))
+            faults << QStringLiteral("%1: %2x%3 at %4, wanted %5x%6 at %7")
+                          .arg(name)
+                          .arg(pixmap.width())
+                          .arg(pixmap.height())
+                          .arg(pixmap.devicePixelRatio())
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(ratio);
+    };
+    for (auto it = designed.begin(); it != designed.end(); ++it)
+        check(it.key(), Child<QLabel>(&window, it.key())->pixmap(), it.value());
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->icon().isNull())
+            check(button->objectName(), button->icon().pixmap(button->iconSize(), ratio), button->iconSize());
+    }
+    return faults;
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UseProgramFont();
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+    }
+
+    void picturesAtTheRatio_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<QSize>>("sizes");
+        const QSize side32(32, 32);
+        QTest::newRow("main") << "main" << QStringList{"Image1", "Image2", "Image3"}
+                              << QList<QSize>{side32, side32, side32};
+        QTest::newRow("location") << "location" << QStringList{"Image1"} << QList<QSize>{side32};
+        QTest::newRow("about") << "about" << QStringList{"Image1"} << QList<QSize>{side32};
+        QTest::newRow("keyboard") << "keyboard" << QStringList{"Image1"} << QList<QSize>{};
+        QTest::newRow("joystick") << "joystick" << QStringList{"Image1"} << QList<QSize>{};
+    }
+
+    // On the first screen, then moved to the second: the pictures follow.
+    void picturesAtTheRatio()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<QSize>, sizes);
+        Shown shown;
+        Open(shown, window);
+        QWidget& w = *shown.window;
+        QMap<QString, QSize> designed;
+        for (qsizetype i = 0; i < labels.size(); ++i) // the pad pictures fill their labels
+            designed[labels.at(i)] = i < sizes.size() ? sizes.at(i) : Child<QLabel>(&w, labels.at(i))->size();
+
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        PutOn(w, screens.at(0));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const qreal first = w.devicePixelRatioF();
+        QCOMPARE(first, screens.at(0)->devicePixelRatio());
+        QTRY_VERIFY2(Unsharp(w, designed, first).isEmpty(), qPrintable(Unsharp(w, designed, first).join(u'\n')));
+
+        PutOn(w, screens.at(1));
+        const qreal second = screens.at(1)->devicePixelRatio();
+        QVERIFY(second > first);
+        QTRY_COMPARE(w.devicePixelRatioF(), second);
+        w.update();
+        QTRY_VERIFY2(Unsharp(w, designed, second).isEmpty(), qPrintable(Unsharp(w, designed, second).join(u'\n')));
+    }
+};
+
+// Two screens side by side, of ratio 1 and 2 (times QT_SCALE_FACTOR).
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    const QString file = config.filePath(QStringLiteral("screens.json"));
+    WriteAll(file, R"({"screens": [
+  {"name": "one", "x": 0, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "two", "x": 1600, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}
+]})");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
+    QApplication app(argc, argv);
+    TestPictures test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_pictures.moc"

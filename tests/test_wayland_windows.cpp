@@ -1,0 +1,158 @@
+// The fixed-size windows under a real Wayland compositor (a headless weston
+// of the test's own), where Qt draws the title bar itself and offers a
+// maximise button. A maximise or full-screen request, as that button or a
+// program sends it, leaves the window at its size and the program running:
+// the compositor ends a client whose window does not take the size it was
+// given for the maximised state.
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FJoyMap.h"
+#include "forms/dialogs/FKavroDir.h"
+#include "forms/dialogs/FScanKey.h"
+#include "support/MainWindowFixture.h"
+#include "support/Weston.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+// One of the program's windows, with what it needs to live.
+struct Shown {
+    MainWindow main;
+    std::unique_ptr<QWidget> dialog;
+    QWidget* window = nullptr;
+};
+
+void Open(Shown& shown, const QString& name)
+{
+    if (name == u"main") {
+        shown.window = &shown.main.Build();
+        return;
+    }
+    if (name == u"favorites")
+        shown.dialog = std::make_unique<TFavoritesDialog>(shown.main.platform, kAppTitle);
+    else if (name == u"location")
+        shown.dialog = std::make_unique<TKavroDirDialog>(shown.main.platform, kAppTitle, nullptr);
+    else if (name == u"keyboard")
+        shown.dialog = std::make_unique<TScanKeyDialog>(shown.main.platform, kAppTitle, nullptr);
+    else if (name == u"about")
+        shown.dialog = std::make_unique<TAboutBox>(nullptr);
+    shown.window = shown.dialog.get();
+}
+
+// The requests that reach a window: the maximise button of Qt's own title
+// bar (it sets the window's state directly), a program's showMaximized, and
+// full screen.
+using Request = std::function<void(QWidget&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Request)
+
+class TestWaylandWindows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        UseProgramFont();
+    }
+
+    void largeRequest_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<Request>("request");
+        const QList<std::pair<const char*, Request>> requests{
+            {"title bar maximise", [](QWidget& w) { w.windowHandle()->setWindowStates(Qt::WindowMaximized); }},
+            {"showMaximized", [](QWidget& w) { w.showMaximized(); }},
+            {"showFullScreen", [](QWidget& w) { w.showFullScreen(); }},
+        };
+        for (const char* window : {"main", "favorites", "location", "keyboard", "about"})
+            for (const auto& [name, request] : requests)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(window, name))) << window << request;
+    }
+
+    // Twice in a row: the second answer only comes while the connection
+    // lives, so the window survived the first.
+    void largeRequest()
+    {
+        QFETCH(QString, window);
+        QFETCH(Request, request);
+        Shown shown;
+        Open(shown, window);
+        QWidget& w = *shown.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize size = w.size();
+        QCOMPARE(w.minimumSize(), size);
+        QCOMPARE(w.maximumSize(), size);
+        for (int round = 0; round < 2; ++round) {
+            request(w);
+            QTRY_VERIFY_WITH_TIMEOUT(w.windowState() == Qt::WindowNoState && w.size() == size
+                                         && w.windowHandle()->maximumSize() == size
+                                         && w.windowHandle()->minimumSize() == size,
+                                     kWaylandWaitMs);
+        }
+        QVERIFY(w.isVisible());
+    }
+
+    // The joystick dialog has an ordinary sizeable frame: it does maximise,
+    // and goes back.
+    void sizeableDialogMaximises()
+    {
+        MainWindow main;
+        TJoyMapDialog dialog(main.platform, kAppTitle, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize size = dialog.size();
+        dialog.windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.width() > size.width() && dialog.height() > size.height(), kWaylandWaitMs);
+        QCOMPARE(dialog.windowState(), Qt::WindowMaximized);
+        dialog.showNormal();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.size(), size, kWaylandWaitMs);
+    }
+
+    void titleBarButtons_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("main") << "main" << true;
+        for (const char* dialog : {"favorites", "location", "keyboard", "about"})
+            QTest::newRow(dialog) << dialog << false;
+    }
+
+    // The main window: system menu, minimise and close; a dialog: the close
+    // box. None offers maximise.
+    void titleBarButtons()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, minimise);
+        Shown shown;
+        Open(shown, window);
+        const Qt::WindowFlags flags = shown.window->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowFullscreenButtonHint));
+        QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), minimise);
+    }
+};
+
+// The application runs on a compositor of its own.
+int main(int argc, char** argv)
+{
+    return lumarc::test::RunOnOwnWeston(argc, argv, [&] {
+        TestWaylandWindows test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "test_wayland_windows.moc"
