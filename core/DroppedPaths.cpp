@@ -21,8 +21,10 @@ QString LocalPathOf(const QUrl& url)
     if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0
         && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return QString();
+    // Only a path from the root: QDir also counts ":/..." as absolute, which
+    // would name Qt's resources.
     const QString path = url.path(QUrl::FullyDecoded);
-    if (!QDir::isAbsolutePath(path))
+    if (!path.startsWith(u'/'))
         return QString();
     return QDir::cleanPath(path);
 }

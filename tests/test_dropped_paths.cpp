@@ -48,6 +48,7 @@ private Q_SLOTS:
         QTest::newRow("relative file") << "file:a.smc" << "" << "";
         QTest::newRow("relative folder") << "file:roms" << "" << "";
         QTest::newRow("the working directory") << "file:." << "" << "";
+        QTest::newRow("Qt's resources") << "file::///.." << "" << "";
         QTest::newRow("missing") << "file://@/b.smc" << "" << "";
         QTest::newRow("web address") << "https://example.org@/a.smc" << "" << "";
     }
