@@ -21,10 +21,11 @@ QString LocalPathOf(const QUrl& url)
     if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0
         && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
         return QString();
-    // Only a path from the root: QDir also counts ":/..." as absolute, which
-    // would name Qt's resources.
+    // Only a path from the root (QDir also counts ":/..." as absolute, which
+    // names Qt's resources), and none with a NUL ("%00"): no file has one in
+    // its name, and QFileInfo would warn of it.
     const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(u'/'))
+    if (!path.startsWith(u'/') || path.contains(QChar(u'\0')))
         return QString();
     return QDir::cleanPath(path);
 }

@@ -50,6 +50,7 @@ private Q_SLOTS:
         QTest::newRow("the working directory") << "file:." << "" << "";
         QTest::newRow("Qt's resources") << "file::///.." << "" << "";
         QTest::newRow("missing") << "file://@/b.smc" << "" << "";
+        QTest::newRow("a NUL in the name") << "file://@/a.smc%00.txt" << "" << "";
         QTest::newRow("web address") << "https://example.org@/a.smc" << "" << "";
     }
 
