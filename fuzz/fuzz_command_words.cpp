@@ -18,54 +18,61 @@ void Check(bool condition)
         std::abort();
 }
 
+// Each quoting appends to the line in place: the harness should spend its
+// time in the splitting, not in building strings.
+
 // 'word', with each ' written as '\'' (close, an escaped quote, open again).
-QString SingleQuoted(const QString& word)
+void AppendSingleQuoted(QString& line, const QString& word)
 {
-    QString quoted = QStringLiteral("'");
+    line += u'\'';
     for (const QChar c : word) {
         if (c == u'\'')
-            quoted += QStringLiteral("'\\''");
+            line += u"'\\''";
         else
-            quoted += c;
+            line += c;
     }
-    return quoted + u'\'';
+    line += u'\'';
 }
 
 // "word", with ", \, $ and ` escaped by a backslash.
-QString DoubleQuoted(const QString& word)
+void AppendDoubleQuoted(QString& line, const QString& word)
 {
-    QString quoted = QStringLiteral("\"");
+    line += u'"';
     for (const QChar c : word) {
         if (c == u'"' || c == u'\\' || c == u'$' || c == u'`')
-            quoted += u'\\';
-        quoted += c;
+            line += u'\\';
+        line += c;
     }
-    return quoted + u'"';
+    line += u'"';
 }
 
 // Every character behind a backslash, except a line break, which a backslash
 // would join to the next line: it goes in single quotes. The empty word is ''.
-QString BackslashQuoted(const QString& word)
+void AppendBackslashQuoted(QString& line, const QString& word)
 {
     if (word.isEmpty())
-        return QStringLiteral("''");
-    QString quoted;
+        line += u"''";
     for (const QChar c : word) {
-        if (c == u'\n')
-            quoted += QStringLiteral("'\n'");
-        else
-            quoted += u'\\' + QString(c);
+        if (c == u'\n') {
+            line += u"'\n'";
+        } else {
+            line += u'\\';
+            line += c;
+        }
     }
-    return quoted;
 }
 
-template <class Quote> QString Joined(const QStringList& words, Quote quote, const QString& separator)
+template <class Append> QString Joined(const QStringList& words, Append append, QStringView separator)
 {
+    qsizetype most = 0; // every character doubled, two quotes and a separator per word
+    for (const QString& word : words)
+        most += 4 * word.size() + 2 + separator.size();
     QString line;
+    line.reserve(most);
     for (const QString& word : words) {
         if (!line.isEmpty())
             line += separator;
-        line += quote(word);
+        append(line, word);
     }
     return line;
 }
@@ -77,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList words = lumarc::SplitCommandWords(line);
 
-    Check(lumarc::SplitCommandWords(Joined(words, SingleQuoted, QStringLiteral(" "))) == words);
-    Check(lumarc::SplitCommandWords(Joined(words, DoubleQuoted, QStringLiteral("\t"))) == words);
-    Check(lumarc::SplitCommandWords(Joined(words, BackslashQuoted, QStringLiteral(" \n "))) == words);
+    Check(lumarc::SplitCommandWords(Joined(words, AppendSingleQuoted, u" ")) == words);
+    Check(lumarc::SplitCommandWords(Joined(words, AppendDoubleQuoted, u"\t")) == words);
+    Check(lumarc::SplitCommandWords(Joined(words, AppendBackslashQuoted, u" \n ")) == words);
     return 0;
 }
