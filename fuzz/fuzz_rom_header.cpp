@@ -119,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 2; i + 2 <= size;) {
         const uint8_t place = data[i];
         const size_t length = std::min<size_t>(data[i + 1], size - i - 2);
-        const qint64 base = kPlaces[place & 7] == kAfterPrevious ? (pieces.empty() ? 0 : pieces.back().at + pieces.back().bytes.size())
-                                                                 : kPlaces[place & 7];
+        const qint64 base = kPlaces[place & 7] == kAfterPrevious
+            ? (pieces.empty() ? 0 : pieces.back().at + pieces.back().bytes.size())
+            : kPlaces[place & 7];
         const qint64 at = std::max<qint64>(0, base + (place >> 3) - 16);
         if (at + qint64(length) <= kPiecesEnd) {
             pieces.push_back({at, QByteArrayView(reinterpret_cast<const char*>(data) + i + 2, qsizetype(length))});

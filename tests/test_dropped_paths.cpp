@@ -34,24 +34,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("file");   // relative to the fixture; empty: none taken
         QTest::addColumn<QString>("folder"); // the same
+        const auto row = [](const char* name, const char* url, const char* file, const char* folder) {
+            QTest::newRow(name) << QString::fromUtf8(url) << QString::fromUtf8(file) << QString::fromUtf8(folder);
+        };
 
-        QTest::newRow("file") << "file://@/a.smc" << "a.smc" << "";
-        QTest::newRow("folder with a slash") << "file://@/roms/" << ""
-                                             << "roms";
-        QTest::newRow("dots cleaned") << "file://@/roms/../a.smc" << "a.smc" << "";
-        QTest::newRow("escaped") << "file://@/%61.smc" << "a.smc" << "";
-        QTest::newRow("localhost") << "file://localhost@/a.smc" << "a.smc" << "";
-        QTest::newRow("LOCALHOST") << "file://LOCALHOST@/roms" << ""
-                                   << "roms";
-        QTest::newRow("another host") << "file://elsewhere@/a.smc" << "" << "";
-        QTest::newRow("another host named like a folder") << "file://tmp/" << "" << "";
-        QTest::newRow("relative file") << "file:a.smc" << "" << "";
-        QTest::newRow("relative folder") << "file:roms" << "" << "";
-        QTest::newRow("the working directory") << "file:." << "" << "";
-        QTest::newRow("Qt's resources") << "file::///.." << "" << "";
-        QTest::newRow("missing") << "file://@/b.smc" << "" << "";
-        QTest::newRow("a NUL in the name") << "file://@/a.smc%00.txt" << "" << "";
-        QTest::newRow("web address") << "https://example.org@/a.smc" << "" << "";
+        row("file", "file://@/a.smc", "a.smc", "");
+        row("folder with a slash", "file://@/roms/", "", "roms");
+        row("dots cleaned", "file://@/roms/../a.smc", "a.smc", "");
+        row("escaped", "file://@/%61.smc", "a.smc", "");
+        row("localhost", "file://localhost@/a.smc", "a.smc", "");
+        row("LOCALHOST", "file://LOCALHOST@/roms", "", "roms");
+        row("another host", "file://elsewhere@/a.smc", "", "");
+        row("another host named like a folder", "file://tmp/", "", "");
+        row("relative file", "file:a.smc", "", "");
+        row("relative folder", "file:roms", "", "");
+        row("the working directory", "file:.", "", "");
+        row("Qt's resources", "file::///..", "", "");
+        row("missing", "file://@/b.smc", "", "");
+        row("a NUL in the name", "file://@/a.smc%00.txt", "", "");
+        row("web address", "https://example.org@/a.smc", "", "");
     }
 
     void paths()
