@@ -8,6 +8,8 @@ BENCHDIR ?= build-bench
 FUZZDIR  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+# FUZZ_MERGE=1: afterwards, merge what the runs found into fuzz/corpus/ (minimised).
+FUZZ_MERGE ?=
 PREFIX   ?= /usr/local
 
 .PHONY: all deps build run install package test bench fuzz screenshots format clean
@@ -55,7 +57,7 @@ fuzz:
 	LUMARC_WITH_FUZZ=1 scripts/install-deps
 	CXX=clang++ CC=clang cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF -DLUMARC_FUZZ=ON -DLUMARC_SANITIZE=ON
 	cmake --build $(FUZZDIR) -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
-	scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
+	scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(if $(FUZZ_MERGE),--merge)
 
 screenshots: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF

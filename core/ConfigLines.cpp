@@ -129,61 +129,82 @@ void ConfigLineList::SplitText(QByteArray bytes)
 
 void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray()); }
 
-void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
+namespace {
+
+// The pieces of the text that Text() gives, in order: run(begin, size) for
+// each run of lines that still lie back to back in the loaded text, each
+// ended there by CR LF (the run holds those line ends); line(data, size) for
+// every other line, whose CR LF the caller adds.
+template <class Run, class Line>
+void ForEachPiece(const QByteArray& text, const QList<QByteArray>& lines, Run run, Line line)
 {
-    // Lines that still lie back to back in the loaded text, each ended there
-    // by CR LF, are written straight from it as one run. The others are
-    // gathered in chunks, so that a large file needs no second copy in
-    // memory either way.
-    constexpr qsizetype kChunk = 64 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    qsizetype used = 0;
-    const char* const textBegin = m_text.constData();
-    const char* const textEnd = textBegin + m_text.size();
+    const char* const textBegin = text.constData();
+    const char* const textEnd = textBegin + text.size();
     const char* runBegin = nullptr;
     const char* runEnd = nullptr;
+    for (const QByteArray& each : lines) {
+        const char* const data = each.constData();
+        const qsizetype size = each.size();
+        const bool inText = !text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
+            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
+        if (inText && runBegin && data == runEnd) {
+            runEnd = data + size + 2;
+            continue;
+        }
+        if (runBegin)
+            run(runBegin, runEnd - runBegin);
+        runBegin = runEnd = nullptr;
+        if (inText) {
+            runBegin = data;
+            runEnd = data + size + 2;
+        } else {
+            line(data, size);
+        }
+    }
+    if (runBegin)
+        run(runBegin, runEnd - runBegin);
+}
+
+} // namespace
+
+void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
+{
+    // The lines that are not in the loaded text are gathered, so that a file
+    // of short lines is not written a few bytes at a time. The buffer grows
+    // with what it holds, up to kChunk: a small file costs a small buffer, a
+    // large one no second copy in memory.
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray chunk;
+    qsizetype used = 0;
     const auto flushChunk = [&] {
         if (used > 0)
             out(chunk.constData(), used);
         used = 0;
     };
-    const auto flushRun = [&] {
-        if (runBegin)
-            out(runBegin, runEnd - runBegin);
-        runBegin = runEnd = nullptr;
-    };
-    for (const QByteArray& line : m_lines) {
-        const char* const data = line.constData();
-        const qsizetype size = line.size();
-        const bool inText = !m_text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
-            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
-        if (inText) {
-            if (runBegin && data == runEnd) {
-                runEnd = data + size + 2;
-                continue;
+    ForEachPiece(
+        m_text, m_lines,
+        [&](const char* run, qsizetype size) {
+            flushChunk();
+            out(run, size);
+        },
+        [&](const char* data, qsizetype size) {
+            const qsizetype need = size + 2;
+            if (used + need > kChunk)
+                flushChunk();
+            if (need > kChunk) {
+                out(data, size);
+                out("\r\n", 2);
+                return;
             }
-            flushRun();
-            flushChunk();
-            runBegin = data;
-            runEnd = data + size + 2;
-            continue;
-        }
-        flushRun();
-        if (used + size + 2 > kChunk)
-            flushChunk();
-        if (size + 2 > kChunk) {
-            out(data, size);
-            out("\r\n", 2);
-            continue;
-        }
-        char* dest = chunk.data() + used;
-        if (size > 0)
-            std::memcpy(dest, data, size_t(size));
-        dest[size] = '\r';
-        dest[size + 1] = '\n';
-        used += size + 2;
-    }
-    flushRun();
+            if (used + need > chunk.size())
+                chunk.resize(std::min(kChunk, std::max(used + need, 2 * chunk.size())));
+            char* dest = chunk.data() + used;
+            if (size > 0)
+                std::memcpy(dest, data, size_t(size));
+            dest[size] = '\r';
+            dest[size + 1] = '\n';
+            used += need;
+        });
     flushChunk();
 }
 
@@ -192,9 +213,25 @@ QByteArray ConfigLineList::Text() const
     qsizetype total = 0;
     for (const QByteArray& line : m_lines)
         total += line.size() + 2;
-    QByteArray text;
-    text.reserve(total);
-    WriteText([&text](const char* data, qsizetype size) { text.append(data, size); });
+    if (total == 0)
+        return QByteArray();
+    // Written in place: the result is the only buffer.
+    QByteArray text(total, Qt::Uninitialized);
+    char* dest = text.data();
+    ForEachPiece(
+        m_text, m_lines,
+        [&dest](const char* run, qsizetype size) {
+            std::memcpy(dest, run, size_t(size));
+            dest += size;
+        },
+        [&dest](const char* data, qsizetype size) {
+            if (size > 0)
+                std::memcpy(dest, data, size_t(size));
+            dest += size;
+            *dest++ = '\r';
+            *dest++ = '\n';
+        });
+    Q_ASSERT(dest == text.constData() + total);
     return text;
 }
 

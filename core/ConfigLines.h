@@ -78,7 +78,8 @@ private:
     void SplitText(QByteArray bytes);
     // Hands the bytes of Text() to out, in pieces: runs of lines that still
     // lie back to back in the loaded text, each ended there by CR LF, come
-    // straight from it; the other lines are gathered in chunks of 64 KiB.
+    // straight from it; the other lines are gathered in a buffer that grows
+    // with them, up to 64 KiB.
     void WriteText(const std::function<void(const char*, qsizetype)>& out) const;
 
     // The bytes the lines were read from; never written after the split, so

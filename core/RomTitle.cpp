@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -79,12 +80,54 @@ int Score(const QByteArray& header, const Layout& layout)
     return score;
 }
 
+// The bytes of a ROM image, read a few at a time wherever they are kept.
+class RomBytes {
+public:
+    virtual qint64 Size() const = 0;
+    // Up to count bytes at offset at: fewer where the image ends, none past
+    // its end or when they cannot be read.
+    virtual QByteArray Read(qint64 at, qint64 count) = 0;
+
+protected:
+    ~RomBytes() = default;
+};
+
+class FileBytes final : public RomBytes {
+public:
+    explicit FileBytes(QFile& file) : m_file(file) {}
+    qint64 Size() const override { return m_file.size(); }
+    QByteArray Read(qint64 at, qint64 count) override
+    {
+        if (!m_file.seek(at))
+            return QByteArray();
+        return m_file.read(count);
+    }
+
+private:
+    QFile& m_file;
+};
+
+class BufferBytes final : public RomBytes {
+public:
+    explicit BufferBytes(QByteArrayView bytes) : m_bytes(bytes) {}
+    qint64 Size() const override { return m_bytes.size(); }
+    QByteArray Read(qint64 at, qint64 count) override
+    {
+        if (at < 0 || at >= m_bytes.size() || count <= 0)
+            return QByteArray();
+        return m_bytes.sliced(at, std::min(count, m_bytes.size() - at)).toByteArray();
+    }
+
+private:
+    QByteArrayView m_bytes;
+};
+
 // The title of the best-scoring header candidate; nothing when none scores.
 // Of candidates that score alike, the one whose copier header (or its absence)
 // agrees with the file size wins, then the earlier layout.
-std::optional<QString> HeaderTitle(QFile& file)
+std::optional<QString> HeaderTitle(RomBytes& rom)
 {
-    const qint64 size = file.size();
+    const qint64 size = rom.Size();
     // A dump behind a copier header is 512 bytes over a whole number of KB.
     const bool copierLikely = size % 1024 == kCopierHeaderLength;
 
@@ -96,9 +139,9 @@ std::optional<QString> HeaderTitle(QFile& file)
     for (const Layout& layout : kLayouts) {
         for (const bool copier : {false, true}) {
             const qint64 at = layout.headerAt + (copier ? kCopierHeaderLength : 0);
-            if (at + kHeaderLength > size || !file.seek(at))
+            if (at + kHeaderLength > size)
                 continue;
-            const QByteArray header = file.read(kHeaderLength);
+            const QByteArray header = rom.Read(at, kHeaderLength);
             if (header.size() != kHeaderLength)
                 continue;
             const int score = Score(header, layout);
@@ -112,6 +155,16 @@ std::optional<QString> HeaderTitle(QFile& file)
     return TitleOf(best.header.constData(), kRomTitleLength);
 }
 
+QString RomTitle(RomBytes& rom)
+{
+    if (std::optional<QString> title = HeaderTitle(rom))
+        return *title;
+    const QByteArray field = rom.Read(kRomTitleOffset, kRomTitleLength);
+    if (field.isEmpty())
+        return QString();
+    return TitleOf(field.constData(), field.size());
+}
+
 } // namespace
 
 QString ReadRomTitle(const QString& path)
@@ -120,15 +173,14 @@ QString ReadRomTitle(const QString& path)
     // Unbuffered: each read below asks the system for just the bytes it needs.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return path;
-    if (std::optional<QString> title = HeaderTitle(file))
-        return *title;
-    if (!file.seek(kRomTitleOffset))
-        return QString();
-    char buffer[kRomTitleLength];
-    const qint64 got = file.read(buffer, kRomTitleLength);
-    if (got <= 0)
-        return QString();
-    return TitleOf(buffer, got);
+    FileBytes rom(file);
+    return RomTitle(rom);
+}
+
+QString RomTitleOfBytes(QByteArrayView image)
+{
+    BufferBytes rom(image);
+    return RomTitle(rom);
 }
 
 } // namespace lumarc

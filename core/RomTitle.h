@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 namespace lumarc {
@@ -22,5 +23,9 @@ inline constexpr qint64 kRomTitleLength = 21;
 // Only a few small reads are made, whatever the size of the file.
 // The path itself when the file cannot be opened.
 QString ReadRomTitle(const QString& path);
+
+// The title that ReadRomTitle gives for a file holding exactly these bytes.
+// Reads none outside them.
+QString RomTitleOfBytes(QByteArrayView image);
 
 } // namespace lumarc

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Unwritten lines keep their bytes and their order; appended lines come last.
     for (qsizetype i = 0; i < before.size(); ++i)
         if (!written[i])
-            Check(lines.Lines()[i] == before[i]);
+            Check(lines.Line(i) == before[i]);
     Check(lines.Count() >= before.size());
 
     // The last value written for each key reads back.
@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray saved = lines.Text();
     lumarc::ConfigLineList again;
     again.SetText(saved);
-    Check(again.Lines() == lines.Lines());
+    Check(again.Count() == lines.Count());
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        Check(again.Line(i) == lines.Line(i));
     Check(again.Text() == saved);
     return 0;
 }

@@ -2,7 +2,8 @@
 //  - the integer rule agrees with a plain reference reading;
 //  - splitting and joining comma lists is stable;
 //  - the switch sync never changes the text: adding a present switch and
-//    removing an absent one give the text back unchanged.
+//    removing an absent one give the text back unchanged (one switch per
+//    input).
 #include "core/EmulatorSettings.h"
 #include "core/Switches.h"
 #include "core/TextRules.h"
@@ -89,17 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(lumarc::SplitCommaList(joined) == items);
     Check(lumarc::JoinCommaList(lumarc::SplitCommaList(joined)) == joined);
 
+    // One of the twelve switches per input, picked by its length and last
+    // byte: each switch call copies the whole text, and over many inputs
+    // every switch has its turn.
     const QString text = QString::fromLatin1(bytes);
-    for (int n = 1; n <= 12; ++n) {
-        const QString aSwitch = QStringLiteral("-") + QLatin1String(lumarc::SwitchLetters[n]);
-        if (lumarc::SwitchPresent(text, aSwitch)) {
-            Check(lumarc::AddSwitch(text, aSwitch) == text);
-            const QString removed = lumarc::RemoveSwitch(text, aSwitch);
-            Check(removed.size() < text.size());
-        } else {
-            Check(lumarc::RemoveSwitch(text, aSwitch) == text);
-            Check(lumarc::SwitchPresent(lumarc::AddSwitch(text, aSwitch), aSwitch));
-        }
+    const int n = 1 + int((size + (size > 0 ? data[size - 1] : 0)) % 12);
+    const QString aSwitch = QStringLiteral("-") + QLatin1String(lumarc::SwitchLetters[n]);
+    if (lumarc::SwitchPresent(text, aSwitch)) {
+        Check(lumarc::AddSwitch(text, aSwitch) == text);
+        const QString removed = lumarc::RemoveSwitch(text, aSwitch);
+        Check(removed.size() < text.size());
+    } else {
+        Check(lumarc::RemoveSwitch(text, aSwitch) == text);
+        Check(lumarc::SwitchPresent(lumarc::AddSwitch(text, aSwitch), aSwitch));
     }
     return 0;
 }
