@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -169,9 +173,19 @@ QString RomTitle(RomBytes& rom)
 
 QString ReadRomTitle(const QString& path)
 {
-    QFile file(path);
+    // Opened without waiting, so that a FIFO does not block on a writer; only
+    // a regular file is read, never a device or a FIFO.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return path;
+    }
+    QFile file;
     // Unbuffered: each read below asks the system for just the bytes it needs.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return path;
     FileBytes rom(file);
     return RomTitle(rom);

@@ -6,6 +6,7 @@
 #include "core/ConfigFileWatch.h"
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
+#include "core/RomTitle.h"
 #include "core/WholeFile.h"
 #include "platform/RegistryStore.h"
 #include "support/Files.h"
@@ -68,7 +69,7 @@ void MakeSpecial(Special kind, const QString& path)
     }
 }
 
-void AddSpecialRows(bool withSocket = true)
+void AddSpecialRows(bool withSocket = true, bool withLarge = true)
 {
     QTest::addColumn<Special>("kind");
     QTest::addColumn<QString>("reason");
@@ -77,7 +78,8 @@ void AddSpecialRows(bool withSocket = true)
     QTest::newRow("FIFO") << Special::Fifo << notRegular;
     if (withSocket)
         QTest::newRow("socket") << Special::Socket << notRegular;
-    QTest::newRow("over the bound") << Special::OverTheBound
+    if (withLarge)
+        QTest::newRow("over the bound") << Special::OverTheBound
                                     << QStringLiteral("It is larger than 64 MiB, more than any configuration holds.");
 }
 
@@ -148,6 +150,22 @@ private Q_SLOTS:
         }
         QVERIFY2(clock.elapsed() < kAnswerMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(message, QStringLiteral("The registry file %1 cannot be read: %2").arg(path, reason));
+    }
+
+    // A large ROM is a plain file whose title comes from its header.
+    void romTitleOfSpecial_data() { AddSpecialRows(true, false); }
+    void romTitleOfSpecial()
+    {
+        // A favourite or a dropped ROM that is no plain file: its title is
+        // asked for at once, and nothing waits for a writer.
+        QFETCH(Special, kind);
+        ShortDir dir;
+        const QString path = dir.File(QStringLiteral("game.smc"));
+        MakeSpecial(kind, path);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ReadRomTitle(path), path);
+        QVERIFY2(clock.elapsed() < kAnswerMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void saveRefusesFifo()
