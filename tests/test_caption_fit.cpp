@@ -106,34 +106,6 @@ QStringList CaptionFaults(const QWidget* window)
     return faults;
 }
 
-// One window, shown as the program shows it.
-struct Shown {
-    MainWindow main;
-    std::unique_ptr<QWidget> dialog;
-    QWidget* window = nullptr;
-};
-
-void Open(Shown& shown, const QString& name)
-{
-    if (name == u"main") {
-        shown.window = &shown.main.Build();
-    } else {
-        Platform& platform = shown.main.platform;
-        if (name == u"favorites")
-            shown.dialog = std::make_unique<TFavoritesDialog>(platform, kAppTitle);
-        else if (name == u"location")
-            shown.dialog = std::make_unique<TKavroDirDialog>(platform, kAppTitle, nullptr);
-        else if (name == u"keyboard")
-            shown.dialog = std::make_unique<TScanKeyDialog>(platform, kAppTitle, nullptr);
-        else if (name == u"joystick")
-            shown.dialog = std::make_unique<TJoyMapDialog>(platform, kAppTitle, nullptr);
-        else if (name == u"about")
-            shown.dialog = std::make_unique<TAboutBox>(nullptr);
-        shown.window = shown.dialog.get();
-    }
-    shown.window->show();
-}
-
 } // namespace
 
 class TestCaptionFit : public QObject {
@@ -161,8 +133,8 @@ private Q_SLOTS:
     void captionsFit()
     {
         QFETCH(QString, window);
-        Shown shown;
-        Open(shown, window);
+        ProgramWindow shown(window);
+        shown.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.window));
         QStringList faults = CaptionFaults(shown.window);
         if (auto* pages = shown.window->findChild<QTabWidget*>()) {

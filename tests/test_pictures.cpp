@@ -23,29 +23,6 @@ using namespace lumarc::test;
 
 namespace {
 
-struct Shown {
-    MainWindow main;
-    std::unique_ptr<QWidget> dialog;
-    QWidget* window = nullptr;
-};
-
-void Open(Shown& shown, const QString& name)
-{
-    Platform& platform = shown.main.platform;
-    if (name == u"main")
-        shown.window = &shown.main.Build();
-    else if (name == u"location")
-        shown.dialog = std::make_unique<TKavroDirDialog>(platform, kAppTitle, nullptr);
-    else if (name == u"keyboard")
-        shown.dialog = std::make_unique<TScanKeyDialog>(platform, kAppTitle, nullptr);
-    else if (name == u"joystick")
-        shown.dialog = std::make_unique<TJoyMapDialog>(platform, kAppTitle, nullptr);
-    else if (name == u"about")
-        shown.dialog = std::make_unique<TAboutBox>(nullptr);
-    if (shown.dialog)
-        shown.window = shown.dialog.get();
-}
-
 void PutOn(QWidget& window, QScreen* screen)
 {
     window.winId();
@@ -112,8 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, window);
         QFETCH(QStringList, labels);
         QFETCH(QList<QSize>, sizes);
-        Shown shown;
-        Open(shown, window);
+        ProgramWindow shown(window);
         QWidget& w = *shown.window;
         QMap<QString, QSize> designed;
         for (qsizetype i = 0; i < labels.size(); ++i) // the pad pictures fill their labels

@@ -23,30 +23,6 @@ using namespace lumarc::test;
 
 namespace {
 
-// One of the program's windows, with what it needs to live.
-struct Shown {
-    MainWindow main;
-    std::unique_ptr<QWidget> dialog;
-    QWidget* window = nullptr;
-};
-
-void Open(Shown& shown, const QString& name)
-{
-    if (name == u"main") {
-        shown.window = &shown.main.Build();
-        return;
-    }
-    if (name == u"favorites")
-        shown.dialog = std::make_unique<TFavoritesDialog>(shown.main.platform, kAppTitle);
-    else if (name == u"location")
-        shown.dialog = std::make_unique<TKavroDirDialog>(shown.main.platform, kAppTitle, nullptr);
-    else if (name == u"keyboard")
-        shown.dialog = std::make_unique<TScanKeyDialog>(shown.main.platform, kAppTitle, nullptr);
-    else if (name == u"about")
-        shown.dialog = std::make_unique<TAboutBox>(nullptr);
-    shown.window = shown.dialog.get();
-}
-
 // The requests that reach a window: the maximise button of Qt's own title
 // bar (it sets the window's state directly), a program's showMaximized, and
 // full screen.
@@ -86,8 +62,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, window);
         QFETCH(Request, request);
-        Shown shown;
-        Open(shown, window);
+        ProgramWindow shown(window);
         QWidget& w = *shown.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -135,8 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, window);
         QFETCH(bool, minimise);
-        Shown shown;
-        Open(shown, window);
+        ProgramWindow shown(window);
         const Qt::WindowFlags flags = shown.window->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);

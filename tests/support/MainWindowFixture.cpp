@@ -1,5 +1,10 @@
 #include "support/MainWindowFixture.h"
 
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FJoyMap.h"
+#include "forms/dialogs/FKavroDir.h"
+#include "forms/dialogs/FScanKey.h"
 #include "forms/main/Startup.h"
 #include "platform/ErrorBoundary.h"
 #include "support/Files.h"
@@ -78,5 +83,26 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text)
 }
 
 QByteArray RegistryFileBytes(ScriptedPlatform& platform) { return ReadAll(platform.RegistryFilePath()); }
+
+ProgramWindow::ProgramWindow(const QString& name)
+{
+    if (name == u"main") {
+        window = &main.Build();
+        return;
+    }
+    if (name == u"favorites")
+        dialog = std::make_unique<TFavoritesDialog>(main.platform, kAppTitle);
+    else if (name == u"location")
+        dialog = std::make_unique<TKavroDirDialog>(main.platform, kAppTitle, nullptr);
+    else if (name == u"keyboard")
+        dialog = std::make_unique<TScanKeyDialog>(main.platform, kAppTitle, nullptr);
+    else if (name == u"joystick")
+        dialog = std::make_unique<TJoyMapDialog>(main.platform, kAppTitle, nullptr);
+    else if (name == u"about")
+        dialog = std::make_unique<TAboutBox>(nullptr);
+    else
+        qFatal("no window named %s", qPrintable(name));
+    window = dialog.get();
+}
 
 } // namespace lumarc::test
