@@ -23,6 +23,8 @@ constexpr int kWaitMs = lumarc::test::kXWaitMs;
 // 56 and 100, plus 8).
 constexpr int kAltKeycode = 64;
 constexpr int kAltGrKeycode = 108;
+// F12 (evdev 88), the same key in every layout below.
+constexpr int kF12Keycode = 96;
 
 // Buttons whose letters sit on different keys in the layouts below: Z and Y
 // swap places on a German keyboard, A and Q on a French one, where the digits
@@ -31,6 +33,7 @@ class Buttons : public QDialog {
 public:
     QStringList pressed;
     QLineEdit* edit = nullptr; // has the focus
+    int marks = 0;             // F12 presses
 
     Buttons()
     {
@@ -45,6 +48,15 @@ public:
             connect(button, &QPushButton::clicked, this, [this, button] { pressed << button->text().remove(u'&'); });
         }
         new AccessKeys(this);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F12)
+            ++marks;
+        else
+            QDialog::keyPressEvent(event);
     }
 };
 
@@ -104,11 +116,13 @@ void TestAccessKeysX11::layoutKey()
     m_window.pressed.clear();
     m_window.edit->clear();
     m_window.edit->setFocus();
+    // F12 after the chord marks its end: X hands the events over in order,
+    // so once F12 has come, whatever the chord did has been done.
+    m_window.marks = 0;
     QVERIFY(RunXTool(u"xdotool"_qs,
                      {u"keydown"_qs, QString::number(modifier), u"key"_qs, QString::number(keycode), u"keyup"_qs,
-                      QString::number(modifier)}));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window.pressed.isEmpty() || !m_window.edit->text().isEmpty(), kWaitMs);
-    QTest::qWait(50); // a second press would come with the same events
+                      QString::number(modifier), u"key"_qs, QString::number(kF12Keycode)}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.marks, 1, kWaitMs);
     QCOMPARE(m_window.pressed, pressed.isEmpty() ? QStringList{} : QStringList{pressed});
     QCOMPARE(m_window.edit->text(), typed);
 }

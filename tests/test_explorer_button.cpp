@@ -83,11 +83,16 @@ void TestExplorerButton::acceleratorClicks()
 {
     Toolbar bar(u"&Open ROM..."_qs);
     QVERIFY(QTest::qWaitForWindowActive(&bar.window));
+    // An access key presses the button at once and lets it go (the click)
+    // a moment later; a key that is not its own does not press it at all.
+    QSignalSpy pressed(bar.button, &QAbstractButton::pressed);
     QSignalSpy clicked(bar.button, &QAbstractButton::clicked);
     QTest::keyClick(&bar.window, Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(pressed.count(), 1);
     QTRY_COMPARE(clicked.count(), 1);
     QTest::keyClick(&bar.window, Qt::Key_R, Qt::AltModifier);
-    QTest::qWait(50);
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(!bar.button->isDown());
     QCOMPARE(clicked.count(), 1);
 }
 

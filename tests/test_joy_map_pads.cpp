@@ -7,6 +7,7 @@
 #include "core/EmulatorSettings.h"
 #include "support/ExpectWindow.h"
 #include "support/ScriptedPlatform.h"
+#include "support/TimerTurns.h"
 #include "widgets/KeySlotEdit.h"
 
 #include <QApplication>
@@ -340,7 +341,7 @@ void TestJoyMapPads::withoutPads()
     QCOMPARE(Status(dialog), u"No joystick connected"_qs);
     QTest::keyClick(Slot(dialog, 3), Qt::Key_9);
     QCOMPARE(Slot(dialog, 3)->text(), u"Button #9"_qs);
-    QTest::qWait(50);
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 5));
     QVERIFY(pads.looks.isEmpty());
     QVERIFY(scripted.asked.isEmpty());
 }
@@ -353,14 +354,13 @@ void TestJoyMapPads::readOnlyWhileShown()
     PadPlatform rig;
     auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
-    QTest::qWait(30);
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 3));
     QCOMPARE(pads.opened, 0);
     QCOMPARE(Status(dialog), u"No joystick connected"_qs);
 
     dialog.show();
     QVERIFY(pads.SessionOpen());
-    QTest::qWait(300);
-    QVERIFY(pads.looks.size() >= 2);
+    QTRY_VERIFY(pads.looks.size() >= 5);
     for (qsizetype i = 1; i < pads.looks.size(); ++i)
         QVERIFY2(pads.looks[i] - pads.looks[i - 1] >= TJoyMapDialog::PadPollInterval - 1,
                  qPrintable(QString::number(pads.looks[i] - pads.looks[i - 1])));
@@ -369,7 +369,7 @@ void TestJoyMapPads::readOnlyWhileShown()
     QCOMPARE(pads.closed, 1);
     QVERIFY(!dialog.ListeningToPads());
     const qsizetype looks = pads.looks.size();
-    QTest::qWait(100);
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 5));
     QCOMPARE(pads.looks.size(), looks);
 
     dialog.show();
