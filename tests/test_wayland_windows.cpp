@@ -28,6 +28,37 @@ namespace {
 // full screen.
 using Request = std::function<void(QWidget&)>;
 
+// Qt 6.4's Wayland client can abort in its frame-callback thread when a
+// window goes away while the compositor's answer to its last frame is in
+// flight (wl_proxy_unref: "proxy->refcount > 0"). A window that the user
+// closes has long had that answer; a test closes it a few milliseconds after
+// its last resize. So a test lets the window's frames settle first: Qt hands
+// the window an update request only once no frame is waiting for its answer,
+// and the second request comes after whatever the first one painted. Where
+// the compositor does not answer a frame in time, Qt gives up on it and marks
+// the window unexposed; no answer is then expected either.
+bool FramesSettled(QWidget& w)
+{
+    struct Counter : QObject {
+        int updates = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::UpdateRequest)
+                ++updates;
+            return false;
+        }
+    } counter;
+    QWindow* window = w.windowHandle();
+    window->installEventFilter(&counter);
+    bool settled = true;
+    for (int round = 1; round <= 2 && settled; ++round) {
+        window->requestUpdate();
+        settled = QTest::qWaitFor([&] { return counter.updates >= round || !window->isExposed(); }, kWaylandWaitMs);
+    }
+    window->removeEventFilter(&counter);
+    return settled;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Request)
@@ -77,6 +108,7 @@ private Q_SLOTS:
                                      kWaylandWaitMs);
         }
         QVERIFY(w.isVisible());
+        QVERIFY(FramesSettled(w));
     }
 
     // The joystick dialog has an ordinary sizeable frame: it does maximise,
@@ -93,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowState(), Qt::WindowMaximized);
         dialog.showNormal();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.size(), size, kWaylandWaitMs);
+        QVERIFY(FramesSettled(dialog));
     }
 
     void titleBarButtons_data()
