@@ -24,6 +24,8 @@ using namespace lumarc::test;
 
 namespace {
 
+constexpr std::chrono::milliseconds kPadPoll{TJoyMapDialog::PadPollInterval};
+
 // Pads answered from a script: what the test queues in `pending` is taken
 // at the dialog's next look; `names` are the connected pads.
 class FakeGamepads final : public IGamepads {
@@ -341,7 +343,7 @@ void TestJoyMapPads::withoutPads()
     QCOMPARE(Status(dialog), u"No joystick connected"_qs);
     QTest::keyClick(Slot(dialog, 3), Qt::Key_9);
     QCOMPARE(Slot(dialog, 3)->text(), u"Button #9"_qs);
-    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 5));
+    QVERIFY(TimersHadTurns(kPadPoll, 5));
     QVERIFY(pads.looks.isEmpty());
     QVERIFY(scripted.asked.isEmpty());
 }
@@ -354,7 +356,7 @@ void TestJoyMapPads::readOnlyWhileShown()
     PadPlatform rig;
     auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
-    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 3));
+    QVERIFY(TimersHadTurns(kPadPoll, 3));
     QCOMPARE(pads.opened, 0);
     QCOMPARE(Status(dialog), u"No joystick connected"_qs);
 
@@ -369,7 +371,7 @@ void TestJoyMapPads::readOnlyWhileShown()
     QCOMPARE(pads.closed, 1);
     QVERIFY(!dialog.ListeningToPads());
     const qsizetype looks = pads.looks.size();
-    QVERIFY(TimersHadTurns(std::chrono::milliseconds(TJoyMapDialog::PadPollInterval), 5));
+    QVERIFY(TimersHadTurns(kPadPoll, 5));
     QCOMPARE(pads.looks.size(), looks);
 
     dialog.show();
