@@ -158,9 +158,14 @@ void SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path)
             throw FileCreateError(CannotKeep(path, read.error));
         copy.before = std::move(read.bytes);
     }
-    const QByteArray written = lines.Text();
-    copy.writtenSize = written.size();
-    copy.writtenDigest = Sha256(written);
+    // What the save writes, each line and CR LF, hashed line by line.
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < lines.Count(); ++i) {
+        written.addData(lines.Line(i));
+        written.addData(QByteArrayView("\r\n"));
+        copy.writtenSize += lines.Line(i).size() + 2;
+    }
+    copy.writtenDigest = written.result();
 
     const QString undoPath = ApplyUndoPath(path);
     const bool hadPrevious = QFileInfo::exists(undoPath);

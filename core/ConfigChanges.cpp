@@ -27,7 +27,13 @@ ConfigChanges CompareConfigFile(QByteArrayView fileBytes, const ConfigLineList& 
     ConfigLineList before;
     before.SetText(fileBytes);
     ConfigChanges changes = CompareConfigLines(before, after);
-    changes.lineEndsChange = before.Text() != fileBytes;
+    // The save writes each line and CR LF: the bytes are the lines as saved
+    // when every CR is one of a CR LF pair, every LF too, and the last line
+    // has its end.
+    const qsizetype pairs = fileBytes.count(QByteArrayView("\r\n"));
+    changes.lineEndsChange = !fileBytes.isEmpty()
+        && (!fileBytes.endsWith(QByteArrayView("\r\n")) || fileBytes.count('\r') != pairs
+            || fileBytes.count('\n') != pairs);
     return changes;
 }
 
