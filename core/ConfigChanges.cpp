@@ -132,7 +132,7 @@ QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown)
             if (i > 0)
                 out << QString();
             section = change.kind;
-            out << (section == ConfigLineChange::Changed    ? QStringLiteral("Changed lines:")
+            out << (section == ConfigLineChange::Changed        ? QStringLiteral("Changed lines:")
                         : section == ConfigLineChange::Appended ? QStringLiteral("Appended lines:")
                                                                 : QStringLiteral("Removed lines:"));
         }
@@ -152,8 +152,9 @@ QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown)
     }
     const qsizetype rest = changes.lines.size() - shown;
     if (rest > 0)
-        out << QString() << (rest == 1 ? QStringLiteral("... and 1 more line change.")
-                                       : QStringLiteral("... and %1 more line changes.").arg(rest));
+        out << QString()
+            << (rest == 1 ? QStringLiteral("... and 1 more line change.")
+                          : QStringLiteral("... and %1 more line changes.").arg(rest));
     if (changes.lineEndsChange)
         out << QString() << QStringLiteral("Every line end is written as CR LF.");
     return out.join(u'\n');

@@ -8,13 +8,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QGroupBox>
-#include <QLabel>
-#include <QTabWidget>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,7 +32,11 @@ const QByteArray kHandKept(kHandKeptBytes, sizeof kHandKeptBytes - 1);
 struct Window : MainWindow {
     QTemporaryDir temp;
 
-    Window() { Build(); SetDirectory(temp.path()); }
+    Window()
+    {
+        Build();
+        SetDirectory(temp.path());
+    }
     void SetDirectory(const QString& directory) { Child<QLineEdit>("KavroDirEdit")->setText(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
     QAction* UndoItem() { return Child<QAction>("UndoApplyMenu"); }
@@ -108,8 +112,8 @@ private Q_SLOTS:
         const Asked& asked = w.scripted.asked.at(0);
         QCOMPARE(asked.text, "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
         const QStringList details = asked.details.split('\n');
-        QCOMPARE(details.mid(0, 5), (QStringList{"Changed lines:", "Line 1", "  old: VideoMode = 2",
-                                                 "  new: VideoMode = 6", QString()}));
+        QCOMPARE(details.mid(0, 5),
+                 (QStringList{"Changed lines:", "Line 1", "  old: VideoMode = 2", "  new: VideoMode = 6", QString()}));
         QCOMPARE(details.at(5), QString("Appended lines:"));
         QCOMPARE(details.size(), 6 + 20); // the twenty other settings
         QVERIFY(details.contains("Line 2: FrameSkip = 0"));
@@ -140,8 +144,8 @@ private Q_SLOTS:
         w->UndoApplyMenuClick();
         QCOMPARE(w.scripted.asked.size(), 1);
         const Asked& asked = w.scripted.asked.at(0);
-        QCOMPARE(asked.text, "Undo the last Apply to \"" + w.Cfg()
-                                 + "\"?\n\nThe file gets back what it held before that Apply.");
+        QCOMPARE(asked.text,
+                 "Undo the last Apply to \"" + w.Cfg() + "\"?\n\nThe file gets back what it held before that Apply.");
         QCOMPARE(asked.buttons, MsgButtons::YesNo);
         QCOMPARE(asked.icon, MsgIcon::Question);
         QCOMPARE(ReadAll(w.Cfg()), kHandKept);
@@ -165,9 +169,10 @@ private Q_SLOTS:
         w.scripted.messageAnswers = {MsgResult::No};
         w->UndoApplyMenuClick();
         QCOMPARE(w.scripted.asked.size(), 1);
-        QVERIFY2(w.scripted.asked.at(0).text.endsWith(
-                     "\n\nThe file was changed after that Apply, by the emulator or an editor. Those changes are lost."),
-                 qPrintable(w.scripted.asked.at(0).text));
+        QVERIFY2(
+            w.scripted.asked.at(0).text.endsWith(
+                "\n\nThe file was changed after that Apply, by the emulator or an editor. Those changes are lost."),
+            qPrintable(w.scripted.asked.at(0).text));
         QCOMPARE(w.scripted.asked.at(0).icon, MsgIcon::Warning);
         QCOMPARE(ReadAll(w.Cfg()), outside);
         QVERIFY(w.UndoEnabled());

@@ -165,7 +165,10 @@ private Q_SLOTS:
         QStringList toDetails;
         for (int i = 0; i < tabs; ++i)
             toDetails << "Tab";
-        QVERIFY(Keys(box, toDetails << "space" << "ctrl+a" << "ctrl+c"));
+        QVERIFY(Keys(box,
+                     toDetails << "space"
+                               << "ctrl+a"
+                               << "ctrl+c"));
         QString details;
         QVERIFY2(WaitFor([&] {
                      details = QGuiApplication::clipboard()->text();

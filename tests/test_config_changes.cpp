@@ -21,26 +21,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("details");
 
-        QTest::newRow("changed value") << QByteArray("; video\r\nVideoMode = 2\r\nSound = 1\r\n") << QByteArray("VideoMode")
-                                       << QByteArray("5")
+        QTest::newRow("changed value") << QByteArray("; video\r\nVideoMode = 2\r\nSound = 1\r\n")
+                                       << QByteArray("VideoMode") << QByteArray("5")
                                        << "Changed lines:\nLine 2\n  old: VideoMode = 2\n  new: VideoMode = 5";
         QTest::newRow("appended key") << QByteArray("VideoMode = 2\r\n") << QByteArray("FrameSkip") << QByteArray("0")
                                       << "Appended lines:\nLine 2: FrameSkip = 0";
         QTest::newRow("no change") << QByteArray("Sound = 1\r\nVideoMode = 5\r\n") << QByteArray("VideoMode")
                                    << QByteArray("5") << "no line changes";
-        QTest::newRow("empty file, appended") << QByteArray() << QByteArray("Sound") << QByteArray("1")
-                                              << "Appended lines:\nLine 1: Sound = 1";
+        QTest::newRow("empty file, appended")
+            << QByteArray() << QByteArray("Sound") << QByteArray("1") << "Appended lines:\nLine 1: Sound = 1";
         // The lines stay; the bytes of their ends do not.
         QTest::newRow("LF ends") << QByteArray("VideoMode = 5\nSound = 1\n") << QByteArray("VideoMode")
                                  << QByteArray("5") << "no line changes\n\nEvery line end is written as CR LF.";
         QTest::newRow("no end on the last line")
             << QByteArray("VideoMode = 2") << QByteArray("VideoMode") << QByteArray("3")
-            << "Changed lines:\nLine 1\n  old: VideoMode = 2\n  new: VideoMode = 3\n\nEvery line end is written as CR LF.";
+            << "Changed lines:\nLine 1\n  old: VideoMode = 2\n  new: VideoMode = 3\n\nEvery line end is written as CR "
+               "LF.";
         // Bytes of another character set, a NUL, a backslash: each visible.
         QTest::newRow("bytes that are no text")
             << QByteArray("SaveDirectory = C:\\Caf\xE9\0x\r\n", 27) << QByteArray("SaveDirectory")
-            << QByteArray("C:\\Caf\xC3\xA9") << "Changed lines:\nLine 1\n  old: SaveDirectory = C:\\\\Caf\\xE9\\x00x\n"
-                                                   "  new: SaveDirectory = C:\\\\Caf\u00e9";
+            << QByteArray("C:\\Caf\xC3\xA9")
+            << "Changed lines:\nLine 1\n  old: SaveDirectory = C:\\\\Caf\\xE9\\x00x\n"
+               "  new: SaveDirectory = C:\\\\Caf\u00e9";
     }
     void details()
     {
@@ -77,7 +79,8 @@ private Q_SLOTS:
             QCOMPARE(change.line, before.Count() + i);
         }
         const QString text = ConfigChangesText(changes);
-        QVERIFY2(text.startsWith("Appended lines:\nLine " + QString::number(before.Count() + 1) + ": "), qPrintable(text));
+        QVERIFY2(text.startsWith("Appended lines:\nLine " + QString::number(before.Count() + 1) + ": "),
+                 qPrintable(text));
         QCOMPARE(text.count(QLatin1String("\nLine ")), 10);
     }
 

@@ -219,7 +219,7 @@ void TMainForm::ApplyButtonClick()
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one
     StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
-    SaveConfigKeepingUndo(m_state.ConfigLines, file); // what the file held first, for Undo Apply
+    SaveConfigKeepingUndo(m_state.ConfigLines, file);  // what the file held first, for Undo Apply
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
     UpdateUndoApplyMenu();
 }
