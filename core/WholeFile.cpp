@@ -290,8 +290,13 @@ QString RollBackInterruptedSave(const QByteArray& native)
     if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
     const QByteArray journalPath = JournalPath(info.st_dev, info.st_ino);
-    if (::access(journalPath.constData(), F_OK) != 0)
+    if (::access(journalPath.constData(), F_OK) != 0) {
+        // A journal cut short while it was written: the file was not yet
+        // touched.
+        if (const QByteArray partial = journalPath + ".part"; ::access(partial.constData(), F_OK) == 0)
+            ::unlink(partial.constData());
         return QString();
+    }
     Journal journal;
     // Another file's journal (an inode used again) is left alone.
     if (!ReadJournal(journalPath, journal) || journal.path != RealPath(native))
