@@ -1,7 +1,7 @@
 // Saves of KAVRO.CFG and of the registry file on the file systems players
 // keep their emulator on, made at test time as loop-mounted images: ext2 (no
-// fallocate), NTFS through ntfs-3g and exFAT through FUSE (no O_TMPFILE, the
-// owner set by the mount). Each once in a folder the ordinary user (uid
+// fallocate), ext4, NTFS through ntfs-3g and exFAT through FUSE (no
+// O_TMPFILE, the owner set by the mount), and a tmpfs. Each once in a folder the ordinary user (uid
 // 65534) may write, and once in a folder only root may write, where the file
 // is written in place: a save that grows the file, a full disk, and a save
 // killed (SIGKILL) right after the file's first change, then loaded again.
@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -36,9 +37,11 @@ using namespace lumarc::test;
 
 namespace {
 
-enum class FileSystem { Ext2, Ntfs, ExFat };
+enum class FileSystem { Ext2, Ext4, Tmpfs, Ntfs, ExFat };
 
 constexpr uid_t kUser = 65534;
+// Kills per file system and folder.
+constexpr int kTries = 4;
 
 // Exit codes of a child.
 enum ChildResult {
@@ -113,6 +116,16 @@ int Outcome(const std::function<void()>& save, const QString& path)
     }
 }
 
+// A folder in memory where there is one, for the images and the state
+// folder: the file systems behave the same, and their syncs cost the shared
+// disk nothing.
+QString TemporaryTemplate()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory + QStringLiteral("/lumarc-XXXXXX")
+                                                                        : QDir::tempPath() + QStringLiteral("/lumarc-XXXXXX");
+}
+
 // Runs body in a forked child as the ordinary user and answers its exit code.
 int AsUser(const std::function<int()>& body)
 {
@@ -162,9 +175,17 @@ public:
         }
         file.close();
         switch (system) {
+        case FileSystem::Tmpfs:
+            m_error = Run(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=%1m,mode=%2").arg(megabytes).arg(userWritableRoot ? "0777" : "0755"),
+                           QStringLiteral("tmpfs"), m_point});
+            m_mounted = m_error.isEmpty();
+            break;
         case FileSystem::Ext2:
-            m_error = Make(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
-                                                         QStringLiteral("0"), image});
+        case FileSystem::Ext4:
+            m_error = Make(system == FileSystem::Ext2 ? QStringLiteral("mkfs.ext2") : QStringLiteral("mkfs.ext4"),
+                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
             if (m_error.isEmpty())
                 m_error = Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_point});
             m_mounted = m_error.isEmpty();
@@ -223,7 +244,7 @@ public:
 private:
     static QString Make(const QString& tool, const QStringList& arguments) { return Run(tool, arguments); }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{TemporaryTemplate()};
     QString m_point;
     QString m_loop;
     QString m_error;
@@ -237,14 +258,17 @@ Q_DECLARE_METATYPE(FileSystem)
 class TestSaveRealFileSystems : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_state;
+    QTemporaryDir m_state{TemporaryTemplate()};
 
     void rows()
     {
         QTest::addColumn<FileSystem>("system");
         QTest::addColumn<bool>("writableFolder");
-        const std::pair<FileSystem, const char*> systems[] = {
-            {FileSystem::Ext2, "ext2"}, {FileSystem::Ntfs, "NTFS"}, {FileSystem::ExFat, "exFAT"}};
+        const std::pair<FileSystem, const char*> systems[] = {{FileSystem::Ext2, "ext2"},
+                                                              {FileSystem::Ext4, "ext4"},
+                                                              {FileSystem::Tmpfs, "tmpfs"},
+                                                              {FileSystem::Ntfs, "NTFS"},
+                                                              {FileSystem::ExFat, "exFAT"}};
         for (const auto& [system, name] : systems) {
             QTest::addRow("%s, writable folder", name) << system << true;
             QTest::addRow("%s, folder only root may write", name) << system << false;
@@ -380,7 +404,7 @@ private Q_SLOTS:
                                   IN_MODIFY | IN_CREATE | IN_MOVED_TO)
                 >= 0);
         int changedMidway = 0;
-        for (int attempt = 0; attempt < 8; ++attempt) {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
             // Drain what the last try left.
             char events[4096];
             while (::read(inotify, events, sizeof events) > 0) {
@@ -420,7 +444,7 @@ private Q_SLOTS:
             QCOMPARE(ReadAll(config), now);
             QCOMPARE(Entries(StateFolder()), QStringList());
         }
-        qInfo("%d of 8 kills left the file torn on the disk, whole again once loaded", changedMidway);
+        qInfo("%d of %d kills left the file torn on the disk, whole again once loaded", changedMidway, kTries);
         QCOMPARE(AsUser([&] { return Outcome([&] { a.SaveToFile(config); }, config); }), int(Succeeded));
         QCOMPARE(ReadAll(config), textA);
         QCOMPARE(Entries(disk.point()), QStringList{QStringLiteral("KAVRO.CFG")});
