@@ -90,6 +90,16 @@ ConfigLineList ConfigOf(qsizetype size, char flavour)
 
 QByteArray TextOf(const ConfigLineList& lines) { return lines.Text(); }
 
+// The same text as ConfigOf gives, made faster.
+QByteArray LargeText(qsizetype size, char flavour)
+{
+    QByteArray text;
+    text.reserve(size + 128);
+    for (int key = 0; key * 64 < size; ++key)
+        text.append("Key").append(QByteArray::number(key)).append(" = ").append(QByteArray(52, flavour)).append("\r\n");
+    return text;
+}
+
 // The registry with favourites of about `size` bytes in all.
 void SaveRegistry(const QString& path, qsizetype size, char flavour)
 {
@@ -259,6 +269,9 @@ class TestSaveRealFileSystems : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_state{TemporaryTemplate()};
+    // KAVRO.CFG of 8 MB, to widen the window for a kill, in two contents.
+    QByteArray m_largeA;
+    QByteArray m_largeB;
 
     void rows()
     {
@@ -300,6 +313,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(m_state.path(), QFileDevice::Permissions(0x7755)));
         QVERIFY(chown(QFile::encodeName(StateFolder()).constData(), kUser, kUser) == 0);
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+        m_largeA = LargeText(8 * 1024 * 1024, 'a');
+        m_largeB = LargeText(8 * 1024 * 1024 + 64 * 1024, 'b');
     }
 
     void growingSave_data() { rows(); }
@@ -391,10 +406,8 @@ private Q_SLOTS:
         Mounted disk(system, 64, writableFolder);
         if (!disk.error().isEmpty())
             QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + disk.error()));
-        const ConfigLineList a = ConfigOf(8 * 1024 * 1024, 'a');
-        const ConfigLineList b = ConfigOf(8 * 1024 * 1024 + 64 * 1024, 'b');
-        const QByteArray textA = TextOf(a);
-        const QByteArray textB = TextOf(b);
+        const QByteArray& textA = m_largeA;
+        const QByteArray& textB = m_largeB;
         const QString config = Prepare(disk, QStringLiteral("KAVRO.CFG"), textA);
 
         const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -413,8 +426,10 @@ private Q_SLOTS:
             if (pid == 0) {
                 if (setgid(kUser) != 0 || setuid(kUser) != 0)
                     _exit(CannotBecomeUser);
+                // The save under ConfigLineList::SaveToFile, without
+                // splitting 8 MB into lines in each child.
                 for (int round = 0;; ++round)
-                    Outcome([&] { (round % 2 == 0 ? b : a).SaveToFile(config); }, config);
+                    SaveWholeFile(config, round % 2 == 0 ? textB : textA);
             }
             // The first change, or one of the first few, to vary the moment.
             int wanted = 1 + QRandomGenerator::global()->bounded(3);
@@ -435,17 +450,19 @@ private Q_SLOTS:
             const QByteArray raw = ReadAll(config);
             if (raw != textA && raw != textB)
                 ++changedMidway;
-            // The next load, as the player's next start.
-            ConfigLineList loaded;
-            loaded.LoadFromFile(config);
-            const QByteArray now = loaded.Text();
+            // The next load, as the player's next start: the read under
+            // ConfigLineList::LoadFromFile.
+            const WholeFileRead loaded = ReadWholeFile(config);
+            QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+            const QByteArray now = loaded.bytes;
             QVERIFY2(now == textA || now == textB,
                      qPrintable(QStringLiteral("try %1: %2 bytes, neither file").arg(attempt).arg(now.size())));
             QCOMPARE(ReadAll(config), now);
             QCOMPARE(Entries(StateFolder()), QStringList());
         }
         qInfo("%d of %d kills left the file torn on the disk, whole again once loaded", changedMidway, kTries);
-        QCOMPARE(AsUser([&] { return Outcome([&] { a.SaveToFile(config); }, config); }), int(Succeeded));
+        QCOMPARE(AsUser([&] { return SaveWholeFile(config, textA).isEmpty() ? int(Succeeded) : int(FailedOtherwise); }),
+                 int(Succeeded));
         QCOMPARE(ReadAll(config), textA);
         QCOMPARE(Entries(disk.point()), QStringList{QStringLiteral("KAVRO.CFG")});
         QCOMPARE(Entries(StateFolder()), QStringList());
