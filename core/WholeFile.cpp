@@ -220,8 +220,7 @@ bool ReadJournal(const QByteArray& journalPath, Journal& journal)
     journal.newSize = fields[3].toLongLong(&ok[1]);
     journal.newDigest = fields[4];
     const qint64 pathLength = fields[5].toLongLong(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || oldSize < 0 || pathLength <= 0
-        || bytes.size() - end - 1 != pathLength + oldSize)
+    if (!ok[0] || !ok[1] || !ok[2] || oldSize < 0 || pathLength <= 0 || bytes.size() - end - 1 != pathLength + oldSize)
         return false;
     journal.path = bytes.mid(end + 1, pathLength);
     journal.oldBytes = bytes.mid(end + 1 + pathLength);
@@ -239,8 +238,8 @@ QString WriteJournal(const QByteArray& journalPath, const Journal& journal)
     if (!fd.valid())
         return Reason(errno);
     const QByteArray head = kJournalMagic + " 1 " + QByteArray::number(journal.oldBytes.size()) + ' '
-        + QByteArray::number(journal.newSize) + ' ' + journal.newDigest + ' '
-        + QByteArray::number(journal.path.size()) + '\n' + journal.path;
+        + QByteArray::number(journal.newSize) + ' ' + journal.newDigest + ' ' + QByteArray::number(journal.path.size())
+        + '\n' + journal.path;
     int error = WriteAll(fd.get(), head.constData(), head.size());
     if (error == 0)
         error = WriteAll(fd.get(), journal.oldBytes.constData(), journal.oldBytes.size());

@@ -233,8 +233,8 @@ private Q_SLOTS:
         QTest::newRow("save in small letters beside") << "Up Game.SMC"
                                                       << "Up Game.srm"
                                                       << "Up Game.srm" << QByteArray("3");
-        QTest::newRow("no save, ROM in small letters") << "Up Game.smc" << QString() << "Up Game.srm"
-                                                       << QByteArray("2");
+        QTest::newRow("no save, ROM in small letters")
+            << "Up Game.smc" << QString() << "Up Game.srm" << QByteArray("2");
         QTest::newRow("no save, ROM in capitals") << "Up Game.SMC" << QString() << "Up Game.SRM" << QByteArray("2");
         // Names with a newline: the ROM itself is run, and its save is no
         // other ROM's.
@@ -319,9 +319,8 @@ private:
         QDir().mkpath(QFileInfo(target).path());
         QProcess nasm;
         nasm.setProcessChannelMode(QProcess::ForwardedChannels);
-        nasm.start(
-            "nasm",
-            {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/" + source});
+        nasm.start("nasm",
+                   {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/" + source});
         return nasm.waitForFinished(kXWaitMs) && nasm.exitStatus() == QProcess::NormalExit && nasm.exitCode() == 0;
     }
 };

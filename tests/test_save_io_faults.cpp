@@ -28,7 +28,17 @@ using namespace lumarc::test;
 namespace {
 
 enum class Store { Config, Registry };
-enum class Call { Write = 0, Sync = 1, Rename = 2, Close = 3, TmpFile = 4, Link = 5, Truncate = 6, Allocate = 7, Chown = 8 };
+enum class Call {
+    Write = 0,
+    Sync = 1,
+    Rename = 2,
+    Close = 3,
+    TmpFile = 4,
+    Link = 5,
+    Truncate = 6,
+    Allocate = 7,
+    Chown = 8
+};
 
 using ArmFunction = void (*)(int, long, int);
 using LockFunction = void (*)(const char*);
@@ -171,7 +181,7 @@ QString TemporaryTemplate()
 {
     const QString memory = QStringLiteral("/dev/shm");
     return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory + QStringLiteral("/lumarc-XXXXXX")
-                                                                        : QString();
+                                                                       : QString();
 }
 
 QStringList Entries(const QString& dir)
@@ -299,10 +309,12 @@ private Q_SLOTS:
             // of a save in place that was cut short).
             const QByteArray now = QFileInfo::exists(path) ? ReadWholeFile(path).bytes : QByteArray();
             const QString where = QStringLiteral("call %1, result %2").arg(nth).arg(result);
-            QVERIFY2(now == before || now == contents.after, qPrintable(where + QStringLiteral(": the file is damaged")));
+            QVERIFY2(now == before || now == contents.after,
+                     qPrintable(where + QStringLiteral(": the file is damaged")));
             QVERIFY2(Entries(dir.path()) == QStringList{name} || (Entries(dir.path()).isEmpty() && now.isEmpty()),
                      qPrintable(where + QStringLiteral(": left ") + Entries(dir.path()).join(u' ')));
-            QVERIFY2(Entries(state).isEmpty(), qPrintable(where + QStringLiteral(": left ") + Entries(state).join(u' ')));
+            QVERIFY2(Entries(state).isEmpty(),
+                     qPrintable(where + QStringLiteral(": left ") + Entries(state).join(u' ')));
             if (result == Succeeded) {
                 QCOMPARE(now, contents.after);
                 break; // the shim found no such call left to fail

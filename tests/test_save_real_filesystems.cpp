@@ -132,8 +132,9 @@ int Outcome(const std::function<void()>& save, const QString& path)
 QString TemporaryTemplate()
 {
     const QString memory = QStringLiteral("/dev/shm");
-    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory + QStringLiteral("/lumarc-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/lumarc-XXXXXX");
+    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+        ? memory + QStringLiteral("/lumarc-XXXXXX")
+        : QDir::tempPath() + QStringLiteral("/lumarc-XXXXXX");
 }
 
 // Runs body in a forked child as the ordinary user and answers its exit code.
@@ -194,18 +195,20 @@ public:
             break;
         case FileSystem::Ext2:
         case FileSystem::Ext4:
-            m_error = Make(system == FileSystem::Ext2 ? QStringLiteral("mkfs.ext2") : QStringLiteral("mkfs.ext4"),
-                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
+            m_error =
+                Make(system == FileSystem::Ext2 ? QStringLiteral("mkfs.ext2") : QStringLiteral("mkfs.ext4"),
+                     {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
             if (m_error.isEmpty())
                 m_error = Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_point});
             m_mounted = m_error.isEmpty();
             if (m_mounted) {
-                m_error = Run(QStringLiteral("chmod"), {userWritableRoot ? QStringLiteral("0777") : QStringLiteral("0755"),
-                                                        m_point});
+                m_error = Run(QStringLiteral("chmod"),
+                              {userWritableRoot ? QStringLiteral("0777") : QStringLiteral("0755"), m_point});
             }
             break;
         case FileSystem::Ntfs:
-            m_error = Make(QStringLiteral("mkntfs"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image});
+            m_error = Make(QStringLiteral("mkntfs"),
+                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image});
             // umask=000, as shared partitions are often mounted; otherwise
             // the folders are root's and only the files may be written.
             if (m_error.isEmpty()) {
@@ -226,7 +229,8 @@ public:
             losetup.waitForFinished(30000);
             m_loop = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
             if (m_loop.isEmpty()) {
-                m_error = QStringLiteral("losetup: ") + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
+                m_error =
+                    QStringLiteral("losetup: ") + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
                 break;
             }
             m_error = Run(QStringLiteral("mount.exfat-fuse"),
@@ -413,9 +417,9 @@ private Q_SLOTS:
         const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         QVERIFY(inotify >= 0);
         const auto closeInotify = qScopeGuard([&] { ::close(inotify); });
-        QVERIFY(inotify_add_watch(inotify, QFile::encodeName(disk.point()).constData(),
-                                  IN_MODIFY | IN_CREATE | IN_MOVED_TO)
-                >= 0);
+        QVERIFY(
+            inotify_add_watch(inotify, QFile::encodeName(disk.point()).constData(), IN_MODIFY | IN_CREATE | IN_MOVED_TO)
+            >= 0);
         int changedMidway = 0;
         for (int attempt = 0; attempt < kTries; ++attempt) {
             // Drain what the last try left.
