@@ -332,7 +332,7 @@ int Reserve(int fd, off_t from, off_t to)
     int error = 0;
     if (::fallocate(fd, 0, 0, to) != 0) {
         error = errno;
-        if (error == EOPNOTSUPP || error == ENOSYS) {
+        if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
             static const QByteArray zeros(64 * 1024, '\0');
             off_t offset = from;
             error = 0;
@@ -539,6 +539,10 @@ QString SaveWholeFile(const QString& path, const ByteSource& source)
             ::unlink(temporaryName.constData());
         return Reason(error);
     }
+    // A journal of the replaced file, left by a save in place that was cut
+    // short and never read back since, belongs to no file any more.
+    if (exists)
+        ::unlink(JournalPath(old.st_dev, old.st_ino).constData());
     // The rename itself reaches the disk with the folder.
     if (const int synced = SyncFolder(DirectoryOf(target)); synced != 0 && synced != ENOENT && synced != EACCES)
         return Reason(synced);

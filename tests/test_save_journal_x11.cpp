@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -50,7 +51,10 @@ private Q_SLOTS:
 
     void nextStartPutsTheOldFileBack()
     {
-        QTemporaryDir dir;
+        // In memory where it can be: the kills cost the shared disk nothing.
+        QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/lumarc-XXXXXX")
+                                                                             : QString());
+        QVERIFY(dir.isValid());
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
         const QString emu = dir.filePath("emu");
         const QString config = emu + "/KAVRO.CFG";
@@ -97,6 +101,7 @@ private Q_SLOTS:
             QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) == 0, "the save failed");
             const QByteArray raw = ReadAll(config);
             torn = WIFSIGNALED(status) && raw != before && raw != after;
+            qInfo("try %d: %s", attempt + 1, torn ? "torn" : "whole");
             if (!torn) {
                 // Start again from the old file, as root may.
                 WholeFileRead read = ReadWholeFile(config); // a journal left is put back
