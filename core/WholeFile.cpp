@@ -326,7 +326,7 @@ QString RollBackInterruptedSave(const QByteArray& native)
 // Asks the file system for room for the file to grow from `from` to `to`
 // bytes. Where it cannot reserve room without writing (ext2, FUSE file
 // systems such as NTFS and exFAT, NFS), zeros are written past the end and
-// synced. 0 or the error; on an error the file is cut back to `from`.
+// synced. 0 or the error; on an error the file may have grown.
 int Reserve(int fd, off_t from, off_t to)
 {
     int error = 0;
@@ -342,8 +342,6 @@ int Reserve(int fd, off_t from, off_t to)
                 error = errno;
         }
     }
-    if (error != 0 && ::ftruncate(fd, from) == 0)
-        ::fdatasync(fd);
     return error;
 }
 
@@ -381,7 +379,10 @@ QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
     }
     if (bytes.size() > old.bytes.size()) {
         if (const int error = Reserve(fd.get(), off_t(old.bytes.size()), off_t(bytes.size())); error != 0) {
-            RemoveJournal(journalPath);
+            // Back to the old size (the old bytes were not touched); where
+            // even that fails, the journal stays for the next read.
+            if (::ftruncate(fd.get(), off_t(old.bytes.size())) == 0 && ::fdatasync(fd.get()) == 0)
+                RemoveJournal(journalPath);
             return QStringLiteral("The folder %1 cannot be written and the file system cannot reserve room for the "
                                   "%2 bytes of the new file in place: %3")
                 .arg(folder)
