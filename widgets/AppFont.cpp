@@ -1,6 +1,9 @@
 #include "widgets/AppFont.h"
 
+#include "widgets/WindowScale.h"
+
 #include <QApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSize>
 #include <cmath>
@@ -37,6 +40,30 @@ int FittingPixels(int desktopPixels)
     return qMin(desktopPixels, int(std::floor(kDesignTextPixels * most)));
 }
 
+// The marks of check boxes and radio buttons, and the space beside them,
+// at the window scale: the captions beside them are laid out for marks of
+// the design size.
+class ScaledMarksStyle final : public QProxyStyle {
+public:
+    explicit ScaledMarksStyle(const QString& key) : QProxyStyle(key) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int pixels = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
+            return Scaled(pixels);
+        default:
+            return pixels;
+        }
+    }
+};
+
 } // namespace
 
 int FontPixels(const QFont& font)
@@ -59,6 +86,8 @@ void ApplyApplicationFont(QApplication& app)
     const int pixels = qMax(kDesignTextPixels, FittingPixels(FontPixels(QGuiApplication::font())));
     g_scale = qreal(pixels) / kDesignTextPixels;
     app.setFont(ApplicationFont());
+    if (g_scale != 1.0 && !dynamic_cast<const ScaledMarksStyle*>(QApplication::style()))
+        QApplication::setStyle(new ScaledMarksStyle(QApplication::style()->name()));
 }
 
 } // namespace lumarc

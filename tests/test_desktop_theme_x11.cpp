@@ -1,0 +1,196 @@
+// The program on the desktop, as a player starts it: the real lumarc on an X
+// server of the test's own (1280 x 1024), its registry, runtime folder and
+// GTK settings in a temporary directory. Under the GTK platform theme with
+// the desktop font "Sans 14" (19 px) the main window is drawn larger by
+// 19 / 11; under Qt's own theme (9 points, 12 px) by 12 / 11. The file
+// dialog is the desktop's own where the theme offers one (GTK's), Qt's own
+// elsewhere. Each run ends by the window's own Cancel key, with no report
+// from the sanitizers.
+#include "support/Files.h"
+#include "support/Xvfb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace lumarc::test;
+
+namespace {
+
+// A user's desktop for the program: an emulator directory stored (so no
+// question is asked), a runtime folder and GTK's settings.
+struct Desktop {
+    QTemporaryDir dir;
+    QString config = dir.filePath("config");
+    QString runtime = dir.filePath("runtime");
+
+    explicit Desktop(const QByteArray& gtkFont)
+    {
+        WriteAll(dir.filePath("emu/KAVRO.CFG"), {});
+        WriteAll(config + "/Lumarc/registry.reg",
+                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
+                     + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
+        WriteAll(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-font-name=" + gtkFont + "\n");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Starts lumarc under the platform theme ("" for Qt's own).
+    std::unique_ptr<QProcess> Start(const QString& theme) const
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORMTHEME", theme);
+        env.insert("NO_AT_BRIDGE", "1");
+        env.remove("GTK_THEME");
+        env.remove("QT_FONT_DPI");
+        env.remove("QT_SCALE_FACTOR");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(dir.path());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", QStringList());
+        if (!process->waitForStarted(kXWaitMs))
+            qFatal("lumarc did not start: %s", qPrintable(process->errorString()));
+        return process;
+    }
+};
+
+// What an X tool prints, run to its end; empty when it failed.
+QString XToolOutput(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(kXWaitMs) || tool.exitCode() != 0) {
+        tool.kill();
+        tool.waitForFinished(kXWaitMs);
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The size of the window of that exact title, once it is on the screen.
+QSize WindowSize(const QString& title)
+{
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)"))
+                                             .match(XToolOutput({"search", "--sync", "--onlyvisible", "--name",
+                                                                 "^" + title + "$", "getwindowgeometry"}));
+    return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
+}
+
+// Presses keys in the window of that title, with the focus put there first.
+bool PressIn(const QString& title, const QStringList& keys)
+{
+    return RunXTool("xdotool",
+                    QStringList{"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync",
+                                "key"}
+                        + keys);
+}
+
+// Ends the run by the main window's Cancel key; whether it ended well,
+// without a report from the sanitizers.
+bool EndsCleanly(QProcess& lumarc)
+{
+    if (!PressIn("Lumarc", {"Escape"}) || !lumarc.waitForFinished(kXWaitMs)) {
+        lumarc.kill();
+        lumarc.waitForFinished(kXWaitMs);
+        qWarning("lumarc did not end by its Cancel key");
+        return false;
+    }
+    const QString output = QString::fromLocal8Bit(lumarc.readAll());
+    const bool reported = output.contains("Sanitizer") || output.contains("runtime error");
+    if (reported || lumarc.exitStatus() != QProcess::NormalExit || lumarc.exitCode() != 0) {
+        qWarning("lumarc ended with %d:\n%s", lumarc.exitCode(), qPrintable(output));
+        return false;
+    }
+    return true;
+}
+
+bool HasGtkTheme()
+{
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platformthemes/libqgtk3.so");
+}
+
+} // namespace
+
+class DesktopThemeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("LUMARC_BINARY_DIR"), "LUMARC_BINARY_DIR is not set"); }
+
+    // The main window's width is 401 design pixels; its height below the
+    // menu bar 389.
+    void windowFollowsTheDesktopFont_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("GTK theme, Sans 14") << "gtk3" << 19;
+        QTest::newRow("Qt's own theme, 9 points") << "" << 12;
+    }
+
+    void windowFollowsTheDesktopFont()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, pixels);
+        if (theme == "gtk3" && !HasGtkTheme())
+            QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
+        Desktop desktop("Sans 14");
+        auto lumarc = desktop.Start(theme);
+        const QSize size = WindowSize("Lumarc");
+        QCOMPARE(size.width(), qRound(401.0 * pixels / 11));
+        QVERIFY2(size.height() > qRound(389.0 * pixels / 11),
+                 qPrintable(QStringLiteral("height %1").arg(size.height())));
+        QVERIFY(EndsCleanly(*lumarc));
+    }
+
+    // The ROM's file dialog: GTK's own under the GTK theme (its role tells
+    // it), Qt's own elsewhere.
+    void desktopFileDialog_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("GTK theme") << "gtk3" << "GtkFileChooserDialog";
+        QTest::newRow("Qt's own theme") << "" << "";
+    }
+
+    void desktopFileDialog()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, role);
+        if (theme == "gtk3" && !HasGtkTheme())
+            QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
+        Desktop desktop("Sans 10");
+        auto lumarc = desktop.Start(theme);
+        QVERIFY(PressIn("Lumarc", {"alt+o"}));
+        const QString dialog = XToolOutput({"search", "--sync", "--onlyvisible", "--name", "^Open ROM$"}).trimmed();
+        QVERIFY2(!dialog.isEmpty(), "no \"Open ROM\" window");
+        const QString gtkDialogs = XToolOutput({"search", "--role", "GtkFileChooserDialog"}).trimmed();
+        if (role.isEmpty())
+            QVERIFY2(gtkDialogs.isEmpty(), "a GTK file chooser under Qt's own theme");
+        else
+            QVERIFY2(gtkDialogs.split('\n').contains(dialog), "the \"Open ROM\" window is not GTK's file chooser");
+        QVERIFY(PressIn("Open ROM", {"Escape"}));
+        QTRY_VERIFY_WITH_TIMEOUT(XToolOutput({"search", "--onlyvisible", "--name", "^Open ROM$"}).isEmpty(), kXWaitMs);
+        QVERIFY(EndsCleanly(*lumarc));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return RunOnOwnXServer(
+        argc, argv,
+        [&] {
+            DesktopThemeTest test;
+            return QTest::qExec(&test, argc, argv);
+        },
+        "1280x1024x24");
+}
+
+#include "test_desktop_theme_x11.moc"
