@@ -49,6 +49,7 @@ struct Desktop {
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("QT_QPA_PLATFORMTHEME", theme);
         env.insert("NO_AT_BRIDGE", "1");
+        env.insert("GSETTINGS_BACKEND", "memory"); // GTK's file chooser keeps its settings here
         env.remove("GTK_THEME");
         env.remove("QT_FONT_DPI");
         env.remove("QT_SCALE_FACTOR");
@@ -75,29 +76,45 @@ QString XToolOutput(const QStringList& arguments)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The size of the window of that exact title, once it is on the screen.
-QSize WindowSize(const QString& title)
+// The windows of that exact title on the screen, once there is one.
+QStringList Windows(const QString& title)
+{
+    return XToolOutput({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// The size of the window.
+QSize WindowSize(const QString& window)
 {
     const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)"))
-                                             .match(XToolOutput({"search", "--sync", "--onlyvisible", "--name",
-                                                                 "^" + title + "$", "getwindowgeometry"}));
+                                             .match(XToolOutput({"getwindowgeometry", window}));
     return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
 }
 
-// Presses keys in the window of that title, with the focus put there first.
-bool PressIn(const QString& title, const QStringList& keys)
+// Presses keys in the window, with the focus put there first (the keys go
+// to the focus, as typed: the window may be gone before they are let go).
+bool PressIn(const QString& window, const QStringList& keys)
 {
-    return RunXTool("xdotool",
-                    QStringList{"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync",
-                                "key"}
-                        + keys);
+    return RunXTool("xdotool", {"windowfocus", "--sync", window}) && RunXTool("xdotool", QStringList{"key"} + keys);
+}
+
+// The window's role, as its toolkit names it (WM_WINDOW_ROLE).
+QString WindowRole(const QString& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", window, "WM_WINDOW_ROLE"});
+    if (!xprop.waitForFinished(kXWaitMs))
+        return {};
+    const QRegularExpressionMatch role =
+        QRegularExpression("= \"([^\"]*)\"").match(QString::fromUtf8(xprop.readAllStandardOutput()));
+    return role.hasMatch() ? role.captured(1) : QString();
 }
 
 // Ends the run by the main window's Cancel key; whether it ended well,
 // without a report from the sanitizers.
-bool EndsCleanly(QProcess& lumarc)
+bool EndsCleanly(QProcess& lumarc, const QString& mainWindow)
 {
-    if (!PressIn("Lumarc", {"Escape"}) || !lumarc.waitForFinished(kXWaitMs)) {
+    if (!PressIn(mainWindow, {"Escape"}) || !lumarc.waitForFinished(kXWaitMs)) {
         lumarc.kill();
         lumarc.waitForFinished(kXWaitMs);
         qWarning("lumarc did not end by its Cancel key");
@@ -143,15 +160,17 @@ private Q_SLOTS:
             QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
         Desktop desktop("Sans 14");
         auto lumarc = desktop.Start(theme);
-        const QSize size = WindowSize("Lumarc");
+        const QStringList main = Windows("Lumarc");
+        QCOMPARE(main.size(), 1);
+        const QSize size = WindowSize(main.first());
         QCOMPARE(size.width(), qRound(401.0 * pixels / 11));
         QVERIFY2(size.height() > qRound(389.0 * pixels / 11),
                  qPrintable(QStringLiteral("height %1").arg(size.height())));
-        QVERIFY(EndsCleanly(*lumarc));
+        QVERIFY(EndsCleanly(*lumarc, main.first()));
     }
 
-    // The ROM's file dialog: GTK's own under the GTK theme (its role tells
-    // it), Qt's own elsewhere.
+    // The ROM's file dialog: GTK's own under the GTK theme (its window role
+    // tells it), Qt's own elsewhere (which gives its windows no role).
     void desktopFileDialog_data()
     {
         QTest::addColumn<QString>("theme");
@@ -168,17 +187,16 @@ private Q_SLOTS:
             QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
         Desktop desktop("Sans 10");
         auto lumarc = desktop.Start(theme);
-        QVERIFY(PressIn("Lumarc", {"alt+o"}));
-        const QString dialog = XToolOutput({"search", "--sync", "--onlyvisible", "--name", "^Open ROM$"}).trimmed();
-        QVERIFY2(!dialog.isEmpty(), "no \"Open ROM\" window");
-        const QString gtkDialogs = XToolOutput({"search", "--role", "GtkFileChooserDialog"}).trimmed();
-        if (role.isEmpty())
-            QVERIFY2(gtkDialogs.isEmpty(), "a GTK file chooser under Qt's own theme");
-        else
-            QVERIFY2(gtkDialogs.split('\n').contains(dialog), "the \"Open ROM\" window is not GTK's file chooser");
-        QVERIFY(PressIn("Open ROM", {"Escape"}));
+        const QStringList main = Windows("Lumarc");
+        QCOMPARE(main.size(), 1);
+        QVERIFY(PressIn(main.first(), {"alt+o"}));
+        const QStringList dialogs = Windows("Open ROM");
+        QCOMPARE(dialogs.size(), 1);
+        const QString dialog = dialogs.first();
+        QCOMPARE(WindowRole(dialog), role);
+        QVERIFY(PressIn(dialog, {"Escape"}));
         QTRY_VERIFY_WITH_TIMEOUT(XToolOutput({"search", "--onlyvisible", "--name", "^Open ROM$"}).isEmpty(), kXWaitMs);
-        QVERIFY(EndsCleanly(*lumarc));
+        QVERIFY(EndsCleanly(*lumarc, main.first()));
     }
 };
 
