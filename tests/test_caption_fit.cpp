@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -111,6 +112,21 @@ QStringList CaptionFaults(const QWidget* window)
     return faults;
 }
 
+// The faults of the shown window's captions, each page of a page control
+// as it is shown.
+QStringList WindowFaults(QWidget* window)
+{
+    QStringList faults = CaptionFaults(window);
+    if (auto* pages = window->findChild<QTabWidget*>()) {
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            faults << CaptionFaults(pages->widget(i));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 // The designed client sizes of the windows.
 QMap<QString, QSize> DesignedSizes()
 {
@@ -158,16 +174,34 @@ private Q_SLOTS:
         const QSize client = window == "main" ? static_cast<QMainWindow*>(shown.window)->centralWidget()->size()
                                               : shown.window->size();
         QCOMPARE(client, Scaled(designed));
-        QStringList faults = CaptionFaults(shown.window);
-        if (auto* pages = shown.window->findChild<QTabWidget*>()) {
-            // Each page as it is shown.
-            for (int i = 0; i < pages->count(); ++i) {
-                pages->setCurrentIndex(i);
-                faults << CaptionFaults(pages->widget(i));
-            }
-        }
-        faults.removeDuplicates();
+        const QStringList faults = WindowFaults(shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+    // Last, as it sets the scale anew: a desktop font too large for the
+    // screen (800 x 800) scales the windows only as far as the largest still
+    // fits on it, with every caption whole.
+    void windowsStayOnTheScreen()
+    {
+        if (qEnvironmentVariableIsSet("LUMARC_DESKTOP_PIXELS"))
+            QSKIP("run on the offscreen platform's own screen of 800 x 800 (the default run)");
+        UseProgramFont(40);
+        QVERIFY(WindowScale() > 1);
+        QVERIFY(WindowScale() < 40.0 / kDesignTextPixels);
+        for (const char* name : {"main", "keyboard"}) {
+            ProgramWindow shown(name);
+            shown.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.window));
+            const QRect screen = shown.window->screen()->availableGeometry();
+            QVERIFY2(shown.window->width() <= screen.width() && shown.window->height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 on %4x%5")
+                                    .arg(name)
+                                    .arg(shown.window->width())
+                                    .arg(shown.window->height())
+                                    .arg(screen.width())
+                                    .arg(screen.height())));
+            const QStringList faults = WindowFaults(shown.window);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
     }
 };
 
