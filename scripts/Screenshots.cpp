@@ -21,9 +21,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
-#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>

@@ -130,7 +130,7 @@ QStringList WindowFaults(QWidget* window)
 // The designed client sizes of the windows.
 QMap<QString, QSize> DesignedSizes()
 {
-    return {{"main", {401, 389}},      {"favorites", {347, 248}}, {"location", {348, 144}},
+    return {{"main", {401, 389}},     {"favorites", {347, 248}}, {"location", {348, 144}},
             {"keyboard", {472, 363}}, {"joystick", {438, 317}},  {"about", {342, 203}}};
 }
 
@@ -171,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(shown.window));
         // The window as a whole drawn at the desktop's scale.
         const QSize designed = DesignedSizes().value(window);
-        const QSize client = window == "main" ? static_cast<QMainWindow*>(shown.window)->centralWidget()->size()
-                                              : shown.window->size();
+        const QSize client =
+            window == "main" ? static_cast<QMainWindow*>(shown.window)->centralWidget()->size() : shown.window->size();
         QCOMPARE(client, Scaled(designed));
         const QStringList faults = WindowFaults(shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

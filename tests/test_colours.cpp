@@ -13,15 +13,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
-#include <QStyleOption>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -164,8 +164,7 @@ private Q_SLOTS:
                                                 "qt6-gtk-platformtheme and gnome-themes-extra are needed")
                                      .arg(theme.color(QPalette::Window).name())));
             qInfo("GTK theme: window %s, text %s, link %s", qPrintable(theme.color(QPalette::Window).name()),
-                  qPrintable(theme.color(QPalette::WindowText).name()),
-                  qPrintable(theme.color(QPalette::Link).name()));
+                  qPrintable(theme.color(QPalette::WindowText).name()), qPrintable(theme.color(QPalette::Link).name()));
         } else {
             QApplication::setStyle(QStringLiteral("Fusion"));
         }

@@ -86,8 +86,8 @@ QStringList Windows(const QString& title)
 // The size of the window.
 QSize WindowSize(const QString& window)
 {
-    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)"))
-                                             .match(XToolOutput({"getwindowgeometry", window}));
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(XToolOutput({"getwindowgeometry", window}));
     return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
 }
 
@@ -175,8 +175,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("role");
-        QTest::newRow("GTK theme") << "gtk3" << "GtkFileChooserDialog";
-        QTest::newRow("Qt's own theme") << "" << "";
+        QTest::newRow("GTK theme") << "gtk3"
+                                   << "GtkFileChooserDialog";
+        QTest::newRow("Qt's own theme") << ""
+                                        << "";
     }
 
     void desktopFileDialog()

@@ -136,15 +136,14 @@ QPixmap ExplorerButton::PictureFor(bool colour)
     const QSize size(side, side);
     const auto normal = [&] {
         if (m_normalCache.isNull())
-            m_normalCache = !m_normalIcon.isNull() ? IconPicture(m_normalIcon, side, ratio)
-                                                   : PictureAt(m_normalPath, size, ratio);
+            m_normalCache =
+                !m_normalIcon.isNull() ? IconPicture(m_normalIcon, side, ratio) : PictureAt(m_normalPath, size, ratio);
         return m_normalCache;
     };
     if (colour)
         return normal();
     if (m_greyCache.isNull()) {
-        m_greyCache =
-            !m_greyIcon.isNull() ? IconPicture(m_greyIcon, side, ratio) : PictureAt(m_greyPath, size, ratio);
+        m_greyCache = !m_greyIcon.isNull() ? IconPicture(m_greyIcon, side, ratio) : PictureAt(m_greyPath, size, ratio);
         if (m_greyCache.isNull() && !normal().isNull())
             m_greyCache = Desaturated(m_normalCache);
     }
