@@ -51,6 +51,10 @@ struct Desktop {
         env.insert("NO_AT_BRIDGE", "1");
         env.insert("GSETTINGS_BACKEND", "memory"); // GTK's file chooser keeps its settings here
         env.remove("GTK_THEME");
+        // No desktop of the test's machine picks a theme of its own.
+        for (const char* desktopName :
+             {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
+            env.remove(desktopName);
         env.remove("QT_FONT_DPI");
         env.remove("QT_SCALE_FACTOR");
         process->setProcessEnvironment(env);
