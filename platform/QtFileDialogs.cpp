@@ -67,8 +67,9 @@ QString CaseInsensitiveFilter(const QString& filter)
 
 bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName)
 {
+    // The desktop's own dialog where the platform theme offers one (a
+    // portal's among them), Qt's own elsewhere.
     QFileDialog dialog(owner, options.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -97,8 +98,7 @@ QtFolderDialogs::QtFolderDialogs(IMessageBoxes& messages) : m_messages(messages)
 bool QtFolderDialogs::Browse(QWidget* owner, const QString& title,
                              const std::function<void(IFolderTree&)>& onInitialized, QString& chosen)
 {
-    QFileDialog dialog(owner, title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog dialog(owner, title); // the desktop's own where there is one, as above
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory); // only existing directories can be confirmed
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -106,6 +108,51 @@ struct ShotContext {
     }
 };
 
+// The rows of the image that hold ink: pixels that differ from its most
+// common colour (the background).
+int InkHeight(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most)
+            most = it.value(), background = it.key();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The height of a caption of the main window as drawn, beside the same
+// caption in the desktop's font as another program would draw it.
+void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
+{
+    QLabel* label = c.form.Form().Label1;
+    c.form.Form().PageControl->setCurrentIndex(0);
+    c.Settle();
+    const int lumarc = InkHeight(label->grab().toImage());
+    QLabel other(label->text());
+    other.setFont(desktop);
+    other.adjustSize();
+    const int desktopHeight = InkHeight(other.grab().toImage());
+    std::printf("desktop font %s, %d px (%s); Lumarc %s %d px, window scale %.3f; caption \"%s\" ink height: "
+                "desktop %d px, Lumarc %d px\n",
+                qPrintable(desktop.toString()), FontPixels(desktop), qPrintable(QFontInfo(desktop).family()),
+                qPrintable(QFontInfo(label->font()).family()), QFontInfo(label->font()).pixelSize(), WindowScale(),
+                qPrintable(label->text()), desktopHeight, lumarc);
+}
+
 // What is rendered, in order. Add entries here.
 void Shots(ShotContext& c)
 {
@@ -144,6 +191,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <output directory> [<emulator directory>]\n", argv[0]);
         return 2;
     }
+    const QFont desktopFont = QGuiApplication::font();
     ApplyApplicationFont(app);
     if (qEnvironmentVariableIntValue("LUMARC_SCREENSHOT_DARK") == 1) {
         // A dark scheme as desktops ship them (scripts/screenshots --dark).
@@ -206,6 +254,7 @@ int main(int argc, char* argv[])
     form->Form().KavroDirEdit->setText(QStringLiteral("/home/player/kavro"));
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
+    ReportCaptionHeights(context, desktopFont);
     form.reset();
     return context.failures == 0 ? 0 : 1;
 }

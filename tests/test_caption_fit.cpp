@@ -2,7 +2,10 @@
 // control and meets no neighbour, in the program's font as the machine
 // resolves it. ctest runs this twice: with Liberation Sans, and with a
 // fontconfig that rejects the Liberation fonts, so that DejaVu Sans (wider)
-// takes their place (LUMARC_REJECT_FONTS names the files to reject).
+// takes their place (LUMARC_REJECT_FONTS names the files to reject); and on
+// desktops whose text is 12, 13, 15 and 19 pixels tall, where the windows
+// are drawn larger by that ratio (LUMARC_DESKTOP_PIXELS; the screen is large
+// enough for the whole ratio).
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FJoyMap.h"
@@ -11,13 +14,16 @@
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "widgets/AppFont.h"
+#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -106,6 +112,28 @@ QStringList CaptionFaults(const QWidget* window)
     return faults;
 }
 
+// The faults of the shown window's captions, each page of a page control
+// as it is shown.
+QStringList WindowFaults(QWidget* window)
+{
+    QStringList faults = CaptionFaults(window);
+    if (auto* pages = window->findChild<QTabWidget*>()) {
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            faults << CaptionFaults(pages->widget(i));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The designed client sizes of the windows.
+QMap<QString, QSize> DesignedSizes()
+{
+    return {{"main", {401, 389}},     {"favorites", {347, 248}}, {"location", {348, 144}},
+            {"keyboard", {472, 363}}, {"joystick", {438, 317}},  {"about", {342, 203}}};
+}
+
 } // namespace
 
 class TestCaptionFit : public QObject {
@@ -114,13 +142,18 @@ class TestCaptionFit : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        UseProgramFont();
+        const int desktop = qEnvironmentVariableIsSet("LUMARC_DESKTOP_PIXELS")
+            ? qEnvironmentVariableIntValue("LUMARC_DESKTOP_PIXELS")
+            : kDesignTextPixels;
+        UseProgramFont(desktop);
+        QCOMPARE(WindowScale(), qreal(desktop) / kDesignTextPixels);
+        QCOMPARE(QFontInfo(ApplicationFont()).pixelSize(), desktop);
         const QString family = QFontInfo(ApplicationFont()).family();
         if (!qgetenv("LUMARC_REJECT_FONTS").isEmpty())
             QVERIFY2(!family.contains(QStringLiteral("Liberation")), qPrintable(family));
         else
             QCOMPARE(family, QStringLiteral("Liberation Sans"));
-        qInfo("program font: %s", qPrintable(family));
+        qInfo("program font: %s, %d px", qPrintable(family), desktop);
     }
 
     void captionsFit_data()
@@ -136,16 +169,39 @@ private Q_SLOTS:
         ProgramWindow shown(window);
         shown.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.window));
-        QStringList faults = CaptionFaults(shown.window);
-        if (auto* pages = shown.window->findChild<QTabWidget*>()) {
-            // Each page as it is shown.
-            for (int i = 0; i < pages->count(); ++i) {
-                pages->setCurrentIndex(i);
-                faults << CaptionFaults(pages->widget(i));
-            }
-        }
-        faults.removeDuplicates();
+        // The window as a whole drawn at the desktop's scale.
+        const QSize designed = DesignedSizes().value(window);
+        const QSize client =
+            window == "main" ? static_cast<QMainWindow*>(shown.window)->centralWidget()->size() : shown.window->size();
+        QCOMPARE(client, Scaled(designed));
+        const QStringList faults = WindowFaults(shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+    // Last, as it sets the scale anew: a desktop font too large for the
+    // screen (800 x 800) scales the windows only as far as the largest still
+    // fits on it, with every caption whole.
+    void windowsStayOnTheScreen()
+    {
+        if (qEnvironmentVariableIsSet("LUMARC_DESKTOP_PIXELS"))
+            QSKIP("run on the offscreen platform's own screen of 800 x 800 (the default run)");
+        UseProgramFont(40);
+        QVERIFY(WindowScale() > 1);
+        QVERIFY(WindowScale() < 40.0 / kDesignTextPixels);
+        for (const char* name : {"main", "keyboard"}) {
+            ProgramWindow shown(name);
+            shown.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.window));
+            const QRect screen = shown.window->screen()->availableGeometry();
+            QVERIFY2(shown.window->width() <= screen.width() && shown.window->height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 on %4x%5")
+                                    .arg(name)
+                                    .arg(shown.window->width())
+                                    .arg(shown.window->height())
+                                    .arg(screen.width())
+                                    .arg(screen.height())));
+            const QStringList faults = WindowFaults(shown.window);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        }
     }
 };
 

@@ -1,13 +1,16 @@
 // The pictures of every window are rendered at the window's device pixel
 // ratio, and again when the window moves to a screen of another ratio. The
 // offscreen platform is given two screens, of ratio 1 and 2; ctest runs this
-// also with QT_SCALE_FACTOR=1.5, which makes them 1.5 and 3.
+// also with QT_SCALE_FACTOR=1.5, which makes them 1.5 and 3, and on a desktop
+// whose text is 19 pixels tall (LUMARC_DESKTOP_PIXELS), where the pictures
+// are as much larger as the windows.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -65,7 +68,9 @@ class TestPictures : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        UseProgramFont();
+        UseProgramFont(qEnvironmentVariableIsSet("LUMARC_DESKTOP_PIXELS")
+                           ? qEnvironmentVariableIntValue("LUMARC_DESKTOP_PIXELS")
+                           : kDesignTextPixels);
         QCOMPARE(QGuiApplication::screens().size(), 2);
     }
 
@@ -74,7 +79,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QList<QSize>>("sizes");
-        const QSize side32(32, 32);
+        const QSize side32 = Scaled(QSize(32, 32));
         QTest::newRow("main") << "main" << QStringList{"Image1", "Image2", "Image3"}
                               << QList<QSize>{side32, side32, side32};
         QTest::newRow("location") << "location" << QStringList{"Image1"} << QList<QSize>{side32};

@@ -6,6 +6,10 @@ namespace lumarc {
 
 namespace {
 
+// How far antialiasing draws the thin strokes of small text into the
+// background: a vertical stem of a 9-pixel font that falls between pixels.
+constexpr double kThinStroke = 0.2;
+
 double Linear(double channel)
 {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -39,12 +43,13 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
 {
     if (ContrastRatio(colour, background) >= kReadableContrast)
         return colour;
-    // Towards white or black, whichever the background stands further from.
+    // Towards white or black, whichever the background stands further from;
+    // a little past the goal, as the mixed colour is drawn in whole steps.
     const QColor end = ContrastRatio(Qt::white, background) > ContrastRatio(Qt::black, background) ? QColor(Qt::white)
                                                                                                    : QColor(Qt::black);
-    for (int step = 1; step <= 20; ++step) {
-        const QColor mixed = Mix(colour, end, step / 20.0);
-        if (ContrastRatio(mixed, background) >= kReadableContrast)
+    for (int step = 1; step <= 40; ++step) {
+        const QColor mixed = Mix(colour, end, step / 40.0);
+        if (ContrastRatio(mixed, background) >= kReadableContrast + 0.2)
             return mixed;
     }
     return end;
@@ -53,10 +58,12 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
 QColor SubduedOn(const QColor& text, const QColor& background)
 {
     const QColor readable = ReadableOn(text, background);
-    // The furthest mix towards the background that is still readable.
+    // The furthest mix towards the background that is still readable where
+    // the thin strokes of small text are drawn a fifth of the way into the
+    // background by antialiasing.
     for (int step = 10; step > 0; --step) {
         const QColor mixed = Mix(readable, background, step / 20.0);
-        if (ContrastRatio(mixed, background) >= kReadableContrast + 0.1)
+        if (ContrastRatio(Mix(mixed, background, kThinStroke), background) >= kReadableContrast)
             return mixed;
     }
     return readable;

@@ -15,7 +15,8 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // until it is.
 QColor ReadableOn(const QColor& colour, const QColor& background);
 // A subdued version of the text colour: as far towards the background as it
-// can go while it stays readable on it.
+// can go while it stays readable on it, also in the thin, antialiased
+// strokes of small text.
 QColor SubduedOn(const QColor& text, const QColor& background);
 
 } // namespace lumarc

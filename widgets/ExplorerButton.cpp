@@ -3,6 +3,7 @@
 #include "widgets/AppFont.h"
 #include "widgets/Contrast.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>
@@ -17,6 +18,7 @@ namespace lumarc {
 
 namespace {
 
+// In design pixels (widgets/WindowScale).
 constexpr int kWidth = 68;
 constexpr int kHeight = 40;
 constexpr int kPictureTop = 3;
@@ -71,7 +73,7 @@ ExplorerButton::ExplorerButton(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover, true);
     setFont(SmallCaptionFont());
-    resize(kWidth, kHeight);
+    resize(Scaled(QSize(kWidth, kHeight)));
 }
 
 void ExplorerButton::setNormalPicture(const QString& path)
@@ -108,14 +110,15 @@ void ExplorerButton::setDropDownMenu(QMenu* menu)
     update();
 }
 
-QSize ExplorerButton::sizeHint() const { return QSize(kWidth, kHeight); }
+QSize ExplorerButton::sizeHint() const { return Scaled(QSize(kWidth, kHeight)); }
 
 QSize ExplorerButton::minimumSizeHint() const { return sizeHint(); }
 
 QRect ExplorerButton::pictureRect() const
 {
-    const int contentWidth = PictureSide + (m_menu ? kArrowGap + kArrowWidth : 0);
-    return QRect((width() - contentWidth) / 2, kPictureTop, PictureSide, PictureSide);
+    const int side = Scaled(PictureSide);
+    const int contentWidth = side + (m_menu ? Scaled(kArrowGap + kArrowWidth) : 0);
+    return QRect((width() - contentWidth) / 2, Scaled(kPictureTop), side, side);
 }
 
 QPixmap ExplorerButton::PictureFor(bool colour)
@@ -129,18 +132,18 @@ QPixmap ExplorerButton::PictureFor(bool colour)
         m_greyCache = QPixmap();
         m_cacheRatio = ratio;
     }
-    const QSize size(PictureSide, PictureSide);
+    const int side = Scaled(PictureSide);
+    const QSize size(side, side);
     const auto normal = [&] {
         if (m_normalCache.isNull())
-            m_normalCache = !m_normalIcon.isNull() ? IconPicture(m_normalIcon, PictureSide, ratio)
-                                                   : PictureAt(m_normalPath, size, ratio);
+            m_normalCache =
+                !m_normalIcon.isNull() ? IconPicture(m_normalIcon, side, ratio) : PictureAt(m_normalPath, size, ratio);
         return m_normalCache;
     };
     if (colour)
         return normal();
     if (m_greyCache.isNull()) {
-        m_greyCache =
-            !m_greyIcon.isNull() ? IconPicture(m_greyIcon, PictureSide, ratio) : PictureAt(m_greyPath, size, ratio);
+        m_greyCache = !m_greyIcon.isNull() ? IconPicture(m_greyIcon, side, ratio) : PictureAt(m_greyPath, size, ratio);
         if (m_greyCache.isNull() && !normal().isNull())
             m_greyCache = Desaturated(m_normalCache);
     }
@@ -242,16 +245,18 @@ void ExplorerButton::paintEvent(QPaintEvent*)
     if (enabled)
         textColour = colour ? ReadableOn(buttonText, background) : SubduedOn(buttonText, background);
     if (m_menu) {
-        const int x = picture.right() + 1 + kArrowGap;
+        const int x = picture.right() + 1 + Scaled(kArrowGap);
         const int y = picture.center().y() - 1;
+        const int arrowWidth = Scaled(kArrowWidth);
         QPolygon arrow;
-        arrow << QPoint(x, y) << QPoint(x + kArrowWidth - 1, y) << QPoint(x + kArrowWidth / 2, y + kArrowWidth / 2);
+        arrow << QPoint(x, y) << QPoint(x + arrowWidth - 1, y) << QPoint(x + arrowWidth / 2, y + arrowWidth / 2);
         painter.setPen(textColour);
         painter.setBrush(textColour);
         painter.drawPolygon(arrow);
     }
 
-    const QRect caption(0, kPictureTop + PictureSide + 1, width(), height() - kPictureTop - PictureSide - 2);
+    const int captionTop = picture.bottom() + 1 - offset.y() + 1;
+    const QRect caption(0, captionTop, width(), height() - captionTop - 1);
     painter.setFont(font());
     painter.setPen(textColour);
     painter.drawText(caption.translated(offset), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());

@@ -1,5 +1,6 @@
 #pragma once
-// A flat toolbar button with a 20 x 20 picture above its caption. While the
+// A flat toolbar button with a 20 x 20 picture above its caption (design
+// pixels: both grow with the window scale, widgets/WindowScale). While the
 // mouse is elsewhere (or the button is disabled) it shows the grey version of
 // its picture and a subdued caption; under the mouse, the colour picture and
 // the caption in the palette's button text. Both stay readable on light and
@@ -49,7 +50,7 @@ public:
 
     // Whether the mouse is over the button (the colour look).
     bool isHot() const { return m_hot; }
-    // Where the picture is drawn (without the pressed offset).
+    // Where the picture is drawn (without the pressed offset), at the window scale.
     QRect pictureRect() const;
 
     QSize sizeHint() const override;

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 namespace lumarc {
 
@@ -52,7 +54,8 @@ QString Shown(const QString& caption)
 
 int TextWidth(const QWidget* widget, const QString& caption)
 {
-    return widget->fontMetrics().horizontalAdvance(Shown(caption));
+    // Whole pixels: the text is drawn from fractional advances.
+    return qCeil(QFontMetricsF(widget->font()).horizontalAdvance(Shown(caption)));
 }
 
 // The width the control needs to show its whole caption.

@@ -7,6 +7,7 @@
 #include "widgets/FitCaptions.h"
 #include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 #include <QKeyEvent>
 
@@ -15,12 +16,13 @@ namespace lumarc {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
+    ScaleForm(this);
     ui->Label1->setText(QLatin1String(kAppName) + QLatin1String(" v") + QLatin1String(kAppVersion));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, 342, 203);
+    KeepFixedSize(this, Scaled(342), Scaled(203));
     FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("lumarc.svg"), QSize(32, 32));
+    ShowPicture(ui->Image1, QStringLiteral("lumarc.svg"), Scaled(QSize(32, 32)));
     ui->OKBtn->setIcon(PictureIcon(QStringLiteral("kupo.svg")));
     ColourLink();
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);

@@ -10,6 +10,7 @@
 #include "widgets/FitCaptions.h"
 #include "widgets/FixedWindow.h"
 #include "widgets/UrlDropTarget.h"
+#include "widgets/WindowScale.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -23,7 +24,7 @@ namespace lumarc {
 namespace {
 constexpr int kItemHeight = 13;
 
-// Rows of the list box are 13 pixels high, whatever the style would pick,
+// Rows of the list box are 13 design pixels high, whatever the style would pick,
 // and all as wide as the widest path, so that a long path is scrolled to
 // rather than cut off. The list takes one row's size for all (the rows are
 // uniform, which keeps long lists quick), so the widest text is measured by
@@ -37,7 +38,7 @@ public:
         // What the style adds around the text of this row, around the widest.
         const int margins = size.width() - option.fontMetrics.horizontalAdvance(index.data().toString());
         size.setWidth(qMax(size.width(), m_widestText + margins));
-        size.setHeight(kItemHeight);
+        size.setHeight(Scaled(kItemHeight));
         return size;
     }
     int WidestText() const { return m_widestText; }
@@ -72,7 +73,8 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
       ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
-    KeepFixedSize(this, 347, 248);
+    ScaleForm(this);
+    KeepFixedSize(this, Scaled(347), Scaled(248));
     FitCaptions(this);
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
     ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -9,6 +9,7 @@
 #include "widgets/FitCaptions.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -42,6 +43,7 @@ TJoyMapDialog::~TJoyMapDialog()
 void TJoyMapDialog::FormCreate()
 {
     ui->setupUi(this);
+    ScaleForm(this);
     FitCaptions(this);
     ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
     JoyButtons.clear();
@@ -66,7 +68,7 @@ void TJoyMapDialog::FormCreate()
     ShowPadStatus();
     new AccessKeys(this);
     // Shown at its designed place; the frame is sizeable.
-    move(255, 204);
+    move(Scaled(255), Scaled(204));
 }
 
 void TJoyMapDialog::FormDestroy() { JoyButtons.clear(); }

@@ -6,6 +6,7 @@
 #include "widgets/FitCaptions.h"
 #include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 namespace lumarc {
 
@@ -13,11 +14,12 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TKavroDirDialog>())
 {
     ui->setupUi(this);
+    ScaleForm(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, 348, 144);
+    KeepFixedSize(this, Scaled(348), Scaled(144));
     FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("folder_sheet.svg"), QSize(32, 32));
+    ShowPicture(ui->Image1, QStringLiteral("folder_sheet.svg"), Scaled(QSize(32, 32)));
 
     m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {
         BrowseFolderInitialized(picker, tree);

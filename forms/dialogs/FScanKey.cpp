@@ -11,6 +11,7 @@
 #include "widgets/FixedWindow.h"
 #include "widgets/KeySlotEdit.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -42,10 +43,11 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TScanKeyDialog>())
 {
     ui->setupUi(this);
+    ScaleForm(this);
     // A fixed frame whose only title-bar button is the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, 472, 363);
+    KeepFixedSize(this, Scaled(472), Scaled(363));
     FitCaptions(this);
     ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
     SetTag(0);

@@ -14,6 +14,7 @@
 #include "widgets/FitCaptions.h"
 #include "widgets/FixedWindow.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowScale.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -56,14 +57,15 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
 {
     EnsureResources(); // the toolbar buttons load their pictures while the form is set up
     ui->setupUi(this);
+    ScaleForm(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(m_state.AppTitle);
     setWindowIcon(ProgramIcon());
 
-    ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), QSize(32, 32));
-    ShowPicture(ui->Image2, QStringLiteral("gamepad.svg"), QSize(32, 32));
-    ShowPicture(ui->Image3, QStringLiteral("speakers.svg"), QSize(32, 32));
+    ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), Scaled(QSize(32, 32)));
+    ShowPicture(ui->Image2, QStringLiteral("gamepad.svg"), Scaled(QSize(32, 32)));
+    ShowPicture(ui->Image3, QStringLiteral("speakers.svg"), Scaled(QSize(32, 32)));
 
     // The spinners' own edit boxes carry the names of the buddy edits.
     ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
@@ -101,8 +103,9 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     // controls show goes to the first of them from the top of the window.
     new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
 
-    // The client area below the menu bar is 401 x 389 and cannot be resized.
-    KeepFixedSize(this, 401, 389 + ui->MainMenu->sizeHint().height());
+    // The client area below the menu bar is 401 x 389 design pixels and
+    // cannot be resized.
+    KeepFixedSize(this, Scaled(401), Scaled(389) + ui->MainMenu->sizeHint().height());
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     ui->PageControl->setCurrentIndex(0);

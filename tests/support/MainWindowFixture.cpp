@@ -61,7 +61,13 @@ TMainForm& MainWindow::Restart()
     return Start();
 }
 
-void UseProgramFont() { ApplyApplicationFont(*qApp); }
+void UseProgramFont(int desktopPixels)
+{
+    QFont desktop(QStringLiteral("Sans"));
+    desktop.setPixelSize(desktopPixels);
+    QApplication::setFont(desktop);
+    ApplyApplicationFont(*qApp);
+}
 
 QString LumarcKey() { return QStringLiteral("Software\\Lumarc"); }
 

@@ -6,6 +6,7 @@
 
 #include "core/LauncherUtils.h"
 #include "forms/main/FMain.h"
+#include "widgets/AppFont.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -61,8 +62,11 @@ struct MainWindow {
     template <class T> T* Child(const QString& name) const { return test::Child<T>(form.get(), name); }
 };
 
-// The application font the program uses (call once, in initTestCase).
-void UseProgramFont();
+// The application font the program uses, on a desktop whose text is that
+// many pixels tall (the windows' design size unless told; the program reads
+// the desktop's font from the application font as the platform theme set
+// it). Call once, in initTestCase.
+void UseProgramFont(int desktopPixels = kDesignTextPixels);
 
 // Lumarc's key, "Software\Lumarc".
 QString LumarcKey();

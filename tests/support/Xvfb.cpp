@@ -29,7 +29,7 @@ public:
     ~XvfbServer() { Stop(); }
 
     // Starts the server and gives its display name (":N"), or an error text.
-    bool Start(QByteArray& display, QByteArray& error)
+    bool Start(const char* screen, QByteArray& display, QByteArray& error)
     {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -54,8 +54,8 @@ public:
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", displayFd.constData(), "-screen", "0", "640x480x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", displayFd.constData(), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -101,7 +101,7 @@ private:
 
 } // namespace
 
-int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests)
+int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests, const char* screen)
 {
     for (const char* tool : {"Xvfb", "setxkbmap", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
@@ -112,7 +112,7 @@ int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests)
     XvfbServer server;
     QByteArray display;
     QByteArray error;
-    if (!server.Start(display, error)) {
+    if (!server.Start(screen, display, error)) {
         std::fprintf(stderr, "%s\n", error.constData());
         return 1;
     }

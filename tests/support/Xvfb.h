@@ -16,7 +16,8 @@ inline constexpr int kXWaitMs = 10000;
 // what runTests (the test's qExec) answers; 1 when the server cannot be had.
 // The server ends with the function, and with the process should that be
 // killed first.
-int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests);
+// The screen is 640 x 480 unless told ("WIDTHxHEIGHTxDEPTH").
+int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests, const char* screen = "640x480x24");
 
 // Runs an X tool to its end, within kXWaitMs. Whether it finished and
 // succeeded; when not, the test has failed saying which and why.
