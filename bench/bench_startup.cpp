@@ -1,26 +1,26 @@
 // Start-up cost as whole processes: from fork until the process has exited
 // right after its first paint, and the peak resident memory of that process
 // image,
-// for the main window with a real KAVRO.CFG read beside a window with one
-// QLabel (and, as before, a bare QWidget). Every measurement is a fresh child
+// for the program's own start (the one-instance check, the main window with
+// a real KAVRO.CFG read) beside a window with one QLabel (and, as before, a
+// bare QWidget). Every measurement is a fresh child
 // process (this executable with --child), so loading the program and its
 // libraries is counted; the child leaves at once after the first paint, so
 // tearing the window down is not. The median of several alternating runs is
 // reported.
 #include "BenchTable.h"
 
-#include "core/LauncherUtils.h"
-#include "forms/StringTable.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
 #include "platform/QtPlatform.h"
-#include "widgets/AppFont.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -114,13 +114,25 @@ void QuietWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
         window.show();
         ExitAfterFirstPaint(paint, 0);
     }
-    ApplyApplicationFont(app);
-    LauncherUtils state;
-    state.AppTitle = LoadStr(StringId::AppTitle);
+    // The program's own start (RunLumarc): the font, the one-instance check
+    // in a runtime folder of the bench's own, the main window with its
+    // start-up work; the process reports and ends after the first paint.
+    qputenv("XDG_RUNTIME_DIR", QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("runtime")).toLocal8Bit());
+    QTimer::singleShot(0, [&paint] {
+        const auto* form = [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<TMainForm*>(window); main && main->isVisible())
+                    return main;
+            return static_cast<TMainForm*>(nullptr);
+        }();
+        // KAVRO.CFG must have been read: its video mode 3 is on show.
+        const auto* mode = form ? form->findChild<QRadioButton*>(QStringLiteral("VideoModeItem3")) : nullptr;
+        ExitAfterFirstPaint(paint, mode && mode->isChecked() ? 0 : 1);
+    });
     QtPlatform services(QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
-    std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
-    ExitAfterFirstPaint(paint, state.ConfigLines.Count() == 0 ? 1 : 0); // KAVRO.CFG must have been read
+    RunLumarc(app, platform, {});
+    std::_Exit(1); // the loop ended without a paint
 }
 
 struct Sample {
@@ -180,6 +192,9 @@ bool Prepare(const QString& directory)
 {
     const QString emulator = QDir(directory).filePath(QStringLiteral("kavro"));
     QDir().mkpath(emulator);
+    const QString runtime = QDir(directory).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         QFile cfg(emulator + QStringLiteral("/KAVRO.CFG"));
         QByteArray text = "; KAVRO.CFG\r\nVideoMode = 3\r\nFrameSkip = 1\r\nSound = 1\r\nSoundRate = 3\r\n"
@@ -249,7 +264,7 @@ int main(int argc, char** argv)
     const double bareMs = Median(ms[0]), labelMs = Median(ms[1]), mainMs = Median(ms[2]);
     const double bareMb = Median(rss[0]), labelMb = Median(rss[1]), mainMb = Median(rss[2]);
     PrintFigures(Figure("main window shown, KAVRO.CFG read", mainMs, "%.1f ms"),
-                 Figure("a QWidget with one QLabel", labelMs, "%.1f ms"), mainMs / labelMs, 1.3);
+                 Figure("a QWidget with one QLabel", labelMs, "%.1f ms"), mainMs / labelMs, 1.25);
     PrintFigures(Figure("peak memory (VmHWM), main window", mainMb, "%.1f MB"),
                  Figure("a QWidget with one QLabel", labelMb, "%.1f MB"), mainMb / labelMb, 1.15);
     PrintFigures(Figure("main window shown, KAVRO.CFG read", mainMs, "%.1f ms"),

@@ -133,6 +133,7 @@ private Q_SLOTS:
     void withoutPads_data();
     void withoutPads();
     void readOnlyWhileShown();
+    void watchesSparselyWithoutPads();
 };
 
 void TestJoyMapPads::buttonFillsFocusedSlot_data()
@@ -353,7 +354,7 @@ void TestJoyMapPads::withoutPads()
 // looks stop; showing it again opens them anew.
 void TestJoyMapPads::readOnlyWhileShown()
 {
-    PadPlatform rig;
+    PadPlatform rig({u"Test Pad"_qs});
     auto& [scripted, pads, platform] = rig;
     TJoyMapDialog dialog(platform, kAppTitle, nullptr);
     QVERIFY(TimersHadTurns(kPadPoll, 3));
@@ -377,6 +378,27 @@ void TestJoyMapPads::readOnlyWhileShown()
     dialog.show();
     QCOMPARE(pads.opened, 2);
     QVERIFY(pads.SessionOpen());
+}
+
+// With no pad connected, the pads are only watched for one to be plugged
+// in, every 250 ms, so that the open dialog does not keep the processor
+// awake; once one is there, they are read every 10 ms.
+void TestJoyMapPads::watchesSparselyWithoutPads()
+{
+    PadPlatform rig;
+    auto& [scripted, pads, platform] = rig;
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
+    dialog.show();
+    QTRY_VERIFY(pads.looks.size() >= 3);
+    for (qsizetype i = 1; i < pads.looks.size(); ++i)
+        QVERIFY2(pads.looks[i] - pads.looks[i - 1] >= TJoyMapDialog::PadWatchInterval - 1,
+                 qPrintable(QString::number(pads.looks[i] - pads.looks[i - 1])));
+
+    pads.SetPads({u"Test Pad"_qs});
+    QTRY_COMPARE(Status(dialog), u"Listening to: Test Pad"_qs);
+    const qsizetype looks = pads.looks.size();
+    QVERIFY(TimersHadTurns(kPadPoll, 10));
+    QVERIFY2(pads.looks.size() >= looks + 5, qPrintable(QString::number(pads.looks.size() - looks)));
 }
 
 QTEST_MAIN(TestJoyMapPads)

@@ -10,6 +10,8 @@
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "support/TimerTurns.h"
+#include "widgets/AccessKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -451,6 +453,33 @@ private Q_SLOTS:
             liars = Liars(*dialog, rest, [] {});
         }
         QVERIFY2(liars.isEmpty(), qPrintable(liars.join(QStringLiteral("; "))));
+    }
+
+    // At rest the access keys do nothing: the captions they change
+    // themselves, and the objects a style keeps under a control for a
+    // moment, set off no further passes, on any page.
+    void restWhenNothingHappens_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+            QTest::addRow("page %d", page) << page;
+    }
+
+    void restWhenNothingHappens()
+    {
+        QFETCH(int, page);
+        MainWindow w;
+        TMainForm& form = w.Build();
+        QVERIFY(w.Show());
+        form.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(page);
+        auto* keys = form.findChild<AccessKeys*>();
+        QVERIFY(keys);
+        QVERIFY(TimersHadTurns(std::chrono::milliseconds(10), 3));
+        const int passes = keys->Passes();
+        const int rebuilds = keys->Rebuilds();
+        QVERIFY(TimersHadTurns(std::chrono::milliseconds(10), 10));
+        QCOMPARE(keys->Passes(), passes);
+        QCOMPARE(keys->Rebuilds(), rebuilds);
     }
 
     // Qt would take turns among the owners of a shared letter; here every

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -284,10 +285,13 @@ void AccessKeys::Watch(QObject* object)
 {
     // The filter goes on every widget of the window, and on those added
     // later, as the press is delivered to the widget that has the focus or
-    // the letter.
-    if (!object->isWidgetType())
+    // the letter. Windows of the window's own (a dialog, a menu) have their
+    // own letters; the objects a style or a control keeps for itself
+    // (animations, layouts) have none.
+    if (!object->isWidgetType() || (object != m_window && static_cast<QWidget*>(object)->isWindow()))
         return;
     object->installEventFilter(this);
+    m_watched.insert(static_cast<QWidget*>(object));
     for (QObject* child : object->children())
         Watch(child);
 }
@@ -310,12 +314,10 @@ void AccessKeys::Schedule(bool rebuild)
 
 void AccessKeys::Rebuild()
 {
-    // The captions the program gave come back first, so that the new list
-    // reads them as they were meant.
-    for (Owner& owner : m_owners->owners) {
-        if (owner.object && owner.caption() == owner.shown && owner.shown != owner.original)
-            owner.setCaption(owner.original);
-    }
+    // An owner that was in the list before keeps the caption the program
+    // gave it while it still shows what was set here; the captions are not
+    // put back and taken away again, which would only repaint them.
+    QList<Owner> before = std::move(m_owners->owners);
     Owners owners(m_window);
     if (m_areas.isEmpty()) {
         owners.AddArea(m_window);
@@ -325,11 +327,22 @@ void AccessKeys::Rebuild()
                 owners.AddArea(area);
     }
     m_owners->owners = owners.Take();
-    for (Owner& owner : m_owners->owners)
+    for (Owner& owner : m_owners->owners) {
         owner.original = owner.shown = owner.caption();
+        const auto known = std::find_if(before.cbegin(), before.cend(), [&owner](const Owner& old) {
+            return old.object == owner.object && old.item == owner.item && old.shown == owner.shown;
+        });
+        if (known != before.cend())
+            owner.original = known->original;
+    }
     // A page of its own on show changes the owners.
     for (QTabWidget* pages : m_window->findChildren<QTabWidget*>())
         connect(pages, &QTabWidget::currentChanged, this, &AccessKeys::Recompute, Qt::UniqueConnection);
+    // The widgets that count for the list: those of the window itself.
+    m_watched.clear();
+    for (QWidget* widget : m_window->findChildren<QWidget*>())
+        if (widget->window() == m_window)
+            m_watched.insert(widget);
     m_stale = false;
     ++m_rebuilds;
 }
@@ -369,9 +382,14 @@ void AccessKeys::ShowHonestUnderlines()
         }
         const QString now = owner.caption();
         owner.shown = underlined ? owner.original : WithoutUnderline(owner.original);
-        if (now != owner.shown)
+        if (now != owner.shown) {
+            // What the caption's change sends back (an action changed, a
+            // style's animation come and gone) is this object's own doing.
+            const QScopedValueRollback<bool> own(m_settingCaptions, true);
             owner.setCaption(owner.shown);
+        }
     }
+    ++m_passes;
 }
 
 bool AccessKeys::Press(const QKeySequence& key)
@@ -392,20 +410,32 @@ bool AccessKeys::Press(const QKeySequence& key)
 bool AccessKeys::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        Watch(static_cast<QChildEvent*>(event)->child());
-        Schedule(true);
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (!child->isWidgetType() || static_cast<QWidget*>(child)->isWindow())
+            return false;
+        Watch(child);
+        if (!m_settingCaptions)
+            Schedule(true);
         return false;
+    }
     case QEvent::ChildRemoved:
+        // The child may be half destroyed: only whether it was one of the
+        // window's widgets is asked.
+        if (m_watched.remove(static_cast<QChildEvent*>(event)->child()) && !m_settingCaptions)
+            Schedule(true);
+        return false;
     case QEvent::ActionAdded:
     case QEvent::ActionRemoved:
-        Schedule(true);
+        if (!m_settingCaptions)
+            Schedule(true);
         return false;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::EnabledChange:
     case QEvent::ActionChanged:
-        Schedule(false); // who takes a letter may change, not the list
+        if (!m_settingCaptions)
+            Schedule(false); // who takes a letter may change, not the list
         return false;
     case QEvent::Shortcut:
     case QEvent::KeyPress:

@@ -36,6 +36,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -55,8 +56,10 @@ public:
     // visible and enabled in the window owns it.
     bool Press(const QKeySequence& key);
 
-    // How often the list of owners was made (for tests).
+    // How often the list of owners was made, and how often the underlines
+    // were looked over (for tests).
     int Rebuilds() const { return m_rebuilds; }
+    int Passes() const { return m_passes; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +77,10 @@ private:
     std::unique_ptr<OwnerList> m_owners;
     bool m_stale = true;
     bool m_updatePending = false;
+    bool m_settingCaptions = false; // a caption is being set here
+    QSet<const QObject*> m_watched; // the window's widgets with the filter
     int m_rebuilds = 0;
+    int m_passes = 0;
 };
 
 } // namespace lumarc

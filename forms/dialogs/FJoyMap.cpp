@@ -62,7 +62,6 @@ void TJoyMapDialog::FormCreate()
     // The next look is set off when one ends, so that looks are never closer
     // than the interval, also after one came late.
     m_padTimer.setSingleShot(true);
-    m_padTimer.setInterval(PadPollInterval);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
     ShowPadStatus();
@@ -110,7 +109,7 @@ void TJoyMapDialog::StartPads()
     if (!m_pads && m_platform.gamepads) {
         m_pads = m_platform.gamepads->Open();
         if (m_pads)
-            m_padTimer.start();
+            LookAgainLater();
     }
     ShowPadStatus();
 }
@@ -135,7 +134,12 @@ void TJoyMapDialog::PadTimerTimer()
     if (padsChanged)
         ShowPadStatus();
     if (m_pads)
-        m_padTimer.start();
+        LookAgainLater();
+}
+
+void TJoyMapDialog::LookAgainLater()
+{
+    m_padTimer.start(m_pads->PadNames().isEmpty() ? PadWatchInterval : PadPollInterval);
 }
 
 void TJoyMapDialog::PadButtonPress(int button)

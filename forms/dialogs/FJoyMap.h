@@ -43,8 +43,11 @@ public:
     // A digit typed into a slot edit becomes the slot's button number.
     void BtnKeyPress(KeySlotEdit* sender, QChar key);
 
-    // The pads are read while the dialog is shown, every PadPollInterval.
-    static constexpr int PadPollInterval = 10; // ms
+    // The pads are read while the dialog is shown: every PadPollInterval
+    // while a pad is connected, and every PadWatchInterval while none is,
+    // which is only to see one plugged in.
+    static constexpr int PadPollInterval = 10;   // ms
+    static constexpr int PadWatchInterval = 250; // ms
     bool ListeningToPads() const { return m_pads != nullptr; }
     // Takes what the pads did since the last look.
     void PadTimerTimer();
@@ -63,6 +66,7 @@ protected:
 private:
     void StartPads();
     void StopPads();
+    void LookAgainLater();
 
     Platform& m_platform;
     QString m_appTitle;
