@@ -125,8 +125,14 @@ struct LocalSingleInstance::Private {
         return QString();
     }
 
-    void StopListening()
+    // insideNotifier: called from the notifier's own signal, which must not
+    // delete it there.
+    void StopListening(bool insideNotifier = false)
     {
+        if (incoming && insideNotifier) {
+            incoming->setEnabled(false);
+            incoming.release()->deleteLater();
+        }
         incoming.reset();
         if (listenFd >= 0) {
             CloseDescriptor(listenFd);
@@ -134,11 +140,13 @@ struct LocalSingleInstance::Private {
         }
     }
 
-    // The listening socket failed: it is made anew, or this Lumarc goes on
-    // alone and lets the next start be the one.
-    void ListenAgain()
+    // The listening socket failed (failure: the error): it is made anew, or
+    // this Lumarc goes on alone and lets the next start be the one.
+    void ListenAgain(int failure)
     {
-        StopListening();
+        qWarning("Lumarc: the socket %s failed: %s; listening anew", qPrintable(Path(SocketName())),
+                 strerror(failure));
+        StopListening(true);
         const QString error = Listen();
         if (error.isEmpty())
             return;
@@ -177,7 +185,7 @@ struct LocalSingleInstance::Private {
                 WaitForDescriptors();
                 return;
             default:
-                ListenAgain();
+                ListenAgain(errno);
                 return;
             }
         }
