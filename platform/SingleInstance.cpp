@@ -144,14 +144,13 @@ struct LocalSingleInstance::Private {
     // this Lumarc goes on alone and lets the next start be the one.
     void ListenAgain(int failure)
     {
-        qWarning("Lumarc: the socket %s failed: %s; listening anew", qPrintable(Path(SocketName())),
-                 strerror(failure));
+        qWarning("Lumarc: the socket %s failed: %s; listening anew", qPrintable(Path(SocketName())), strerror(failure));
         StopListening(true);
         const QString error = Listen();
         if (error.isEmpty())
             return;
-        qWarning("Lumarc: cannot listen on %s again: %s; this Lumarc runs alone",
-                 qPrintable(Path(SocketName())), qPrintable(error));
+        qWarning("Lumarc: cannot listen on %s again: %s; this Lumarc runs alone", qPrintable(Path(SocketName())),
+                 qPrintable(error));
         ReleaseLock();
     }
 
@@ -350,8 +349,8 @@ ISingleInstance::Claim LocalSingleInstance::ClaimOrHandOver(const QString& rom)
             if (!error.isEmpty()) {
                 // Holding the lock without listening would make every later
                 // start wait in vain.
-                qWarning("Lumarc: cannot listen on %s: %s; this Lumarc runs alone",
-                         qPrintable(d->Path(SocketName())), qPrintable(error));
+                qWarning("Lumarc: cannot listen on %s: %s; this Lumarc runs alone", qPrintable(d->Path(SocketName())),
+                         qPrintable(error));
                 d->ReleaseLock();
             }
             return Claim::First;

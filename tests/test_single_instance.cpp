@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -202,7 +202,8 @@ private Q_SLOTS:
                                        << QStringList{QString::fromLatin1("\x00\x01\x1b[31m", 7)};
         QTest::newRow("a line at the limit")
             << QByteArray(limit - 1, 'a').append('\n') << false << true << QStringList{QString(limit - 1, u'a')};
-        QTest::newRow("a line over the limit") << QByteArray(limit, 'a').append('\n') << false << false << QStringList{};
+        QTest::newRow("a line over the limit")
+            << QByteArray(limit, 'a').append('\n') << false << false << QStringList{};
         QTest::newRow("a megabyte without newline") << QByteArray(1 << 20, 'a') << false << false << QStringList{};
         QTest::newRow("no newline, then silence") << QByteArray("/roms/a.smc") << false << false << QStringList{};
         QTest::newRow("no newline, then closed") << QByteArray("/roms/a.smc") << true << false << QStringList{};
@@ -317,25 +318,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rom");   // the current ROM afterwards
         QTest::addColumn<QString>("shown"); // the box's text; empty: no box
         QTest::newRow("a ROM") << "@/a.smc"
-                               << "@/a.smc" << "";
+                               << "@/a.smc"
+                               << "";
         QTest::newRow("a link to a ROM") << "@/link.smc"
-                                         << "@/link.smc" << "";
+                                         << "@/link.smc"
+                                         << "";
         QTest::newRow("none") << ""
-                              << "@/old.smc" << "";
+                              << "@/old.smc"
+                              << "";
         QTest::newRow("relative") << "a.smc"
-                                  << "@/old.smc" << "The ROM \"a.smc\" was not found.";
+                                  << "@/old.smc"
+                                  << "The ROM \"a.smc\" was not found.";
         QTest::newRow("missing") << "@/b.smc"
-                                 << "@/old.smc" << "The ROM \"@/b.smc\" was not found.";
+                                 << "@/old.smc"
+                                 << "The ROM \"@/b.smc\" was not found.";
         QTest::newRow("folder") << "@/sub"
-                                << "@/old.smc" << "The ROM \"@/sub\" was not found.";
+                                << "@/old.smc"
+                                << "The ROM \"@/sub\" was not found.";
         QTest::newRow("pipe") << "@/fifo"
-                              << "@/old.smc" << "The ROM \"@/fifo\" was not found.";
+                              << "@/old.smc"
+                              << "The ROM \"@/fifo\" was not found.";
         QTest::newRow("control bytes") << QString::fromLatin1("\x00\x01\x1b[31m", 7) << "@/old.smc"
                                        << "The ROM \"\\x00\\x01\\x1b[31m\" was not found.";
         QTest::newRow("a ROM, a NUL and more") << QString("@/a.smc") + QChar(0) + "x"
-                                               << "@/old.smc" << "The ROM \"@/a.smc\\x00x\" was not found.";
+                                               << "@/old.smc"
+                                               << "The ROM \"@/a.smc\\x00x\" was not found.";
         QTest::newRow("right-to-left override") << QString("@/") + QChar(0x202e) + "cms.a"
-                                                << "@/old.smc" << "The ROM \"@/\\u202ecms.a\" was not found.";
+                                                << "@/old.smc"
+                                                << "The ROM \"@/\\u202ecms.a\" was not found.";
     }
     void handedOverPathIsChecked()
     {

@@ -36,13 +36,13 @@ struct Run {
     {
         const bool finished = process->waitForFinished(kXWaitMs);
         const QString output = Output();
-        return QTest::qVerify(finished && process->exitStatus() == QProcess::NormalExit
-                                  && process->exitCode() == status
+        return QTest::qVerify(finished && process->exitStatus() == QProcess::NormalExit && process->exitCode() == status
                                   && !output.contains(QRegularExpression("Sanitizer|runtime error:")),
-                              "EndedWith", qPrintable(QStringLiteral("lumarc: %1, status %2, output:\n%3")
-                                                          .arg(finished ? "ended" : "still running")
-                                                          .arg(process->exitCode())
-                                                          .arg(output)),
+                              "EndedWith",
+                              qPrintable(QStringLiteral("lumarc: %1, status %2, output:\n%3")
+                                             .arg(finished ? "ended" : "still running")
+                                             .arg(process->exitCode())
+                                             .arg(output)),
                               __FILE__, __LINE__);
     }
     QProcess* operator->() const { return process.get(); }

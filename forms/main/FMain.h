@@ -156,7 +156,7 @@ private:
     bool m_askingConfigChange = false;
     QPointer<QWidget> m_questionBlocker; // the dialog or menu the question waits for
 
-    QStringList m_handedOver;     // ROMs of later starts, not taken yet
+    QStringList m_handedOver;        // ROMs of later starts, not taken yet
     bool m_takingHandedOver = false; // a box about one of them is open
 
     // The user changed the favourites in the dialog: they are written back
