@@ -25,6 +25,9 @@ struct WholeFileRead {
 // Reads the file at path (a link is followed) when it is a regular file of at
 // most maxBytes. A FIFO, a device, a socket or a directory is refused without
 // waiting for a writer, and so is a larger file, before anything is read.
+// Where a save in place of this file was cut short (see SaveWholeFile), its
+// old bytes are put back first, so the file read is the old one or the new
+// one, whole.
 WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes = kMaxWholeFileBytes);
 
 // What a save writes: it calls the sink with the bytes, in pieces.
@@ -38,11 +41,19 @@ using ByteSource = std::function<void(const ByteSink&)>;
 // The bytes go unbuffered to a new file beside the old one, which is synced
 // and closed, each step checked, and only then renamed over the old file;
 // the directory is synced after. A link is followed, so the file it points to
-// is replaced and the link stays; the old file's permissions and owner are
-// kept. Where no file can be made beside it (a folder the user may not write)
-// the file is written in place instead: its room is reserved first, and a
-// write that fails halfway puts the old bytes back. On failure the old file is
-// byte for byte as it was and no temporary file is left.
+// is replaced and the link stays; the old file's permissions are kept, and
+// its owner where the file system lets the user give it (elsewhere the new
+// file is the user's own). New files that earlier saves of the same file left
+// beside it when they were cut short are removed.
+//
+// Only where no file can be made beside it (a folder the user may not write)
+// is the file written in place: its old bytes go first to a journal in
+// Lumarc's state folder, synced, which the next ReadWholeFile of the file
+// puts back if the save never finished; the room for the new bytes is then
+// reserved (by writing, where the file system cannot reserve it otherwise)
+// before a byte of the file changes, and a write that fails halfway puts the
+// old bytes back. On failure the old file is byte for byte as it was and no
+// temporary file is left.
 QString SaveWholeFile(const QString& path, const ByteSource& source);
 QString SaveWholeFile(const QString& path, QByteArrayView bytes);
 

@@ -13,11 +13,19 @@
 # DOS file names have at most 8 characters, a dot and 3 more, and no blanks.
 # A ROM whose name does not fit is reached through a link with a short name
 # ("ROM.SMC") in a temporary folder, which is then drive D: instead. The
-# files beside the ROM that share its base name ("<name>.srm") are copied in
-# under the short one ("ROM.SRM"), and when DOSBox has ended every file that
-# the emulator created or changed there is moved back beside the ROM under
-# the ROM's base name: D:\ROM.SRM becomes "<name>.srm". A file of that name
-# already there is kept as "<name>.srm~".
+# ROM's own files beside it ("<name>.srm", its saves) are copied in under the
+# short name ("ROM.SRM"); of two that differ only in case, the newer. When
+# DOSBox has ended, every file the emulator created or changed there goes
+# back beside the ROM: a file that was brought in under exactly the name it
+# came with, so the next run plays on from it; a new "ROM.<ext>" as
+# "<name>.<ext>", the extension in the case of the ROM's own ("<name>.srm"
+# for "<name>.smc", "<name>.SRM" for "<name>.SMC"); any other new file under
+# its own name, an older file of that name kept as "<file>~".
+#
+# Where a save cannot go back (a ROM folder the user may not write), it is
+# kept in Lumarc's state folder ($XDG_STATE_HOME/Lumarc/dosbox-saves), and
+# the script ends with status 1 and a last line on its error output that
+# says where. A save is never removed before it is safe elsewhere.
 #
 # Environment:
 #   DOSBOX       the DOSBox program (default: dosbox)
@@ -50,53 +58,109 @@ for arg in "$@"; do
     fi
 done
 
-# The part of a name before its last dot, and the part after it.
-base_of() { case $1 in *.*) printf '%s' "${1%.*}" ;; *) printf '%s' "$1" ;; esac; }
-ext_of() { case $1 in *.*) printf '%s' "${1##*.}" ;; esac; }
+# The part of a name before its last dot, and the part after it; a name
+# whose last part holds anything but letters, digits, "_" and "-" (a blank,
+# a newline) has no extension.
+dos_chars=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-
+has_ext() {
+    case $1 in
+        *.*) case ${1##*.} in '' | *[!$dos_chars]*) return 1 ;; esac ;;
+        *) return 1 ;;
+    esac
+}
+base_of() { if has_ext "$1"; then printf '%s' "${1%.*}"; else printf '%s' "$1"; fi; }
+ext_of() { if has_ext "$1"; then printf '%s' "${1##*.}"; fi; }
 upper() { printf '%s' "$1" | tr '[:lower:]' '[:upper:]'; }
 # shellcheck disable=SC2317 # used by save_back, which the trap runs
 lower() { printf '%s' "$1" | tr '[:upper:]' '[:lower:]'; }
-is_dos_name() { printf '%s\n' "$1" | grep -Eq '^[A-Za-z0-9_-]{1,8}(\.[A-Za-z0-9_-]{1,3})?$'; }
+# Whether a whole name (not only a line of it) is a DOS name.
+is_dos_name() {
+    case $1 in
+        '' | .* | *.*.* | *[!.$dos_chars]*) return 1 ;;
+    esac
+    dos_base=${1%.*}
+    case $1 in *.*) dos_ext=${1##*.} ;; *) dos_ext=x ;; esac
+    [ "${#dos_base}" -ge 1 ] && [ "${#dos_base}" -le 8 ] && [ "${#dos_ext}" -ge 1 ] && [ "${#dos_ext}" -le 3 ]
+}
+# The folder of an absolute path, also when its name ends in a newline.
+folder_of() {
+    folder=${1%/*}
+    folder=$(cd -- "${folder:-/}" && pwd && echo x)
+    printf '%s' "${folder%?x}"
+}
+
+# Lumarc's state folder, where a save that cannot go back is kept.
+state_home=${XDG_STATE_HOME:-}
+case $state_home in /*) ;; *) state_home=${HOME:-/nonexistent}/.local/state ;; esac
+kept_dir=$state_home/Lumarc/dosbox-saves
 
 tmp=
+failed=0
+failure_line=
+kept=
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
+    status=$?
     if [ -n "$tmp" ]; then
-        save_back || true # also when DOSBox was interrupted
-        rm -rf -- "$tmp"
+        save_back || failed=1 # also when DOSBox was interrupted
+        if [ "$failed" -eq 0 ]; then
+            rm -rf -- "$tmp"
+        else
+            # Whatever could be kept nowhere else is still here.
+            leftover=$(find "$tmp/drive" -type f -print -quit 2>/dev/null) || leftover=
+            if [ -z "$leftover" ]; then
+                rm -rf -- "$tmp"
+            fi
+        fi
+        if [ "$failed" -ne 0 ]; then
+            [ "$status" -ne 0 ] || status=1
+            echo "$0: $failure_line" >&2
+        fi
     fi
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 rom_dir=
 rom_name=
+rom_ext=
 home_dir=
 home_base=
 if [ -n "$rom" ]; then
-    rom_dir=$(cd -- "$(dirname -- "$rom")" && pwd)
-    rom_name=$(basename -- "$rom")
+    rom_dir=$(folder_of "$rom")
+    rom_name=${rom##*/}
     if ! is_dos_name "$rom_name"; then
         home_dir=$rom_dir
-        home_base=$(base_of "$rom_name")
-        ext=$(ext_of "$rom_name" | tr -cd 'A-Za-z0-9_-' | cut -c1-3)
+        # (The x keeps a newline at the end of the name.)
+        home_base=$(base_of "$rom_name" && echo x)
+        home_base=${home_base%x}
+        rom_ext=$(ext_of "$rom_name")
+        ext=$(printf '%s' "$rom_ext" | cut -c1-3)
         tmp=$(mktemp -d)
-        mkdir "$tmp/drive" "$tmp/before"
+        mkdir "$tmp/drive" "$tmp/before" "$tmp/came"
+        # What a run cut short left while it put a save back.
+        rm -f -- "$home_dir"/.kavro-save.?????? 2>/dev/null || true
         ln -s -- "$rom_dir/$rom_name" "$tmp/drive/ROM${ext:+.$(upper "$ext")}"
-        # The ROM's own files (its saves) under the short name, and a copy
-        # to tell later whether the emulator changed them.
+        # The ROM's own files (its saves) under the short name, a copy to
+        # tell later whether the emulator changed them, and the name each
+        # came with. Of names that differ only in case, the newest.
         for file in "$rom_dir/$home_base".*; do
             if [ ! -f "$file" ] || [ -L "$file" ]; then continue; fi
-            name=$(basename -- "$file")
+            name=${file##*/}
             [ "$name" != "$rom_name" ] || continue
             file_ext=$(ext_of "$name")
             short=ROM.$(upper "$file_ext")
-            # Only "<name>.<ext>" with a DOS extension, and never over the
-            # link to the ROM (nor a file brought in already).
-            if [ "$name" != "$home_base.$file_ext" ] || ! is_dos_name "$short"; then continue; fi
-            if [ -e "$tmp/drive/$short" ] || [ -L "$tmp/drive/$short" ]; then continue; fi
+            # Only "<name>.<ext>" with a DOS extension, never over the link
+            # to the ROM, and over a file brought in only when newer.
+            if [ -z "$file_ext" ] || [ "$name" != "$home_base.$file_ext" ] || ! is_dos_name "$short"; then continue; fi
+            if [ -L "$tmp/drive/$short" ]; then continue; fi
+            if [ -e "$tmp/drive/$short" ] && [ -z "$(find "$file" -prune -newer "$tmp/drive/$short")" ]; then
+                continue
+            fi
             cp -p -- "$file" "$tmp/drive/$short"
             cp -p -- "$file" "$tmp/before/$short"
+            printf '%s' "$name" > "$tmp/came/$short"
         done
         rom_name=ROM${ext:+.$ext}
         rom_dir=$tmp/drive
@@ -104,26 +168,71 @@ if [ -n "$rom" ]; then
     rom_name=$(upper "$rom_name")
 fi
 
+# shellcheck disable=SC2317 # used by save_back
+# Puts a file beside the ROM under a name, whole: a copy in the ROM's folder
+# first, renamed over the name. Fails, leaving the file, where the folder
+# cannot be written.
+put_back() {
+    new=$(mktemp -- "$home_dir/.kavro-save.XXXXXX" 2>/dev/null) || return 1
+    if cp -p -- "$1" "$new" && mv -f -- "$new" "$2"; then
+        rm -f -- "$1"
+        return 0
+    fi
+    rm -f -- "$new"
+    return 1
+}
+
+# shellcheck disable=SC2317 # used by save_back
+# Keeps a save that cannot go back in the state folder, under the name it
+# would have had; says where in failure_line.
+keep() {
+    if [ -z "${kept:-}" ]; then
+        mkdir -p -- "$kept_dir" 2>/dev/null && kept=$(mktemp -d -- "$kept_dir/$(date +%Y%m%d-%H%M%S).XXXXXX" 2>/dev/null) || kept=
+    fi
+    if [ -n "$kept" ] && cp -p -- "$1" "$kept/$2" 2>/dev/null; then
+        rm -f -- "$1"
+        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in $kept"
+    else
+        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in ${1%/*}"
+    fi
+}
+
 # shellcheck disable=SC2317 # run by the trap
-# Moves what the emulator left on the temporary drive back beside the ROM:
-# "ROM.<ext>" becomes "<ROM's base name>.<ext>", other files keep their names;
-# a file there already is kept with "~" appended.
+# Moves what the emulator left on the temporary drive back beside the ROM.
 save_back() {
     for file in "$tmp/drive"/* "$tmp/drive"/.[!.]*; do
         if [ ! -f "$file" ] || [ -L "$file" ]; then continue; fi
-        name=$(basename -- "$file")
+        name=${file##*/}
         if [ -f "$tmp/before/$name" ] && cmp -s -- "$file" "$tmp/before/$name"; then
+            rm -f -- "$file"
             continue # brought in and left unchanged
         fi
-        case $(upper "$name") in
-            ROM.*) target="$home_dir/$home_base.$(lower "$(ext_of "$name")")" ;;
-            *) target="$home_dir/$name" ;;
-        esac
-        if [ -e "$target" ] || [ -L "$target" ]; then
-            mv -f -- "$target" "$target~"
+        if [ -f "$tmp/came/$name" ]; then
+            target_name=$(cat -- "$tmp/came/$name"; echo x)
+            target_name=${target_name%x}
+        else
+            case $(upper "$name") in
+                ROM.*)
+                    save_ext=$(ext_of "$name")
+                    case $rom_ext in
+                        *[ABCDEFGHIJKLMNOPQRSTUVWXYZ]*) save_ext=$(upper "$save_ext") ;;
+                        ?*) save_ext=$(lower "$save_ext") ;;
+                    esac
+                    target_name=$home_base.$save_ext
+                    ;;
+                *) target_name=$name ;;
+            esac
+            target="$home_dir/$target_name"
+            if [ -e "$target" ] || [ -L "$target" ]; then
+                mv -f -- "$target" "$target~" 2>/dev/null || true
+            fi
         fi
-        mv -- "$file" "$target"
+        if ! put_back "$file" "$home_dir/$target_name"; then
+            failed=1
+            keep "$file" "$target_name"
+        fi
     done
+    [ "$failed" -eq 0 ]
 }
 
 # DOSBox's mount takes the folder in double quotes, so a folder whose name

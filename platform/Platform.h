@@ -27,6 +27,10 @@ public:
     // A modal message box; answers the button pressed.
     virtual MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                            MsgIcon icon) = 0;
+    // The same box with a details area, closed at first, that shows details
+    // as plain text.
+    virtual MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
+                                         const QString& caption, MsgButtons buttons, MsgIcon icon) = 0;
     // The plain message box: the text, an OK button, the application title
     // as caption, no icon.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;

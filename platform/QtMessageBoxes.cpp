@@ -63,6 +63,12 @@ QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(st
 MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                                MsgIcon icon)
 {
+    return DetailedMessageBox(owner, text, QString(), caption, buttons, icon);
+}
+
+MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
+                                             const QString& caption, MsgButtons buttons, MsgIcon icon)
+{
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText); // "Dir <...>" and file names are shown as typed
@@ -72,6 +78,7 @@ MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const 
     for (QMessageBox::StandardButton button : order)
         box.addButton(button);
     box.setDefaultButton(order.first());
+    box.setDetailedText(details); // none when empty
     box.exec();
     // Closing the box answers its escape button (No, Cancel or OK).
     QAbstractButton* clicked = box.clickedButton();

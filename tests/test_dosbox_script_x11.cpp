@@ -1,17 +1,23 @@
 // examples/run-in-dosbox.sh: which argument is the ROM and what DOSBox is
 // handed (with a stand-in DOSBox that writes down its arguments), and, with
-// the real DOSBox on an X server of the test's own, a DOS program that writes
-// a save file beside its ROM: the save comes back under the ROM's own name,
-// and an older one is kept.
+// the real DOSBox on an X server of the test's own, DOS programs that write a
+// save file beside their ROM: the save comes back under the name it came
+// with, or the ROM's own; a game plays on from it run after run; a save that
+// cannot go back is kept and said where; names with a newline are no DOS
+// names.
 #include "support/Files.h"
 #include "support/Xvfb.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace lumarc::test;
 
@@ -42,24 +48,28 @@ struct Setup {
         QDir().mkpath(home);
         QDir().mkpath(tmp);
         env.insert("HOME", home);
+        env.insert("XDG_STATE_HOME", home + "/state");
         env.insert("TMPDIR", tmp);
         env.insert("SDL_AUDIODRIVER", "dummy");
         env.remove("DOSBOX_CONF");
     }
 
     // Runs the script to its end in the ROM folder; its exit status, or -1.
-    int Run(const QStringList& arguments) const
+    // With errors, its error output goes there instead of to the test's.
+    int Run(const QStringList& arguments, QByteArray* errors = nullptr) const
     {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(roms);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         process.start(Script(), QStringList{emu + "/KAVRO.EXE"} + arguments);
         if (!process.waitForFinished(40000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
             process.waitForFinished();
             return -1;
         }
+        if (errors)
+            *errors = process.readAllStandardError();
         return process.exitCode();
     }
 
@@ -171,13 +181,13 @@ private Q_SLOTS:
     // The real DOSBox on a DOS program assembled here, as KAVRO.EXE: it
     // writes its command tail into a save beside its ROM (D:\ROM.SRM for
     // D:\ROM.SMC). For a ROM with a long name the save comes back as
-    // "<name>.srm"; the next run finds it, and its new save keeps the old
-    // one as "<name>.srm~". A file of the ROM's that the game left alone is
-    // not touched, nor is the ROM, and the temporary drive is gone.
+    // "<name>.srm"; the next run finds it, and its new save goes back under
+    // the same name. A file of the ROM's that the game left alone is not
+    // touched, nor is the ROM, and the temporary drive is gone.
     void savesComeBackBesideTheRom()
     {
         Setup setup;
-        QVERIFY(Assemble(setup.emu + "/KAVRO.EXE"));
+        QVERIFY(Assemble("kavro_save.asm", setup.emu + "/KAVRO.EXE"));
         WriteAll(setup.dir.filePath("fast.conf"), kFastConfig);
         setup.env.insert("DOSBOX_CONF", setup.dir.filePath("fast.conf"));
         const QString rom = setup.roms + "/Demo Cart Long Name.smc";
@@ -194,7 +204,6 @@ private Q_SLOTS:
 
         QCOMPARE(setup.Run({"-x", rom}), 0);
         QCOMPARE(ReadAll(save), QByteArray(" -x D:\\ROM.SMC"));
-        QCOMPARE(ReadAll(save + "~"), QByteArray(" -u -g 2 D:\\ROM.SMC"));
 
         // A ROM with a DOS name: its own folder is the drive.
         QCOMPARE(setup.Run({other}), 0);
@@ -202,21 +211,116 @@ private Q_SLOTS:
 
         QCOMPARE(Setup::Names(setup.roms),
                  (QStringList{"Demo Cart Long Name.SMC", "Demo Cart Long Name.cfg", "Demo Cart Long Name.smc",
-                              "Demo Cart Long Name.srm", "Demo Cart Long Name.srm~", "GAME.SMC", "GAME.SRM"}));
+                              "Demo Cart Long Name.srm", "GAME.SMC", "GAME.SRM"}));
         QCOMPARE(ReadAll(setup.roms + "/Demo Cart Long Name.cfg"), QByteArray("kept"));
         QCOMPARE(ReadAll(rom), QByteArray("rom"));
         QCOMPARE(Setup::Names(setup.tmp), QStringList());
     }
 
+    // A game that adds one to a counter in its save, run twice: the save
+    // holds the second run's count, under the name it came with or, where
+    // there was none, the ROM's name with its extension's case; nothing
+    // else is left beside the ROM.
+    void gamePlaysOnFromItsSave_data()
+    {
+        QTest::addColumn<QString>("rom");
+        QTest::addColumn<QString>("saveBefore"); // empty: no save yet
+        QTest::addColumn<QString>("saveAfter");
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("save in capitals beside") << "Up Game.SMC"
+                                                 << "Up Game.SRM"
+                                                 << "Up Game.SRM" << QByteArray("3");
+        QTest::newRow("save in small letters beside") << "Up Game.SMC"
+                                                      << "Up Game.srm"
+                                                      << "Up Game.srm" << QByteArray("3");
+        QTest::newRow("no save, ROM in small letters")
+            << "Up Game.smc" << QString() << "Up Game.srm" << QByteArray("2");
+        QTest::newRow("no save, ROM in capitals") << "Up Game.SMC" << QString() << "Up Game.SRM" << QByteArray("2");
+        // Names with a newline: the ROM itself is run, and its save is no
+        // other ROM's.
+        QTest::newRow("newline after the name") << "GAME.SMC\n" << QString() << "GAME.SMC\n.SRM" << QByteArray("2");
+        QTest::newRow("newline inside the name") << "AB\nGAME.SMC" << QString() << "AB\nGAME.SRM" << QByteArray("2");
+    }
+    void gamePlaysOnFromItsSave()
+    {
+        QFETCH(QString, rom);
+        QFETCH(QString, saveBefore);
+        QFETCH(QString, saveAfter);
+        QFETCH(QByteArray, count);
+        Setup setup;
+        QVERIFY(Assemble("kavro_counter.asm", setup.emu + "/KAVRO.EXE"));
+        WriteAll(setup.dir.filePath("fast.conf"), kFastConfig);
+        setup.env.insert("DOSBOX_CONF", setup.dir.filePath("fast.conf"));
+        WriteAll(setup.roms + "/" + rom, "rom");
+        // Other ROMs the names could be taken for, with saves of their own.
+        WriteAll(setup.roms + "/GAME.SMC", "another rom");
+        WriteAll(setup.roms + "/GAME.SRM", "7");
+        QStringList expected{rom, "GAME.SMC", "GAME.SRM", saveAfter};
+        if (!saveBefore.isEmpty())
+            WriteAll(setup.roms + "/" + saveBefore, "1");
+
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(setup.Run({setup.roms + "/" + rom}), 0);
+        QCOMPARE(ReadAll(setup.roms + "/" + saveAfter), count);
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(Setup::Names(setup.roms), expected);
+        QCOMPARE(ReadAll(setup.roms + "/GAME.SRM"), QByteArray("7"));
+        QCOMPARE(ReadAll(setup.roms + "/" + rom), QByteArray("rom"));
+        QCOMPARE(Setup::Names(setup.tmp), QStringList());
+    }
+
+    // A ROM folder that cannot be written: the game's new save cannot go
+    // back; it is kept in Lumarc's state folder, the script fails and its
+    // last line says where, and the old save beside the ROM is untouched.
+    void saveThatCannotGoBackIsKept()
+    {
+        Setup setup;
+        QVERIFY(Assemble("kavro_counter.asm", setup.emu + "/KAVRO.EXE"));
+        WriteAll(setup.dir.filePath("fast.conf"), kFastConfig);
+        setup.env.insert("DOSBOX_CONF", setup.dir.filePath("fast.conf"));
+        WriteAll(setup.roms + "/Up Game.SMC", "rom");
+        WriteAll(setup.roms + "/Up Game.SRM", "1");
+        // Root writes any folder: for root the folder is a read-only mount.
+        const QByteArray roms = QFile::encodeName(setup.roms);
+        bool mounted = false;
+        if (geteuid() == 0) {
+            mounted = mount(roms.constData(), roms.constData(), nullptr, MS_BIND, nullptr) == 0
+                && mount(nullptr, roms.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+            if (!mounted)
+                QSKIP("root here cannot mount the ROM folder read-only");
+        } else {
+            QVERIFY(QFile::setPermissions(setup.roms, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto unlock = qScopeGuard([&] {
+            if (mounted)
+                umount(roms.constData());
+            QFile::setPermissions(setup.roms, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        QByteArray errors;
+        QCOMPARE(setup.Run({setup.roms + "/Up Game.SMC"}, &errors), 1);
+        const QString kept = setup.home + "/state/Lumarc/dosbox-saves";
+        const QStringList runs = Setup::Names(kept);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(Setup::Names(kept + "/" + runs[0]), QStringList{"Up Game.SRM"});
+        QCOMPARE(ReadAll(kept + "/" + runs[0] + "/Up Game.SRM"), QByteArray("2"));
+        const QByteArray lastLine = errors.trimmed().split('\n').last();
+        QVERIFY2(lastLine.contains(QFile::encodeName(kept + "/" + runs[0])), errors.constData());
+        QVERIFY2(lastLine.contains(roms), errors.constData());
+        QCOMPARE(ReadAll(setup.roms + "/Up Game.SRM"), QByteArray("1"));
+        QCOMPARE(Setup::Names(setup.roms), (QStringList{"Up Game.SMC", "Up Game.SRM"}));
+        QCOMPARE(Setup::Names(setup.tmp), QStringList());
+    }
+
 private:
-    static bool Assemble(const QString& target)
+    static bool Assemble(const QString& source, const QString& target)
     {
         QDir().mkpath(QFileInfo(target).path());
         QProcess nasm;
         nasm.setProcessChannelMode(QProcess::ForwardedChannels);
-        nasm.start(
-            "nasm",
-            {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/kavro_save.asm"});
+        nasm.start("nasm",
+                   {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/" + source});
         return nasm.waitForFinished(kXWaitMs) && nasm.exitStatus() == QProcess::NormalExit && nasm.exitCode() == 0;
     }
 };

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(menus, (QStringList{"FileMenu|File", "FavoritesMenu|Favorites", "HelpMenu|?"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
                  (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
-                              "ExitMenu|&Exit"}));
+                              "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
         QCOMPARE(ActionNames(w->FavoritesPopupMenu()), (QStringList{"ConfigPopupMenu|&Configure...", "N2|-"}));

@@ -145,7 +145,22 @@ private:
         QTest::newRow("registry") << Store::Registry;
     }
 
+    // Lumarc's state folder, where a save in place keeps its journal: one
+    // of the test's own, which the ordinary user of the children may write.
+    QTemporaryDir m_state;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_state.isValid());
+        const QString folder = m_state.filePath(QStringLiteral("Lumarc"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(m_state.path(), QFileDevice::Permissions(0x7755)));
+        if (geteuid() == 0)
+            QVERIFY(chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+    }
+
     void writeFailingHalfway_data() { stores(); }
     void writeFailingHalfway()
     {

@@ -1,15 +1,19 @@
 // Saves of KAVRO.CFG and of the registry file while the disk fails one I/O
 // call at a time. A shim loaded with LD_PRELOAD fails the Nth write, sync,
-// rename or close of a save with ENOSPC or EIO, for N = 1, 2, ... until the
-// save goes through untouched. After every run the old file is intact or the
-// new one complete, the failure was reported naming the file, and no
-// temporary file is left.
+// rename, close, O_TMPFILE open, link, truncate, fallocate or fchown of a
+// save, for N = 1, 2, ... until the save goes through untouched; once beside
+// the file, and once in a folder the shim locks, where the file is written in
+// place. After every run the old file is intact or the new one complete, a
+// failure was reported naming the file, and no temporary file or journal is
+// left.
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
+#include "core/WholeFile.h"
 #include "platform/RegistryStore.h"
 #include "support/Files.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +28,20 @@ using namespace lumarc::test;
 namespace {
 
 enum class Store { Config, Registry };
-enum class Call { Write = 0, Sync = 1, Rename = 2, Close = 3 };
+enum class Call {
+    Write = 0,
+    Sync = 1,
+    Rename = 2,
+    Close = 3,
+    TmpFile = 4,
+    Link = 5,
+    Truncate = 6,
+    Allocate = 7,
+    Chown = 8
+};
 
 using ArmFunction = void (*)(int, long, int);
+using LockFunction = void (*)(const char*);
 using FiredFunction = int (*)();
 
 // How a save ended.
@@ -60,7 +75,7 @@ QByteArray ConfigText(qsizetype size, char flavour)
 }
 
 // The values of 21 key lines spread over the file changed to the other
-// flavour, as Apply writes its 21 settings.
+// flavour, as Apply writes its 21 settings, and a key added.
 void Rewrite(ConfigLineList& lines, char flavour)
 {
     std::vector<ConfigKeyValue> values;
@@ -71,6 +86,9 @@ void Rewrite(ConfigLineList& lines, char flavour)
         if (equals > 0)
             values.push_back({line.left(equals), QByteArray(line.size() - equals - 3, flavour)});
     }
+    // And one line more, so that the file grows (a save in place reserves
+    // room for it).
+    values.push_back({"Grown", QByteArray(1, flavour)});
     lines.SetValues(values);
 }
 
@@ -90,6 +108,9 @@ void WriteRegistry(const QString& path, qsizetype size, char flavour)
     session->CreateKey(kFavorites);
     for (int i = 0; i < entries; ++i)
         session->WriteString(kFavorites, QString::number(i), FavoritePath(size, flavour));
+    // A save adds a favourite, so that the file grows.
+    if (flavour == 'b')
+        session->WriteString(kFavorites, QString::number(entries), FavoritePath(size, flavour));
     session->Commit();
 }
 
@@ -139,7 +160,7 @@ int SaveOnce(Store store, const QString& path, qsizetype size, Call call, long n
             RegistryFileStore registry(path);
             auto session = registry.Open();
             session->CreateKey(kFavorites);
-            for (int i = 0; i < std::max(1, RegistryEntries(size)); ++i)
+            for (int i = 0; i <= std::max(1, RegistryEntries(size)); ++i)
                 session->WriteString(kFavorites, QString::number(i), FavoritePath(size, 'b'));
             arm(int(call), nth, error);
             session->Commit();
@@ -160,7 +181,7 @@ QString TemporaryTemplate()
 {
     const QString memory = QStringLiteral("/dev/shm");
     return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory + QStringLiteral("/lumarc-XXXXXX")
-                                                                        : QString();
+                                                                       : QString();
 }
 
 QStringList Entries(const QString& dir)
@@ -181,6 +202,9 @@ private Q_SLOTS:
     {
         QVERIFY2(dlsym(RTLD_DEFAULT, "lumarc_io_fault_arm"),
                  "the I/O fault shim is not loaded: run this test through ctest, which preloads it");
+        // Journals of saves in place go to a state folder of the test's own.
+        QVERIFY(m_state.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
     }
 
     void eachCallFails_data()
@@ -189,17 +213,52 @@ private Q_SLOTS:
         QTest::addColumn<Call>("call");
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("inPlace");
         const std::pair<Store, const char*> stores[] = {{Store::Config, "KAVRO.CFG"}, {Store::Registry, "registry"}};
-        const std::pair<Call, const char*> calls[] = {
-            {Call::Write, "write"}, {Call::Sync, "sync"}, {Call::Rename, "rename"}, {Call::Close, "close"}};
-        const std::pair<int, const char*> errors[] = {{ENOSPC, "ENOSPC"}, {EIO, "EIO"}};
+        struct Fault {
+            Call call;
+            const char* name;
+            int error;
+            const char* errorName;
+        };
+        const Fault faults[] = {
+            {Call::Write, "write", ENOSPC, "ENOSPC"},
+            {Call::Write, "write", EIO, "EIO"},
+            {Call::Sync, "sync", ENOSPC, "ENOSPC"},
+            {Call::Sync, "sync", EIO, "EIO"},
+            {Call::Rename, "rename", ENOSPC, "ENOSPC"},
+            {Call::Rename, "rename", EIO, "EIO"},
+            {Call::Close, "close", ENOSPC, "ENOSPC"},
+            {Call::Close, "close", EIO, "EIO"},
+            // No O_TMPFILE (NTFS, exFAT through FUSE): a named new file.
+            {Call::TmpFile, "O_TMPFILE", EOPNOTSUPP, "EOPNOTSUPP"},
+            {Call::TmpFile, "O_TMPFILE", ENOSPC, "ENOSPC"},
+            {Call::Link, "linkat", ENOSPC, "ENOSPC"},
+            {Call::Link, "linkat", EIO, "EIO"},
+            {Call::Truncate, "ftruncate", EIO, "EIO"},
+            // No fallocate (ext2, FUSE): the room is reserved by writing.
+            {Call::Allocate, "fallocate", EOPNOTSUPP, "EOPNOTSUPP"},
+            {Call::Allocate, "fallocate", ENOSPC, "ENOSPC"},
+            // The owner cannot be kept (NTFS, exFAT): the file is still replaced.
+            {Call::Chown, "fchown", EPERM, "EPERM"},
+        };
         const int sizes[] = {0, 300, 16 * 1024 - 1, 16 * 1024 + 1, 1024 * 1024};
-        for (const auto& [store, storeName] : stores) {
-            for (const auto& [call, callName] : calls) {
-                for (const auto& [error, errorName] : errors) {
+        for (const bool inPlace : {false, true}) {
+            for (const auto& [store, storeName] : stores) {
+                for (const Fault& fault : faults) {
                     for (const int size : sizes) {
-                        QTest::addRow("%s %s %s %d bytes", storeName, callName, errorName, size)
-                            << store << call << error << size;
+                        // In place needs a file to write into; only a new
+                        // file is linked and given an owner, and only a file
+                        // written in place is truncated and has room reserved.
+                        if (inPlace && store == Store::Registry && size == 0)
+                            continue;
+                        const bool besideOnly = fault.call == Call::Link || fault.call == Call::Chown;
+                        const bool inPlaceOnly = fault.call == Call::Truncate || fault.call == Call::Allocate;
+                        if ((inPlace && besideOnly) || (!inPlace && inPlaceOnly))
+                            continue;
+                        QTest::addRow("%s %s %s %s %d bytes", inPlace ? "in place" : "beside", storeName, fault.name,
+                                      fault.errorName, size)
+                            << store << fault.call << fault.error << size << inPlace;
                     }
                 }
             }
@@ -212,38 +271,74 @@ private Q_SLOTS:
         QFETCH(Call, call);
         QFETCH(int, error);
         QFETCH(int, size);
+        QFETCH(bool, inPlace);
         const Contents contents = ContentsOf(store, size);
         const QString name = store == Store::Config ? QStringLiteral("KAVRO.CFG") : QStringLiteral("registry.reg");
+        const auto lock = reinterpret_cast<LockFunction>(dlsym(RTLD_DEFAULT, "lumarc_io_fault_lock_folder"));
 
         QTemporaryDir dir(TemporaryTemplate());
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(name);
         // KAVRO.CFG is always there when Apply saves it; the registry file
         // is made by the first run's close.
-        if (store == Store::Config || size > 0)
-            WriteAll(path, contents.before);
+        const QByteArray locked = inPlace ? QFile::encodeName(dir.path()) : QByteArray();
+        const auto reset = [&] {
+            lock("");
+            const auto relock = qScopeGuard([&] { lock(locked.constData()); });
+            if (store == Store::Config || size > 0) {
+                WriteAll(path, contents.before);
+                // Another user's file, whose owner a save keeps.
+                if (call == Call::Chown && geteuid() == 0)
+                    QVERIFY(chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            } else {
+                QFile::remove(path);
+            }
+        };
+        if (call == Call::Chown && geteuid() != 0)
+            QSKIP("only root can give a file another user's owner");
+        reset();
+        const auto unlock = qScopeGuard([&] { lock(""); });
+        const QString state = m_state.filePath(QStringLiteral("Lumarc"));
 
+        bool fired = false;
         for (long nth = 1;; ++nth) {
             QVERIFY2(nth < 1000, "the save never went through");
             const QByteArray before = QFileInfo::exists(path) ? ReadAll(path) : QByteArray();
             const int result = SaveOnce(store, path, size, call, nth, error);
-            const QByteArray now = QFileInfo::exists(path) ? ReadAll(path) : QByteArray();
+            // A later load finds the file whole (and puts back the old bytes
+            // of a save in place that was cut short).
+            const QByteArray now = QFileInfo::exists(path) ? ReadWholeFile(path).bytes : QByteArray();
             const QString where = QStringLiteral("call %1, result %2").arg(nth).arg(result);
-            QVERIFY2(now == before || now == contents.after, qPrintable(where + QStringLiteral(": the file is damaged")));
+            QVERIFY2(now == before || now == contents.after,
+                     qPrintable(where + QStringLiteral(": the file is damaged")));
             QVERIFY2(Entries(dir.path()) == QStringList{name} || (Entries(dir.path()).isEmpty() && now.isEmpty()),
                      qPrintable(where + QStringLiteral(": left ") + Entries(dir.path()).join(u' ')));
+            QVERIFY2(Entries(state).isEmpty(),
+                     qPrintable(where + QStringLiteral(": left ") + Entries(state).join(u' ')));
             if (result == Succeeded) {
                 QCOMPARE(now, contents.after);
                 break; // the shim found no such call left to fail
             }
-            QVERIFY2(result == FailedNamingFile + FiredFlag, qPrintable(where));
+            fired = true;
+            if (result == Succeeded + FiredFlag) {
+                // A failure the save can do without (no O_TMPFILE, no
+                // fallocate, an owner not kept, the close of a file only
+                // read, the sync of the state folder after the journal went).
+                QVERIFY2(now == contents.after, qPrintable(where));
+            } else {
+                // The old file, or the new one whose folder could not be
+                // synced after the rename.
+                QVERIFY2(result == FailedNamingFile + FiredFlag, qPrintable(where));
+            }
             // The next run starts from the old file again.
-            if (!contents.before.isEmpty() || store == Store::Config)
-                WriteAll(path, contents.before);
-            else
-                QFile::remove(path);
+            reset();
         }
+        // No owner is kept for the registry's first file.
+        QVERIFY2(fired || (store == Store::Registry && size == 0 && call == Call::Chown), "the call never failed");
     }
+
+private:
+    QTemporaryDir m_state;
 };
 
 QTEST_GUILESS_MAIN(TestSaveIoFaults)

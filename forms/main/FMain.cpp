@@ -117,6 +117,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectInputHandlers();
     ConnectDropHandlers();
     ConnectWatchHandlers();
+    ConnectUndoHandlers();
 }
 
 TMainForm::~TMainForm() = default;

@@ -53,6 +53,10 @@ public:
     void ControlsToSettings();
     void ReadConfigButtonClick();
     void ApplyButtonClick();
+    // Undo Apply (FMainUndo.cpp): puts back what the last Apply replaced in
+    // the folder's KAVRO.CFG, after a question, and reads the file again.
+    void UndoApplyMenuClick();
+    void UpdateUndoApplyMenu(); // enabled while a copy is kept for the folder's file
     // The directory of KAVRO.EXE and KAVRO.CFG: the edit's text, or the
     // program's own directory when it is empty.
     QString EmulatorDirectory() const;
@@ -122,9 +126,13 @@ private:
     void ConnectInputHandlers();
     void ConnectDropHandlers();
     void ConnectWatchHandlers();
+    void ConnectUndoHandlers();
 
     // Read's work on the KAVRO.CFG of a directory that ends in a separator.
     void ReadConfig(const QString& directory);
+    // The lines that Apply would change in the file, as the details of its
+    // question.
+    QString ApplyDetails(const QString& file) const;
     // Lumarc has read or written the file with these bytes.
     void WatchConfigFile(const QString& file, QByteArrayView content);
     // A dialog or menu is open that the question has to wait for; asks again

@@ -2,11 +2,14 @@
 // the command line in the controls and taking them back, Read and Apply.
 #include "forms/main/FMain.h"
 
+#include "core/ApplyUndo.h"
+#include "core/ConfigChanges.h"
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
 #include "core/LaunchCommand.h"
 #include "core/LauncherUtils.h"
 #include "core/TextEdge.h"
+#include "core/WholeFile.h"
 #include "forms/StringTable.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
@@ -190,20 +193,35 @@ void TMainForm::ReadConfig(const QString& directory)
     m_readCompleted = true;
 }
 
+QString TMainForm::ApplyDetails(const QString& file) const
+{
+    EmulatorSettingsRecord settings = m_state.EmulatorSettings;
+    for (const SettingControl& bound : m_settingControls)
+        TakeSetting(bound.control, *bound.setting, settings);
+    ConfigLineList after = m_state.ConfigLines;
+    StoreSettingsToConfig(settings, after);
+    // Against what the file holds now; the lines last read stand in for a
+    // file that cannot be read.
+    const WholeFileRead read = ReadWholeFile(file);
+    return ConfigChangesText(read.error.isEmpty() ? CompareConfigFile(read.bytes, after)
+                                                  : CompareConfigLines(m_state.ConfigLines, after));
+}
+
 void TMainForm::ApplyButtonClick()
 {
     const QString file = ConfigFilePath(EmulatorDirectory());
 
     if (QFileInfo::exists(file)
-        && m_platform.messages.MessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), m_state.AppTitle,
-                                          MsgButtons::YesNo, MsgIcon::Question)
+        && m_platform.messages.DetailedMessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), ApplyDetails(file),
+                                                  m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
             != MsgResult::Yes)
         return;
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one
     StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
-    m_state.ConfigLines.SaveToFile(file);
+    SaveConfigKeepingUndo(m_state.ConfigLines, file);  // what the file held first, for Undo Apply
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
+    UpdateUndoApplyMenu();
 }
 
 } // namespace lumarc

@@ -19,6 +19,9 @@ ScriptedPlatform::ScriptedPlatform()
     m_hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    m_hadStateHome = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    m_oldStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome.path()));
     registry = std::make_unique<RegistryFileStore>(RegistryFileStore::DefaultPath());
 }
 
@@ -28,6 +31,10 @@ ScriptedPlatform::~ScriptedPlatform()
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (m_hadStateHome)
+        qputenv("XDG_STATE_HOME", m_oldStateHome);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }
 
 QString ScriptedPlatform::RegistryFilePath() const { return RegistryFileStore::DefaultPath(); }
@@ -58,6 +65,16 @@ MsgResult ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QStr
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     }
     return messageAnswers.takeFirst();
+}
+
+MsgResult ScriptedPlatform::DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
+                                               const QString& caption, MsgButtons buttons, MsgIcon icon)
+{
+    const qsizetype record = asked.size(); // MessageBox records the question first
+    const MsgResult answer = MessageBox(owner, text, caption, buttons, icon);
+    if (record < asked.size())
+        asked[record].details = details;
+    return answer;
 }
 
 void ScriptedPlatform::ShowMessage(QWidget*, const QString& text)

@@ -22,6 +22,7 @@ struct Asked {
     QString kind;    // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
     QString text;    // message text, input prompt, browse title
     QString caption; // message / input caption
+    QString details; // DetailedMessageBox: the details area
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
     QString value; // the value / file name handed in
@@ -59,6 +60,7 @@ public:
 
     // The registry file store and where it lives.
     QTemporaryDir configHome; // XDG_CONFIG_HOME points here while the platform lives
+    QTemporaryDir stateHome;  // and XDG_STATE_HOME here
     std::unique_ptr<IRegistry> registry;
     QString RegistryFilePath() const;
 
@@ -79,6 +81,9 @@ public:
 
     MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
                    MsgIcon icon) override;
+    // Asked as a MessageBox, its details recorded.
+    MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
+                                 MsgButtons buttons, MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
     bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
@@ -93,6 +98,8 @@ public:
 private:
     QByteArray m_oldConfigHome;
     bool m_hadConfigHome = false;
+    QByteArray m_oldStateHome;
+    bool m_hadStateHome = false;
 };
 
 // The one running Lumarc, scripted: ClaimOrHandOver answers claim and records

@@ -1,0 +1,129 @@
+// What Apply says it will change: the lines that differ between the file and
+// the lines it writes, and the details text that shows them.
+#include "core/ConfigChanges.h"
+#include "core/EmulatorSettings.h"
+#include "support/Files.h"
+
+#include <QTest>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+class ConfigChangesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A file and one value written into its lines: the details shown.
+    void details_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("details");
+
+        QTest::newRow("changed value") << QByteArray("; video\r\nVideoMode = 2\r\nSound = 1\r\n")
+                                       << QByteArray("VideoMode") << QByteArray("5")
+                                       << "Changed lines:\nLine 2\n  old: VideoMode = 2\n  new: VideoMode = 5";
+        QTest::newRow("appended key") << QByteArray("VideoMode = 2\r\n") << QByteArray("FrameSkip") << QByteArray("0")
+                                      << "Appended lines:\nLine 2: FrameSkip = 0";
+        QTest::newRow("no change") << QByteArray("Sound = 1\r\nVideoMode = 5\r\n") << QByteArray("VideoMode")
+                                   << QByteArray("5") << "no line changes";
+        QTest::newRow("empty file, appended")
+            << QByteArray() << QByteArray("Sound") << QByteArray("1") << "Appended lines:\nLine 1: Sound = 1";
+        // The lines stay; the bytes of their ends do not.
+        QTest::newRow("LF ends") << QByteArray("VideoMode = 5\nSound = 1\n") << QByteArray("VideoMode")
+                                 << QByteArray("5") << "no line changes\n\nEvery line end is written as CR LF.";
+        QTest::newRow("no end on the last line")
+            << QByteArray("VideoMode = 2") << QByteArray("VideoMode") << QByteArray("3")
+            << "Changed lines:\nLine 1\n  old: VideoMode = 2\n  new: VideoMode = 3\n\nEvery line end is written as CR "
+               "LF.";
+        // Bytes of another character set, a NUL, a backslash: each visible.
+        QTest::newRow("bytes that are no text")
+            << QByteArray("SaveDirectory = C:\\Caf\xE9\0x\r\n", 27) << QByteArray("SaveDirectory")
+            << QByteArray("C:\\Caf\xC3\xA9")
+            << "Changed lines:\nLine 1\n  old: SaveDirectory = C:\\\\Caf\\xE9\\x00x\n"
+               "  new: SaveDirectory = C:\\\\Caf\u00e9";
+    }
+    void details()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, details);
+        ConfigLineList after;
+        after.SetText(file);
+        after.SetValue(key, value);
+        QCOMPARE(ConfigChangesText(CompareConfigFile(file, after)), details);
+    }
+
+    // The settings written into the demonstration file: its comments and
+    // unmanaged keys stay, the managed keys it holds keep their values, and
+    // the ten it lacks are appended after its last line.
+    void demoFileGetsTenKeys()
+    {
+        const QByteArray file = ReadAll(qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/examples/kavro/KAVRO.CFG");
+        ConfigLineList lines;
+        lines.SetText(file);
+        EmulatorSettingsRecord settings;
+        LoadSettingsFromConfig(lines, settings);
+        StoreSettingsToConfig(settings, lines);
+
+        const ConfigChanges changes = CompareConfigFile(file, lines);
+        QVERIFY(!changes.lineEndsChange);
+        QCOMPARE(changes.lines.size(), 10);
+        ConfigLineList before;
+        before.SetText(file);
+        for (qsizetype i = 0; i < changes.lines.size(); ++i) {
+            const ConfigLineChange& change = changes.lines.at(i);
+            QCOMPARE(change.kind, ConfigLineChange::Appended);
+            QCOMPARE(change.line, before.Count() + i);
+        }
+        const QString text = ConfigChangesText(changes);
+        QVERIFY2(text.startsWith("Appended lines:\nLine " + QString::number(before.Count() + 1) + ": "),
+                 qPrintable(text));
+        QCOMPARE(text.count(QLatin1String("\nLine ")), 10);
+    }
+
+    // A long list shows its first changes and counts the rest; a long line
+    // is cut and says how much is left out.
+    void longListsAreCut()
+    {
+        ConfigLineList before;
+        ConfigLineList after;
+        for (int i = 0; i < 100; ++i)
+            after.Append("Key" + QByteArray::number(i) + " = 1");
+        const QStringList shown = ConfigChangesText(CompareConfigLines(before, after)).split('\n');
+        QCOMPARE(shown.size(), 1 + kMaxShownChanges + 2);
+        QCOMPARE(shown.at(kMaxShownChanges), QString("Line 40: Key39 = 1"));
+        QCOMPARE(shown.last(), QString("... and 60 more line changes."));
+
+        QCOMPARE(VisibleLineText(QByteArray(250, 'a'), 200), QString(200, 'a') + " ... (50 more bytes)");
+        QCOMPARE(VisibleLineText(QByteArray(200, 'a'), 200), QString(200, 'a'));
+    }
+
+    // Only valid, shortest UTF-8 is read as characters; every other byte,
+    // and control characters, show as \xNN.
+    void visibleText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain with a tab") << QByteArray("Key\t= 1") << "Key\t= 1";
+        QTest::newRow("two, three, four bytes") << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE")
+                                                << QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE");
+        QTest::newRow("longer form of /") << QByteArray("\xC0\xAF") << "\\xC0\\xAF";
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80";
+        QTest::newRow("cut at the end") << QByteArray("a\xE2\x82") << "a\\xE2\\x82";
+        QTest::newRow("controls") << QByteArray("\x1B[0m\x7F\xC2\x85") << "\\x1B[0m\\x7F\\xC2\\x85";
+        QTest::newRow("backslash x") << QByteArray("\\xE9") << "\\\\xE9";
+    }
+    void visibleText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        QCOMPARE(VisibleLineText(line), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConfigChangesTest)
+#include "test_config_changes.moc"

@@ -1,0 +1,162 @@
+// A save of KAVRO.CFG in place (its folder cannot be written) killed right
+// after its first change to the file, then the program itself started on an
+// X server of the test's own: before it reads the file, lumarc finds the
+// journal the save left in its state folder and puts the old bytes back, so
+// the torn file is never seen, and the journal is gone.
+#include "core/WholeFile.h"
+#include "support/Files.h"
+#include "support/Xvfb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+// CR LF lines of about `size` bytes, every value made of the flavour.
+QByteArray ConfigText(qsizetype size, char flavour)
+{
+    QByteArray text;
+    for (int key = 0; text.size() < size; ++key)
+        text += "Key" + QByteArray::number(key) + " = " + QByteArray(52, flavour) + "\r\n";
+    return text;
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class SaveJournalTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("LUMARC_BINARY_DIR"), "LUMARC_BINARY_DIR is not set"); }
+
+    void nextStartPutsTheOldFileBack()
+    {
+        // In memory where it can be: the kills cost the shared disk nothing.
+        QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/lumarc-XXXXXX")
+                                                                             : QString());
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        const QString emu = dir.filePath("emu");
+        const QString config = emu + "/KAVRO.CFG";
+        const QString stateHome = dir.filePath("state");
+        const QString state = stateHome + "/Lumarc";
+        QVERIFY(QDir().mkpath(state));
+        QVERIFY(QDir().mkpath(emu));
+        const QByteArray before = ConfigText(8 * 1024 * 1024, 'a');
+        const QByteArray after = ConfigText(8 * 1024 * 1024 + 64 * 1024, 'b');
+        WriteAll(config, before, QFileDevice::Permissions(0x6666));
+        // The saver: an ordinary user where the test is root, who may write
+        // the file but not its folder.
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            QVERIFY(chown(QFile::encodeName(state).constData(), 65534, 65534) == 0);
+            QVERIFY(chown(QFile::encodeName(config).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(QFile::setPermissions(emu, QFileDevice::Permissions(0x5555)));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+
+        const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(inotify >= 0);
+        const auto closeInotify = qScopeGuard([&] { ::close(inotify); });
+        QVERIFY(inotify_add_watch(inotify, QFile::encodeName(config).constData(), IN_MODIFY) >= 0);
+
+        // Killed right after the first change until the file is torn (most
+        // tries: the room reserved, the new bytes not yet all there).
+        bool torn = false;
+        for (int attempt = 0; attempt < 20 && !torn; ++attempt) {
+            char events[4096];
+            while (::read(inotify, events, sizeof events) > 0) {
+            }
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(2);
+                _exit(SaveWholeFile(config, after).isEmpty() ? 0 : 1);
+            }
+            pollfd ready{inotify, POLLIN, 0};
+            QVERIFY2(::poll(&ready, 1, 30000) == 1, "the save changed nothing in 30 seconds");
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            QVERIFY2(WIFSIGNALED(status) || WEXITSTATUS(status) == 0, "the save failed");
+            const QByteArray raw = ReadAll(config);
+            torn = WIFSIGNALED(status) && raw != before && raw != after;
+            qInfo("try %d: %s", attempt + 1, torn ? "torn" : "whole");
+            if (!torn) {
+                // Start again from the old file, as root may.
+                WholeFileRead read = ReadWholeFile(config); // a journal left is put back
+                QVERIFY(read.error.isEmpty());
+                if (read.bytes != before)
+                    WriteAll(config, before);
+            }
+        }
+        QVERIFY2(torn, "no kill in 20 tries came before the save was through");
+        QCOMPARE(Entries(state).size(), 1); // the journal
+
+        // The program's own settings: the emulator folder stored, so no
+        // question is asked; a ROM named, so the window's title is known.
+        const QString configHome = dir.filePath("config");
+        const QString runtime = dir.filePath("runtime");
+        WriteAll(configHome + "/Lumarc/registry.reg",
+                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" + emu.toUtf8()
+                     + "\"\r\n\r\n");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        WriteAll(dir.filePath("roms/a.smc"), "a");
+        QProcess lumarc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_STATE_HOME", stateHome);
+        lumarc.setProcessEnvironment(env);
+        lumarc.setWorkingDirectory(dir.filePath("roms"));
+        lumarc.setProcessChannelMode(QProcess::MergedChannels);
+        lumarc.start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {"a.smc"});
+        QVERIFY2(lumarc.waitForStarted(kXWaitMs), qPrintable(lumarc.errorString()));
+        const QString title = dir.filePath("roms/a.smc") + " - Lumarc";
+        const auto stop = qScopeGuard([&] {
+            lumarc.kill();
+            lumarc.waitForFinished(kXWaitMs);
+        });
+        QVERIFY2(RunXTool("xdotool", {"search", "--sync", "--name", "^" + QRegularExpression::escape(title) + "$"}),
+                 lumarc.readAll().constData());
+        // The file is simply the old one again, the journal gone.
+        QTRY_VERIFY2_WITH_TIMEOUT(Entries(state).isEmpty(), "the journal is still there", kXWaitMs);
+        QVERIFY2(ReadAll(config) == before, "the torn file was not put back");
+        lumarc.kill();
+        lumarc.waitForFinished(kXWaitMs);
+        const QByteArray output = lumarc.readAll();
+        QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error"), output.constData());
+        QVERIFY(QFile::setPermissions(emu, QFileDevice::Permissions(0x7755)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return lumarc::test::RunOnOwnXServer(argc, argv, [&] {
+        SaveJournalTest test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "test_save_journal_x11.moc"
