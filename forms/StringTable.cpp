@@ -2,6 +2,8 @@
 
 #include "core/AppIdentity.h"
 
+#include <QList>
+
 namespace lumarc {
 
 QString LoadStr(StringId id)
@@ -21,6 +23,8 @@ QString LoadStr(StringId id)
         return QStringLiteral("The file '%s' already exists.\n\n Do you want to overwrite it?");
     case StringId::InvalidScanCode:
         return QStringLiteral("'%s' is not a valid scancode number.");
+    case StringId::RomNotFound:
+        return QStringLiteral("The ROM \"%s\" was not found.");
     }
     return QString();
 }
@@ -33,6 +37,25 @@ QString FmtLoadStr(StringId id, const QString& arg)
     if (at < 0)
         return format;
     return format.first(at) + arg + format.sliced(at + 2);
+}
+
+QString RomNotFoundText(const QString& path)
+{
+    QString shown;
+    for (const char32_t c : path.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += c < 0x100 ? QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0'))
+                               : QStringLiteral("\\u%1").arg(uint(c), 4, 16, QChar(u'0'));
+            break;
+        default:
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return FmtLoadStr(StringId::RomNotFound, shown);
 }
 
 } // namespace lumarc

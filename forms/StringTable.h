@@ -12,11 +12,17 @@ enum class StringId {
     CreateFile = 1004,
     OverwriteFile = 1005,
     InvalidScanCode = 2001,
+    RomNotFound = 3001,
 };
 
 // The text of the id.
 QString LoadStr(StringId id);
 // The text with its "%s" replaced by arg, taken literally.
 QString FmtLoadStr(StringId id, const QString& arg);
+
+// "The ROM "<path>" was not found.", with the path as it was given; its
+// control and invisible formatting characters are shown as escapes ("\x1b",
+// "\u202e"), so that the box shows every character the path holds.
+QString RomNotFoundText(const QString& path);
 
 } // namespace lumarc

@@ -4,15 +4,20 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lumarc {
@@ -22,16 +27,46 @@ namespace {
 // How long a later start keeps trying to reach the running one (which may
 // still be between taking the lock and listening), and waits for its answer.
 constexpr int kHandOverMs = 5000;
-// The longest line a running Lumarc reads from a later start.
-constexpr qsizetype kMaxLine = 64 * 1024;
 const QByteArray kAnswer = "ok\n";
+
+// Files in the runtime directory that are not touched for hours may be
+// cleaned away; the sticky bit asks to keep them.
+constexpr mode_t kKeptPrivateFile = S_ISVTX | S_IRUSR | S_IWUSR;
+
+// What travels on the line: the path's UTF-8 with "%" and the newline
+// escaped, so that a file name holding a newline arrives whole.
+QByteArray LineOf(const QString& rom)
+{
+    QByteArray line = rom.toUtf8();
+    line.replace('%', "%25").replace('\n', "%0A");
+    return line + '\n';
+}
+
+QString RomOfLine(const QByteArray& lineWithoutNewline)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(lineWithoutNewline));
+}
+
+void CloseDescriptor(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
 
 } // namespace
 
 struct LocalSingleInstance::Private {
     QString directory;
     int lockFd = -1;
-    std::unique_ptr<QLocalServer> server;
+    int listenFd = -1;
+    // Held back for the moment the process has no descriptor left: given up,
+    // it makes room to take a waiting peer and close it at once.
+    int spareFd = -1;
+    std::unique_ptr<QSocketNotifier> incoming;
+    // The parent of the open connections, and the context of the deliveries
+    // and of the retry after descriptors ran out.
+    std::unique_ptr<QObject> connections;
     std::function<void(const QString&)> receiver;
     QStringList waiting; // handed over before there was a receiver
 
@@ -39,52 +74,217 @@ struct LocalSingleInstance::Private {
 
     bool TryLock()
     {
-        if (lockFd < 0)
-            lockFd = open(QFile::encodeName(Path(QLatin1String(kDesktopId) + QStringLiteral(".lock"))).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd < 0) {
+            const QByteArray path = QFile::encodeName(Path(QLatin1String(kDesktopId) + QStringLiteral(".lock")));
+            lockFd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (lockFd >= 0)
+                fchmod(lockFd, kKeptPrivateFile);
+        }
         return lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0;
     }
 
-    void Listen()
+    // Lets the next start be the one (closing the file drops the lock).
+    void ReleaseLock() { CloseDescriptor(lockFd); }
+
+    // Listens on the socket in the directory, in place of whatever file a
+    // run that ended without closing it left there. An empty answer on
+    // success, else what failed.
+    QString Listen()
     {
-        const QString path = Path(SocketName());
-        QLocalServer::removeServer(path); // left by a run that ended without closing it
-        server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server->listen(path)) {
-            qWarning("Lumarc: cannot listen on %s: %s", qPrintable(path), qPrintable(server->errorString()));
-            server.reset();
-            return;
+        const QByteArray path = QFile::encodeName(Path(SocketName()));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return QStringLiteral("the path is longer than the %1 bytes a local socket's name may have")
+                .arg(sizeof address.sun_path - 1);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return QString::fromLocal8Bit(strerror(errno));
+        unlink(path.constData()); // only the holder of the lock gets here
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const QString error = QString::fromLocal8Bit(strerror(errno));
+            close(fd);
+            return error;
         }
-        QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] {
-            while (QLocalSocket* socket = server->nextPendingConnection())
-                Serve(socket);
+        // The directory is this user's alone; the mode says so once more.
+        if (chmod(path.constData(), kKeptPrivateFile | S_IXUSR) != 0 || listen(fd, SOMAXCONN) != 0) {
+            const QString error = QString::fromLocal8Bit(strerror(errno));
+            close(fd);
+            unlink(path.constData());
+            return error;
+        }
+        listenFd = fd;
+        if (spareFd < 0)
+            spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (!connections)
+            connections = std::make_unique<QObject>();
+        incoming = std::make_unique<QSocketNotifier>(listenFd, QSocketNotifier::Read);
+        QObject::connect(incoming.get(), &QSocketNotifier::activated, incoming.get(), [this] { Accept(); });
+        return QString();
+    }
+
+    // insideNotifier: called from the notifier's own signal, which must not
+    // delete it there.
+    void StopListening(bool insideNotifier = false)
+    {
+        if (incoming && insideNotifier) {
+            incoming->setEnabled(false);
+            incoming.release()->deleteLater();
+        }
+        incoming.reset();
+        if (listenFd >= 0) {
+            CloseDescriptor(listenFd);
+            unlink(QFile::encodeName(Path(SocketName())).constData());
+        }
+    }
+
+    // The listening socket failed (failure: the error): it is made anew, or
+    // this Lumarc goes on alone and lets the next start be the one.
+    void ListenAgain(int failure)
+    {
+        qWarning("Lumarc: the socket %s failed: %s; listening anew", qPrintable(Path(SocketName())), strerror(failure));
+        StopListening(true);
+        const QString error = Listen();
+        if (error.isEmpty())
+            return;
+        qWarning("Lumarc: cannot listen on %s again: %s; this Lumarc runs alone", qPrintable(Path(SocketName())),
+                 qPrintable(error));
+        ReleaseLock();
+    }
+
+    int OpenConnections() const
+    {
+        return int(connections->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size());
+    }
+
+    // Takes the peers that wait, a bounded number in one turn so that the
+    // window stays responsive; the notifier comes back for the rest.
+    void Accept()
+    {
+        for (int turn = 0; turn < 4 * kMaxConnections && listenFd >= 0; ++turn) {
+            const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                Serve(fd);
+                continue;
+            }
+            switch (errno) {
+            case EINTR:
+            case ECONNABORTED: // the peer left before it was taken
+                continue;
+            case EAGAIN:
+                return;
+            case EMFILE:
+            case ENFILE:
+            case ENOBUFS:
+            case ENOMEM:
+                if (DropOnePeer())
+                    continue;
+                WaitForDescriptors();
+                return;
+            default:
+                ListenAgain(errno);
+                return;
+            }
+        }
+    }
+
+    // No descriptor is left for the peer that waits: the spare one makes
+    // room to take it and close it, so that it hears at once and the
+    // listener is not woken for it again. False when there was no spare.
+    bool DropOnePeer()
+    {
+        if (spareFd < 0)
+            return false;
+        CloseDescriptor(spareFd);
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+        spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return true;
+    }
+
+    // Neither a descriptor nor a spare: the listener rests for a moment
+    // rather than being woken for the same peer without end.
+    void WaitForDescriptors()
+    {
+        if (!incoming || !incoming->isEnabled())
+            return;
+        incoming->setEnabled(false);
+        QTimer::singleShot(kDescriptorRetryMs, connections.get(), [this] {
+            if (spareFd < 0)
+                spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (incoming)
+                incoming->setEnabled(true);
         });
     }
 
-    void Serve(QLocalSocket* socket)
+    // One peer: a line within the limit, ended by its newline, within the
+    // time allowed. Anything else closes the connection and hands nothing
+    // over.
+    void Serve(int fd)
     {
+        if (OpenConnections() >= kMaxConnections) {
+            close(fd); // enough peers already: this one is turned away at once
+            return;
+        }
+        auto* socket = new QLocalSocket(connections.get());
+        socket->setReadBufferSize(kMaxLine + 1);
+        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+            close(fd);
+            delete socket;
+            return;
+        }
+        auto* silence = new QTimer(socket); // goes with the connection
+        silence->setSingleShot(true);
+        QObject::connect(silence, &QTimer::timeout, socket, [socket] { Refuse(socket); });
+        silence->start(kSilenceMs);
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxLine)
-                    socket->abort();
+                    Refuse(socket);
                 return;
             }
-            const QByteArray line = socket->readLine(kMaxLine + 1);
+            QByteArray line = socket->readLine(kMaxLine + 1);
+            if (!line.endsWith('\n')) {
+                Refuse(socket);
+                return;
+            }
+            line.chop(1);
             QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
             socket->write(kAnswer);
             socket->disconnectFromServer();
-            Deliver(QString::fromUtf8(line.chopped(1)));
+            Deliver(RomOfLine(line));
         });
     }
 
+    static void Refuse(QLocalSocket* socket)
+    {
+        QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    // The receiver is called from the event loop, never from inside a
+    // socket's signal: it may run a message box, in whose loop the socket
+    // could go.
     void Deliver(const QString& rom)
     {
-        if (receiver)
-            receiver(rom);
-        else
-            waiting << rom;
+        if (!connections)
+            return;
+        QMetaObject::invokeMethod(
+            connections.get(),
+            [this, rom] {
+                if (!receiver) {
+                    waiting << rom;
+                    return;
+                }
+                const std::function<void(const QString&)> call = receiver;
+                call(rom);
+            },
+            Qt::QueuedConnection);
     }
 
     bool HandOver(const QString& rom)
@@ -93,7 +293,7 @@ struct LocalSingleInstance::Private {
         socket.connectToServer(Path(SocketName()));
         if (!socket.waitForConnected(500))
             return false;
-        socket.write(rom.toUtf8() + '\n');
+        socket.write(LineOf(rom));
         if (!socket.waitForBytesWritten(kHandOverMs))
             return false;
         QByteArray answer;
@@ -111,9 +311,10 @@ LocalSingleInstance::LocalSingleInstance(QString directory) : d(std::make_unique
 
 LocalSingleInstance::~LocalSingleInstance()
 {
-    d->server.reset(); // removes the socket file
-    if (d->lockFd >= 0)
-        close(d->lockFd); // and with it the lock
+    d->StopListening(); // removes the socket file
+    d->connections.reset();
+    CloseDescriptor(d->spareFd);
+    d->ReleaseLock();
 }
 
 QString LocalSingleInstance::RuntimeDirectory()
@@ -130,6 +331,8 @@ bool LocalSingleInstance::IsPrivateDirectory(const QString& directory)
 
 QString LocalSingleInstance::SocketName() { return QLatin1String(kDesktopId) + QStringLiteral(".socket"); }
 
+bool LocalSingleInstance::IsListening() const { return d->listenFd >= 0; }
+
 ISingleInstance::Claim LocalSingleInstance::ClaimOrHandOver(const QString& rom)
 {
     if (d->directory.isEmpty())
@@ -142,7 +345,14 @@ ISingleInstance::Claim LocalSingleInstance::ClaimOrHandOver(const QString& rom)
     const QDeadlineTimer deadline(kHandOverMs);
     for (;;) {
         if (d->TryLock()) {
-            d->Listen();
+            const QString error = d->Listen();
+            if (!error.isEmpty()) {
+                // Holding the lock without listening would make every later
+                // start wait in vain.
+                qWarning("Lumarc: cannot listen on %s: %s; this Lumarc runs alone", qPrintable(d->Path(SocketName())),
+                         qPrintable(error));
+                d->ReleaseLock();
+            }
             return Claim::First;
         }
         if (d->lockFd < 0) {
@@ -164,7 +374,7 @@ void LocalSingleInstance::SetReceiver(std::function<void(const QString& rom)> re
         return;
     const QStringList waiting = std::exchange(d->waiting, {});
     for (const QString& rom : waiting)
-        d->receiver(rom);
+        d->Deliver(rom);
 }
 
 } // namespace lumarc

@@ -1,11 +1,14 @@
-// One Lumarc per user, with the program itself: two real starts on an X
-// server of their own, their registry and runtime folder in a temporary
-// directory. The second start hands its ROM to the first window and ends; a
-// run that crashed leaves nothing that blocks the next start.
+// One Lumarc per user, with the program itself: real starts on an X server
+// of their own, their registry and runtime folder in a temporary directory.
+// The second start hands its ROM to the first window and ends; a path that
+// names no ROM is reported there and the window keeps its own; a run that
+// crashed leaves nothing that blocks the next start; where no socket can be
+// made, every start runs alone. No run may give a sanitizer report.
 #include "platform/SingleInstance.h"
 #include "support/Files.h"
 #include "support/Xvfb.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,62 +17,138 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
+
+// One start of the program, its output (both channels) kept in a file.
+struct Run {
+    std::unique_ptr<QProcess> process;
+    QString outputFile;
+
+    QString Output() const { return QString::fromLocal8Bit(ReadAll(outputFile)); }
+    // Whether it ended by itself with that status and without a sanitizer
+    // report; when not, the test has failed with the program's output.
+    bool EndedWith(int status) const
+    {
+        const bool finished = process->waitForFinished(kXWaitMs);
+        const QString output = Output();
+        return QTest::qVerify(finished && process->exitStatus() == QProcess::NormalExit && process->exitCode() == status
+                                  && !output.contains(QRegularExpression("Sanitizer|runtime error:")),
+                              "EndedWith",
+                              qPrintable(QStringLiteral("lumarc: %1, status %2, output:\n%3")
+                                             .arg(finished ? "ended" : "still running")
+                                             .arg(process->exitCode())
+                                             .arg(output)),
+                              __FILE__, __LINE__);
+    }
+    QProcess* operator->() const { return process.get(); }
+};
 
 // A user's world for the program: its configuration (an emulator directory
 // stored, so no question is asked) and its runtime folder.
 struct UserHome {
     QTemporaryDir dir;
     QString config = dir.filePath("config");
-    QString runtime = dir.filePath("runtime");
+    QString runtime;
     QString roms = dir.filePath("roms");
+    int started = 0;
 
-    UserHome()
+    // runtimeName: the runtime folder's path below the temporary directory.
+    explicit UserHome(const QString& runtimeName = "runtime") : runtime(dir.filePath(runtimeName))
     {
         WriteAll(dir.filePath("emu/KAVRO.CFG"), {});
         WriteAll(config + "/Lumarc/registry.reg",
                  "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
                      + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (QString step = runtime; step != dir.path(); step = QFileInfo(step).path())
+            QFile::setPermissions(step, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteAll(roms + "/a.smc", "a");
         WriteAll(roms + "/Other Game.sfc", "b");
+        QDir(roms).mkdir("sub");
     }
 
     // Starts lumarc in the ROM folder with the arguments.
-    std::unique_ptr<QProcess> Start(const QStringList& arguments) const
+    Run Start(const QStringList& arguments)
     {
-        auto process = std::make_unique<QProcess>();
+        Run run{std::make_unique<QProcess>(), dir.filePath(QStringLiteral("output-%1.txt").arg(++started))};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config);
         env.insert("XDG_RUNTIME_DIR", runtime);
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(roms);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", arguments);
-        if (!process->waitForStarted(kXWaitMs))
-            qFatal("lumarc did not start: %s", qPrintable(process->errorString()));
-        return process;
+        run->setProcessEnvironment(env);
+        run->setWorkingDirectory(roms);
+        run->setProcessChannelMode(QProcess::MergedChannels);
+        run->setStandardOutputFile(run.outputFile);
+        run->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", arguments);
+        if (!run->waitForStarted(kXWaitMs))
+            qFatal("lumarc did not start: %s", qPrintable(run->errorString()));
+        return run;
     }
 };
 
-// Waits until a window of that exact title is on the server.
-bool WindowAppears(const QString& title)
+// Runs xdotool to its success. Windows come and go while it looks through
+// them (every start that hands over and ends takes its helper windows with
+// it), and xdotool gives up on a window that went in the middle of a
+// request: that attempt is made again. Any other failure fails the test.
+bool Xdotool(const QStringList& arguments)
 {
-    return RunXTool("xdotool", {"search", "--sync", "--name", "^" + QRegularExpression::escape(title) + "$"});
+    const QDeadlineTimer deadline(kXWaitMs);
+    QString failure;
+    do {
+        QProcess xdotool;
+        xdotool.start("xdotool", arguments);
+        if (!xdotool.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            xdotool.kill();
+            xdotool.waitForFinished();
+            failure = QStringLiteral("did not finish");
+            break;
+        }
+        if (xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0)
+            return true;
+        failure = QString::fromLocal8Bit(xdotool.readAllStandardError());
+    } while (failure.contains("X Error of failed request") && !deadline.hasExpired());
+    return QTest::qVerify(false, "xdotool",
+                          qPrintable("xdotool " + arguments.join(u' ') + QStringLiteral(" failed: ") + failure),
+                          __FILE__, __LINE__);
 }
 
-// The titles of the windows on the screen whose title ends in "Lumarc".
+QStringList VisibleWindowNamed(const QString& title)
+{
+    return {"search", "--sync", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"};
+}
+
+// Waits until a window of that exact title is on the screen.
+bool WindowAppears(const QString& title) { return Xdotool(VisibleWindowNamed(title)); }
+
+// Gives the window of that exact title the keyboard focus and presses the
+// key on the keyboard, as a user would. (A key that xdotool sends to a window
+// of its choosing goes where Qt's focus was, which may lag behind.)
+bool PressKeyIn(const QString& title, const QString& key)
+{
+    return Xdotool(VisibleWindowNamed(title) + QStringList{"windowfocus", "--sync"}) && Xdotool({"key", key});
+}
+
+// The titles of the windows on the screen whose title ends in "Lumarc",
+// sorted.
 QStringList LumarcWindows()
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", "Lumarc$", "getwindowname", "%@"});
-    if (!xdotool.waitForFinished(kXWaitMs))
-        return {"xdotool did not finish"};
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QDeadlineTimer deadline(kXWaitMs); !deadline.hasExpired();) {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"search", "--onlyvisible", "--name", "Lumarc$", "getwindowname", "%@"});
+        if (!xdotool.waitForFinished(kXWaitMs))
+            return {"xdotool did not finish"};
+        // A window that went while xdotool looked at it: look again.
+        if (xdotool.readAllStandardError().contains("X Error of failed request"))
+            continue;
+        QStringList titles = QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        titles.sort();
+        return titles;
+    }
+    return {"xdotool failed within the time allowed"};
 }
 
 } // namespace
@@ -86,7 +165,7 @@ private Q_SLOTS:
     void secondStartHandsItsRomOver()
     {
         UserHome home;
-        auto first = home.Start({"a.smc"});
+        Run first = home.Start({"a.smc"});
         QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
 
         const QString socket = home.runtime + "/" + LocalSingleInstance::SocketName();
@@ -96,16 +175,68 @@ private Q_SLOTS:
                          | QFile::ExeUser),
                  QFile::Permissions());
 
-        auto second = home.Start({"-x", "Other Game.sfc"});
-        QVERIFY(second->waitForFinished(kXWaitMs));
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
+        Run second = home.Start({"-x", "Other Game.sfc"});
+        QVERIFY(second.EndedWith(0));
         QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
         QCOMPARE(LumarcWindows(), QStringList{home.roms + "/Other Game.sfc - Lumarc"});
         QCOMPARE(first->state(), QProcess::Running);
 
-        first->kill();
-        QVERIFY(first->waitForFinished(kXWaitMs));
+        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(first.EndedWith(0));
+    }
+
+    // A later start that names no ROM the first window can take: the first
+    // window reports it in a box captioned with the title and keeps its ROM,
+    // the later start ends at once; once the box is closed, the window
+    // takes the next ROM handed over as before.
+    void notARomIsReportedByTheRunningWindow_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("missing file") << "missing.smc";
+        QTest::newRow("folder") << "sub";
+    }
+    void notARomIsReportedByTheRunningWindow()
+    {
+        QFETCH(QString, argument);
+        UserHome home;
+        Run first = home.Start({"a.smc"});
+        const QString own = home.roms + "/a.smc - Lumarc";
+        QVERIFY(WindowAppears(own));
+
+        Run second = home.Start({argument});
+        QVERIFY(second.EndedWith(0));
+        QVERIFY(WindowAppears("Lumarc"));
+        QCOMPARE(LumarcWindows(), (QStringList{own, "Lumarc"}));
+
+        QVERIFY(PressKeyIn("Lumarc", "Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(LumarcWindows(), QStringList{own}, kXWaitMs);
+        Run third = home.Start({"Other Game.sfc"});
+        QVERIFY(third.EndedWith(0));
+        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
+
+        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(first.EndedWith(0));
+    }
+
+    // A runtime folder so deep that the socket's path does not fit a
+    // socket's name: each start says on stderr that it runs alone, and both
+    // open their window.
+    void socketPathTooLongEveryStartRunsAlone()
+    {
+        UserHome home(QString(60, u'r') + "/" + QString(60, u'u'));
+        QVERIFY(QFile::encodeName(home.runtime + "/" + LocalSingleInstance::SocketName()).size() > 108);
+        Run first = home.Start({"a.smc"});
+        QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
+        Run second = home.Start({"Other Game.sfc"});
+        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
+        QCOMPARE(LumarcWindows(), (QStringList{home.roms + "/Other Game.sfc - Lumarc", home.roms + "/a.smc - Lumarc"}));
+
+        QVERIFY(PressKeyIn(home.roms + "/a.smc - Lumarc", "Escape"));
+        QVERIFY(first.EndedWith(0));
+        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(second.EndedWith(0));
+        for (const Run* run : {&first, &second})
+            QVERIFY2(run->Output().contains("this Lumarc runs alone"), qPrintable(run->Output()));
     }
 
     // A run that was killed leaves its socket file behind; the next start is
@@ -114,7 +245,7 @@ private Q_SLOTS:
     {
         UserHome home;
         WriteAll(home.roms + "/c.smc", "c");
-        auto crashed = home.Start({"a.smc"});
+        Run crashed = home.Start({"a.smc"});
         QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
         crashed->kill();
         QVERIFY(crashed->waitForFinished(kXWaitMs));
@@ -122,15 +253,14 @@ private Q_SLOTS:
 
         // Each start names a ROM of its own, so that no title can be the
         // killed window's.
-        auto next = home.Start({"Other Game.sfc"});
+        Run next = home.Start({"Other Game.sfc"});
         QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
-        auto after = home.Start({home.roms + "/c.smc"});
-        QVERIFY(after->waitForFinished(kXWaitMs));
-        QCOMPARE(after->exitCode(), 0);
+        Run after = home.Start({home.roms + "/c.smc"});
+        QVERIFY(after.EndedWith(0));
         QVERIFY(WindowAppears(home.roms + "/c.smc - Lumarc"));
 
-        next->kill();
-        QVERIFY(next->waitForFinished(kXWaitMs));
+        QVERIFY(PressKeyIn(home.roms + "/c.smc - Lumarc", "Escape"));
+        QVERIFY(next.EndedWith(0));
     }
 
     // A folder that others can enter is not used: every start is the first

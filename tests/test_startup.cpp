@@ -161,10 +161,12 @@ private Q_SLOTS:
             QVERIFY(instance.receiver);
             form.showMinimized();
             instance.Hand(other);
-            QCOMPARE(form.state().CurrentRom, other);
+            QTRY_COMPARE(form.state().CurrentRom, other);
             QCOMPARE(form.windowTitle(), other + " - Lumarc");
             QVERIFY(!form.isMinimized());
+            form.showMinimized();
             instance.Hand(QString());
+            QTRY_VERIFY(!form.isMinimized());
             QCOMPARE(form.state().CurrentRom, other);
             form.ExitClick();
         });

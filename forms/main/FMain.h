@@ -78,8 +78,12 @@ public:
     void RunClick();
     void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
-    // A later start of Lumarc handed its ROM over (empty: none): it becomes
-    // the current ROM, and the window comes to the front.
+
+    // A later start of Lumarc handed its ROM over (FMainHandOver.cpp). The
+    // window comes to the front; an absolute path of an existing regular
+    // file becomes the current ROM, empty means none was named, anything
+    // else is reported as not found and the current ROM stays. One that
+    // comes while the report's box is open is taken after it closes.
     void TakeHandedOverRom(const QString& path);
 
     // Favourites (FMainFavorites.cpp).
@@ -159,6 +163,9 @@ private:
     bool m_configChangeWaiting = false; // a change to ask about, not asked yet
     bool m_askingConfigChange = false;
     QPointer<QWidget> m_questionBlocker; // the dialog or menu the question waits for
+
+    QStringList m_handedOver;        // ROMs of later starts, not taken yet
+    bool m_takingHandedOver = false; // a box about one of them is open
 
     // The user changed the favourites in the dialog: they are written back
     // at the end even when start-up never read the stored ones.

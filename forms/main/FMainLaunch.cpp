@@ -124,14 +124,4 @@ void TMainForm::SetCurrentRom(const QString& path)
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
-void TMainForm::TakeHandedOverRom(const QString& path)
-{
-    if (!path.isEmpty())
-        SetCurrentRom(path);
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
-}
-
 } // namespace lumarc

@@ -37,6 +37,17 @@ QString RomArgument(const QStringList& arguments)
     return QString();
 }
 
+QString HandedOverRom(const QStringList& arguments)
+{
+    const QString rom = RomArgument(arguments);
+    if (!rom.isEmpty())
+        return rom;
+    for (const QString& argument : arguments)
+        if (!argument.isEmpty() && !argument.startsWith(u'-'))
+            return QFileInfo(argument).absoluteFilePath();
+    return QString();
+}
+
 bool RunRemovalPath(Platform& platform, const QString& appTitle)
 {
     if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle, MsgButtons::YesNo,
@@ -73,7 +84,7 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
 
     const QString rom = RomArgument(arguments);
     if (platform.instance) {
-        switch (platform.instance->ClaimOrHandOver(rom)) {
+        switch (platform.instance->ClaimOrHandOver(HandedOverRom(arguments))) {
         case ISingleInstance::Claim::First:
             break;
         case ISingleInstance::Claim::HandedOver:

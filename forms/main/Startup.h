@@ -23,6 +23,11 @@ bool HasRemovalSwitch(const QStringList& arguments);
 // absolute path; empty when there is none.
 QString RomArgument(const QStringList& arguments);
 
+// What a start hands over to a Lumarc that runs already: the ROM; else the
+// first argument that is no switch, as an absolute path, so that the running
+// window can say that it was not found; empty when there is neither.
+QString HandedOverRom(const QStringList& arguments);
+
 // The removal path: asks whether to delete Lumarc's registry key. On Yes the
 // key goes with everything below it (a key that cannot be deleted gives an
 // empty message box) and the answer is true: the program ends without a

@@ -103,7 +103,8 @@ private:
 };
 
 // The one running Lumarc, scripted: ClaimOrHandOver answers claim and records
-// the ROM it was given; Hand() plays a later start that hands its ROM over.
+// the ROM it was given; Hand() plays a later start that hands its ROM over,
+// which reaches the receiver from the event loop, as the real one's does.
 class ScriptedInstance final : public ISingleInstance {
 public:
     Claim claim = Claim::First;
@@ -116,11 +117,19 @@ public:
         return claim;
     }
     void SetReceiver(std::function<void(const QString& rom)> r) override { receiver = std::move(r); }
-    void Hand(const QString& rom) const
+    void Hand(const QString& rom)
     {
-        if (receiver)
-            receiver(rom);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, rom] {
+                if (receiver)
+                    receiver(rom);
+            },
+            Qt::QueuedConnection);
     }
+
+private:
+    QObject m_context; // pending hand-overs go with the instance
 };
 
 } // namespace lumarc::test
