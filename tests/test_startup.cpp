@@ -159,12 +159,15 @@ private Q_SLOTS:
             QCOMPARE(form.state().CurrentRom, rom);
             QCOMPARE(form.windowTitle(), rom + " - Lumarc");
             QVERIFY(instance.receiver);
+            // Each comes from the event loop, as from the connection's signal.
             form.showMinimized();
             instance.Hand(other);
-            QCOMPARE(form.state().CurrentRom, other);
+            QTRY_COMPARE(form.state().CurrentRom, other);
             QCOMPARE(form.windowTitle(), other + " - Lumarc");
             QVERIFY(!form.isMinimized());
+            form.showMinimized();
             instance.Hand(QString());
+            QTRY_VERIFY(!form.isMinimized());
             QCOMPARE(form.state().CurrentRom, other);
             form.ExitClick();
         });
