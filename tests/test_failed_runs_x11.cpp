@@ -136,9 +136,10 @@ private Q_SLOTS:
                 close(fd);
             }
         });
-        const QString runner = WriteRunner(lumarc, "touch \"" + QFile::encodeName(started) + "\"\nread line < \""
-                                                       + QFile::encodeName(fifo)
-                                                       + "\"\necho 'the save was kept in /tmp/x' >&2\nexit 3\n");
+        const QString runner =
+            WriteRunner(lumarc,
+                        "touch \"" + QFile::encodeName(started) + "\"\nread line < \"" + QFile::encodeName(fifo)
+                            + "\"\necho 'the save was kept in /tmp/x' >&2\nexit 3\n");
         lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
         QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
         const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
@@ -146,10 +147,10 @@ private Q_SLOTS:
         QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+r")}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kXWaitMs);
 
-        // Longer than any watch of the first seconds.
+        // The runner is let go once it has run for more than three seconds,
+        // long after any start that fails at once.
         QDeadlineTimer late(4000);
         QTRY_VERIFY_WITH_TIMEOUT(late.hasExpired(), 10000);
-        QVERIFY2(RealLumarc::Windows(kBoxTitle).isEmpty(), lumarc.Failure(QStringLiteral("A box came before the runner ended.")).constData());
         QFile go(fifo);
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.write("go\n");

@@ -3,8 +3,8 @@
 // starts with one, the cause below "Execution failed!", and real starts
 // through the Qt process start.
 #include "platform/QtPlatform.h"
-#include "support/Files.h"
 #include "support/ExpectWindow.h"
+#include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "support/TimerTurns.h"
 
@@ -359,8 +359,8 @@ private Q_SLOTS:
         WriteAll(temp.filePath("emu/KAVRO.EXE"), kDosProgram, kPlain);
         const QString runner = temp.filePath("bin/run-in-dosbox.sh");
         WriteAll(runner, "#!/bin/sh\necho \"$0: 1: dosbox: not found\" >&2\nexit 127\n", kExecutable);
-        const QString expected = "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner
-            + ": 1: dosbox: not found";
+        const QString expected =
+            "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner + ": 1: dosbox: not found";
 
         ScriptedPlatform scripted;
         QtMessageBoxes boxes(kAppTitle);

@@ -83,8 +83,7 @@ void RealLumarc::WriteRegistry(const QList<QPair<QString, QString>>& values)
 bool RealLumarc::Start(const QStringList& arguments)
 {
     const QString binaryDir = qEnvironmentVariable("LUMARC_BINARY_DIR");
-    if (!QTest::qVerify(!binaryDir.isEmpty(), "LUMARC_BINARY_DIR", "LUMARC_BINARY_DIR is not set", __FILE__,
-                        __LINE__))
+    if (!QTest::qVerify(!binaryDir.isEmpty(), "LUMARC_BINARY_DIR", "LUMARC_BINARY_DIR is not set", __FILE__, __LINE__))
         return false;
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -118,8 +117,9 @@ QStringList RealLumarc::Windows(const QString& title)
 {
     // xdotool search answers 1 when it finds nothing.
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--name"), ExactTitle(title)});
+    xdotool.start(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), ExactTitle(title)});
     if (!xdotool.waitForFinished(kXWaitMs))
         return {QStringLiteral("xdotool did not finish")};
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -142,9 +142,8 @@ QString RealLumarc::WaitForWindow(const QString& title) const
 bool RealLumarc::WaitForNoWindow(const QString& title) const
 {
     const bool gone = QTest::qWaitFor([&] { return Windows(title).isEmpty(); }, kXWaitMs);
-    return QTest::qVerify(gone, "gone",
-                          Failure(QStringLiteral("The window \"%1\" stayed.").arg(title)).constData(), __FILE__,
-                          __LINE__);
+    return QTest::qVerify(gone, "gone", Failure(QStringLiteral("The window \"%1\" stayed.").arg(title)).constData(),
+                          __FILE__, __LINE__);
 }
 
 bool RealLumarc::Keys(const QString& window, const QStringList& keys) const
@@ -167,8 +166,9 @@ bool RealLumarc::Click(const QString& window, int x, int y, const QStringList& k
 {
     QString error;
     const QString focus = g_windowManagerRuns ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
-    QStringList words{QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                      QString::number(y), QStringLiteral("click"), QStringLiteral("1")};
+    QStringList words{QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                      QString::number(x),          QString::number(y),         QStringLiteral("click"),
+                      QStringLiteral("1")};
     for (const QString& key : keys)
         words << QStringLiteral("key") << key;
     const bool done = RunTool(QStringLiteral("xdotool"), {focus, QStringLiteral("--sync"), window}, error)
@@ -181,8 +181,8 @@ bool RealLumarc::Type(const QString& window, const QString& text) const
     QString error;
     const QString focus = g_windowManagerRuns ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
     const bool done = RunTool(QStringLiteral("xdotool"), {focus, QStringLiteral("--sync"), window}, error)
-        && RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text},
-                   error);
+        && RunTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text}, error);
     return QTest::qVerify(done, "typed", Failure(error).constData(), __FILE__, __LINE__);
 }
 
@@ -225,8 +225,8 @@ WindowManager::WindowManager()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-    m_started = QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; },
-                                kXWaitMs)
+    m_started =
+        QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, kXWaitMs)
         && QFile::exists(ready);
     QTest::qVerify(m_started, "openbox", "openbox did not start", __FILE__, __LINE__);
     g_windowManagerRuns = m_started;

@@ -30,11 +30,11 @@ public:
     RealLumarc& operator=(const RealLumarc&) = delete;
 
     QTemporaryDir home;
-    QString config = home.filePath(QStringLiteral("config")); // XDG_CONFIG_HOME
+    QString config = home.filePath(QStringLiteral("config"));   // XDG_CONFIG_HOME
     QString runtime = home.filePath(QStringLiteral("runtime")); // XDG_RUNTIME_DIR, the user's alone
-    QString state = home.filePath(QStringLiteral("state"));   // XDG_STATE_HOME
-    QString emu = home.filePath(QStringLiteral("emu"));       // the emulator folder
-    QString roms = home.filePath(QStringLiteral("roms"));     // the folder it starts in
+    QString state = home.filePath(QStringLiteral("state"));     // XDG_STATE_HOME
+    QString emu = home.filePath(QStringLiteral("emu"));         // the emulator folder
+    QString roms = home.filePath(QStringLiteral("roms"));       // the folder it starts in
 
     // Writes registry.reg with KavroDir and these further string values of
     // Software\Lumarc (before Start).
