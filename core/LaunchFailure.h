@@ -1,7 +1,7 @@
 #pragma once
 // Why a start of the emulator failed: worked out before the start from the
 // files that it names, after a failed start from the same files, and from how
-// a started program ended while it was watched.
+// a started program ended.
 #include <QString>
 
 namespace lumarc {
@@ -31,14 +31,13 @@ LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QSt
 // runner program. Run reports them without starting anything.
 bool BlocksStart(LaunchFailureCause cause);
 
-// How a started program ended while it was watched.
+// How a started program ended.
 struct ProcessEnd {
     enum Kind {
-        StillRunning, // it was still running when the watch ended, and is left alone
-        Exited,       // it ended with the exit status in code
-        Signalled,    // it was ended by the signal numbered in code
+        Exited,    // it ended with the exit status in code
+        Signalled, // it was ended by the signal numbered in code
     };
-    Kind kind = StillRunning;
+    Kind kind = Exited;
     int code = 0;
     QString lastErrorLine; // the last non-empty line it wrote to its error output
     bool operator==(const ProcessEnd&) const = default;

@@ -88,11 +88,11 @@ public:
     // launcher's current directory and in a session of its own, so that it
     // keeps running when the launcher ends. False when the start fails.
     //
-    // The program is then watched for its first seconds without waiting for
-    // it: later, from the event loop, watched is called once with how it
-    // ended in that time, or with StillRunning when it was still running at
-    // the end of it; from then on it is left alone. Not called once context
-    // (when given) is destroyed; watched may be empty.
+    // The program is then watched without waiting for it: when it ends,
+    // however long after the start, watched is called once from the event
+    // loop (never from inside Start, nor from inside the watch's own work)
+    // with how it ended. Not called once context (when given) is destroyed;
+    // without one, not once the starter is. watched may be empty.
     virtual bool Start(const QString& program, const QStringList& arguments, QObject* context,
                        std::function<void(const ProcessEnd&)> watched) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace lumarc {
 
@@ -56,6 +57,23 @@ MsgResult ToResult(QMessageBox::StandardButton button)
     }
 }
 
+// A box or dialog made as the owner's child for one showing. Its event loop
+// runs whatever comes meanwhile, and should that delete the owner, the box
+// goes with it: it is then neither read nor deleted again.
+template <class T> class OwnedBox {
+public:
+    explicit OwnedBox(QWidget* owner) : m_box(new T(owner)) {}
+    ~OwnedBox() { delete m_box.data(); }
+    OwnedBox(const OwnedBox&) = delete;
+    OwnedBox& operator=(const OwnedBox&) = delete;
+    T* operator->() const { return m_box.data(); }
+    // Whether it is still there after its event loop.
+    explicit operator bool() const { return !m_box.isNull(); }
+
+private:
+    QPointer<T> m_box;
+};
+
 } // namespace
 
 QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
@@ -69,22 +87,23 @@ MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const 
 MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
                                              const QString& caption, MsgButtons buttons, MsgIcon icon)
 {
-    QMessageBox box(owner);
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::PlainText); // "Dir <...>" and file names are shown as typed
-    box.setText(text);
-    box.setIcon(ToQt(icon));
+    OwnedBox<QMessageBox> box(owner);
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText); // "Dir <...>" and file names are shown as typed
+    box->setText(text);
+    box->setIcon(ToQt(icon));
     const QList<QMessageBox::StandardButton> order = ToQt(buttons);
     for (QMessageBox::StandardButton button : order)
-        box.addButton(button);
-    box.setDefaultButton(order.first());
-    box.setDetailedText(details); // none when empty
-    box.exec();
-    // Closing the box answers its escape button (No, Cancel or OK).
-    QAbstractButton* clicked = box.clickedButton();
+        box->addButton(button);
+    box->setDefaultButton(order.first());
+    box->setDetailedText(details); // none when empty
+    box->exec();
+    // Closing the box answers its escape button (No, Cancel or OK), and so
+    // does a box that went with its owner.
+    QAbstractButton* clicked = box ? box->clickedButton() : nullptr;
     if (!clicked)
         return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
-    return ToResult(box.standardButton(clicked));
+    return ToResult(box->standardButton(clicked));
 }
 
 void QtMessageBoxes::ShowMessage(QWidget* owner, const QString& text)
@@ -94,14 +113,14 @@ void QtMessageBoxes::ShowMessage(QWidget* owner, const QString& text)
 
 bool QtInputBox::InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value)
 {
-    QInputDialog dialog(owner);
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(prompt);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(value);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedBox<QInputDialog> dialog(owner);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(value);
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return false;
-    value = dialog.textValue();
+    value = dialog->textValue();
     return true;
 }
 

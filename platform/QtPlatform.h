@@ -55,12 +55,12 @@ private:
 // Spawns the program itself, in the current directory and a session of its
 // own, never through a shell. A program named without a directory is taken
 // from the current directory, not looked up on the search path. Its error
-// output is kept for the watch; a program still running when the watch ends
-// is left alone, and outlives the starter.
+// output is kept for the watch, which reports its end whenever that comes
+// while the starter lives; a program still running then is left alone, and
+// outlives the starter.
 class QtProcessStarter final : public IProcessStarter {
 public:
-    static constexpr int kWatchMs = 3000;
-    explicit QtProcessStarter(int watchMs = kWatchMs);
+    QtProcessStarter();
     ~QtProcessStarter() override;
     QtProcessStarter(const QtProcessStarter&) = delete;
     QtProcessStarter& operator=(const QtProcessStarter&) = delete;
@@ -68,8 +68,7 @@ public:
                std::function<void(const ProcessEnd&)> watched) override;
 
 private:
-    int m_watchMs;
-    QObject m_watches; // the programs being watched or waited for
+    QObject m_watches; // the programs being watched
 };
 
 class QtApplication final : public IApplication {

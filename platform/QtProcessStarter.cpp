@@ -1,11 +1,12 @@
-// Starting a program in a session of its own and watching its first seconds.
+// Starting a program in a session of its own and watching it until it ends.
 //
 // QProcess either waits for a program (and ends it when the object goes) or
 // lets it go at once without a word on how it ended. Run wants both: the
-// program outlives Lumarc, but a start that fails at once is reported. So the
-// program is spawned here directly: its error output goes to an unlinked
-// temporary file (a pipe would break the program's writes once Lumarc is
-// gone), and a pidfd tells the event loop when it ends.
+// program outlives Lumarc, but a program that fails while Lumarc is open is
+// reported. So the program is spawned here directly: its error output goes to
+// an unlinked temporary file (a pipe would break the program's writes once
+// Lumarc is gone), and a pidfd tells the event loop when it ends; until then
+// the watch costs nothing.
 #include "platform/QtPlatform.h"
 
 #include <QDir>
@@ -68,13 +69,19 @@ int OpenPidFd(pid_t pid)
 #endif
 }
 
-// One started program while Lumarc knows of it: reports its end within the
-// watch time, and reaps it whenever it ends. Deleted once it is reaped (or
-// with the starter).
+// One started program while Lumarc knows of it: reaps it when it ends and
+// reports how it ended, whenever that is. Deleted once it is reaped (or with
+// the starter).
+//
+// The report may show a message box, whose event loop runs this watch's
+// notifier and deferred deletes again. So when the program has ended, the
+// watch first switches its notifier off, reaps and marks itself done, and
+// hands the report on with a queued call that holds nothing of the watch:
+// the report runs from the event loop after the watch is gone, and nothing
+// here runs after it.
 class Watch final : public QObject {
 public:
-    Watch(pid_t pid, int errorFd, int watchMs, QObject* context, std::function<void(const ProcessEnd&)> watched,
-          QObject* parent)
+    Watch(pid_t pid, int errorFd, QObject* context, std::function<void(const ProcessEnd&)> watched, QObject* parent)
         : QObject(parent),
           m_pid(pid),
           m_errorFd(errorFd),
@@ -84,73 +91,74 @@ public:
     {
         m_pidFd = OpenPidFd(pid);
         if (m_pidFd >= 0) {
-            auto* notifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { Poll(); });
+            // Readable once the program has ended; nothing happens before.
+            m_notifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, [this] { Look(); });
         } else {
-            // Without pidfds: look now and then.
+            // A kernel without pidfds (before Linux 5.3): look now and then.
             m_poll = new QTimer(this);
-            m_poll->setInterval(50);
-            connect(m_poll, &QTimer::timeout, this, [this] { Poll(); });
+            m_poll->setInterval(kPollMs);
+            connect(m_poll, &QTimer::timeout, this, [this] { Look(); });
             m_poll->start();
         }
-        QTimer::singleShot(watchMs, this, [this] { WatchEnded(); });
     }
 
     ~Watch() override
     {
         if (m_pidFd >= 0)
             close(m_pidFd);
-        CloseErrorFile();
+        if (m_errorFd >= 0)
+            close(m_errorFd);
     }
 
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
 private:
-    void Poll()
+    static constexpr int kPollMs = 500;
+
+    void Look()
     {
-        if (m_pid == 0)
-            return; // reaped already, waiting to be deleted
+        if (m_done)
+            return;
         int status = 0;
         const pid_t got = waitpid(m_pid, &status, WNOHANG);
         if (got == 0)
             return; // still running
-        if (got == m_pid && !m_reported) {
-            ProcessEnd end;
-            if (WIFSIGNALED(status)) {
-                end.kind = ProcessEnd::Signalled;
-                end.code = WTERMSIG(status);
-            } else {
-                end.kind = ProcessEnd::Exited;
-                end.code = WEXITSTATUS(status);
-            }
-            end.lastErrorLine = LastLine(ReadTail(m_errorFd));
-            Report(end);
-        }
-        // Reaped, or no longer a child of this process.
-        m_pid = 0;
+        m_done = true;
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_poll)
+            m_poll->stop();
+        if (got == m_pid)
+            HandOn(EndOf(status));
+        // else no longer a child of this process: nothing to tell.
         deleteLater();
     }
 
-    void WatchEnded()
+    ProcessEnd EndOf(int status) const
     {
-        if (m_reported)
+        ProcessEnd end;
+        if (WIFSIGNALED(status)) {
+            end.kind = ProcessEnd::Signalled;
+            end.code = WTERMSIG(status);
+        } else {
+            end.kind = ProcessEnd::Exited;
+            end.code = WEXITSTATUS(status);
+        }
+        end.lastErrorLine = LastLine(ReadTail(m_errorFd));
+        return end;
+    }
+
+    void HandOn(const ProcessEnd& end)
+    {
+        if (!m_watched || (m_hasContext && !m_context))
             return;
-        Report(ProcessEnd{});
-        CloseErrorFile(); // the program keeps writing into its own descriptor
-        if (m_poll)
-            m_poll->setInterval(1000);
-    }
-
-    void Report(const ProcessEnd& end)
-    {
-        m_reported = true;
-        if (m_watched && (!m_hasContext || m_context))
-            m_watched(end);
-    }
-
-    void CloseErrorFile()
-    {
-        if (m_errorFd >= 0)
-            close(m_errorFd);
-        m_errorFd = -1;
+        // Queued on the context, so that it is dropped when the context goes
+        // first; without one, on the starter's watches.
+        QObject* receiver = m_hasContext ? m_context.data() : parent();
+        QMetaObject::invokeMethod(
+            receiver, [watched = std::move(m_watched), end] { watched(end); }, Qt::QueuedConnection);
     }
 
     pid_t m_pid;
@@ -159,13 +167,14 @@ private:
     QPointer<QObject> m_context;
     bool m_hasContext;
     std::function<void(const ProcessEnd&)> m_watched;
+    QSocketNotifier* m_notifier = nullptr;
     QTimer* m_poll = nullptr;
-    bool m_reported = false;
+    bool m_done = false;
 };
 
 } // namespace
 
-QtProcessStarter::QtProcessStarter(int watchMs) : m_watchMs(watchMs) {}
+QtProcessStarter::QtProcessStarter() = default;
 
 QtProcessStarter::~QtProcessStarter() = default;
 
@@ -212,7 +221,7 @@ bool QtProcessStarter::Start(const QString& program, const QStringList& argument
             close(errorFd);
         return false;
     }
-    new Watch(pid, errorFd, m_watchMs, context, std::move(watched), &m_watches);
+    new Watch(pid, errorFd, context, std::move(watched), &m_watches);
     return true;
 }
 

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void messageBoxShowsAndAnswers_data();
     void messageBoxShowsAndAnswers();
     void showMessageIsPlain();
+    void boxesGoWithTheirOwner();
     void inputBoxAnswers_data();
     void inputBoxAnswers();
     void romFilterMatchesAnyCase_data();
@@ -126,6 +127,38 @@ void TestPlatformDialogs::showMessageIsPlain()
     QCOMPARE(seenText, u"Execution failed!"_qs);
     QCOMPARE(seenButtons, int(QMessageBox::Ok));
     QCOMPARE(seenIcon, int(QMessageBox::NoIcon));
+}
+
+// The box runs an event loop of its own; should what runs in it delete the
+// box's owner, the box goes with it, untouched after, and answers as closed.
+void TestPlatformDialogs::boxesGoWithTheirOwner()
+{
+    auto* owner = new QWidget;
+    owner->show();
+    QPointer<QWidget> box;
+    ExpectWindow<QMessageBox> question([&](QMessageBox& shown) {
+        box = &shown;
+        delete owner;
+    });
+    QtMessageBoxes boxes;
+    QCOMPARE(boxes.MessageBox(owner, u"Read it again?"_qs, u"Lumarc"_qs, MsgButtons::YesNo, MsgIcon::Question),
+             MsgResult::No);
+    QVERIFY2(question.Done(), question.Failure());
+    QVERIFY(box.isNull());
+
+    owner = new QWidget;
+    owner->show();
+    ExpectWindow<QInputDialog> input([&](QInputDialog& shown) {
+        box = &shown;
+        shown.setTextValue(u"typed"_qs);
+        delete owner;
+    });
+    QtInputBox inputs;
+    QString value = u"kept"_qs;
+    QVERIFY(!inputs.InputQuery(owner, u"Run With"_qs, u"Program:"_qs, value));
+    QVERIFY2(input.Done(), input.Failure());
+    QVERIFY(box.isNull());
+    QCOMPARE(value, u"kept"_qs);
 }
 
 void TestPlatformDialogs::inputBoxAnswers_data()

@@ -3,6 +3,7 @@
 #include "forms/StringTable.h"
 #include "platform/QtPlatform.h"
 #include "support/Files.h"
+#include "support/TimerTurns.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,11 +15,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lumarc;
 using lumarc::test::ReadAll;
+using lumarc::test::TimersHadTurns;
 using lumarc::test::WriteAll;
 
 Q_DECLARE_METATYPE(StringId)
@@ -36,6 +39,18 @@ private:
     QString m_old;
 };
 
+QStringList OpenDescriptors()
+{
+    return QDir(u"/proc/self/fd"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+// Writes to a FIFO that a reader has open or is opening.
+bool WriteToFifo(const QString& path, const QByteArray& bytes)
+{
+    QFile fifo(path);
+    return fifo.open(QIODevice::WriteOnly) && fifo.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestPlatformServices : public QObject {
@@ -46,6 +61,7 @@ private Q_SLOTS:
     void startRunsProgramWithArgumentsInCurrentDirectory();
     void watchReportsHowTheProgramEnded_data();
     void watchReportsHowTheProgramEnded();
+    void endIsReportedOnceThroughANestedLoop();
     void programStillRunningIsLeftAlone();
     void programGetsNoneOfLumarcsFiles();
     void terminateEndsTheLoopOnceItRuns();
@@ -119,18 +135,46 @@ void TestPlatformServices::watchReportsHowTheProgramEnded()
     std::signal(SIGPIPE, SIG_DFL);
 }
 
-// A program still running when the watch ends is reported so, runs in a
-// session of its own, and goes on when the starter is gone.
+// The end is reported whenever it comes, once, from the event loop; a
+// report that runs an event loop of its own (a message box) meanwhile sees
+// the watch neither run again nor report twice, and what the starter made
+// for the program is gone once it has ended.
+void TestPlatformServices::endIsReportedOnceThroughANestedLoop()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"go"_qs);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QtProcessStarter starter;
+    QObject context;
+    QList<ProcessEnd> reported;
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 2));
+    const QStringList before = OpenDescriptors();
+    QVERIFY(starter.Start(u"/bin/sh"_qs, {u"-c"_qs, u"read x < \"$0\"; echo late >&2; exit 3"_qs, fifo}, &context,
+                          [&reported](const ProcessEnd& e) {
+                              reported << e;
+                              // As a box would: turns of an event loop of its own.
+                              QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
+                          }));
+    // Running, blocked on the FIFO: nothing to report while it runs.
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
+    QVERIFY(reported.isEmpty());
+    QVERIFY(WriteToFifo(fifo, "go\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
+    QCOMPARE(reported, (QList<ProcessEnd>{ProcessEnd{ProcessEnd::Exited, 3, u"late"_qs}}));
+    QCOMPARE(OpenDescriptors(), before); // the watch's pidfd and error file closed
+}
+
+// A program still running when the starter goes is left alone: it runs in a
+// session of its own and goes on; nothing is reported.
 void TestPlatformServices::programStillRunningIsLeftAlone()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(u"pid"_qs);
     QList<ProcessEnd> reported;
-    auto starter = std::make_unique<QtProcessStarter>(200);
+    auto starter = std::make_unique<QtProcessStarter>();
     QVERIFY(starter->Start(u"/bin/sh"_qs, {u"-c"_qs, u"echo $$ > \"$0\"; exec sleep 60"_qs, pidFile}, nullptr,
                            [&reported](const ProcessEnd& e) { reported << e; }));
-    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
-    QCOMPARE(reported[0], ProcessEnd{});
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(pidFile).endsWith('\n'), 10000);
     const pid_t pid = ReadAll(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -140,6 +184,8 @@ void TestPlatformServices::programStillRunningIsLeftAlone()
     QCOMPARE(waitpid(pid, nullptr, WNOHANG), 0); // running, not a zombie
     QCOMPARE(kill(pid, SIGKILL), 0);
     QCOMPARE(waitpid(pid, nullptr, 0), pid);
+    QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 5));
+    QVERIFY(reported.isEmpty());
 }
 
 // Descriptors that Lumarc holds open (its sockets, files) are closed in the
@@ -149,7 +195,7 @@ void TestPlatformServices::programGetsNoneOfLumarcsFiles()
     QTemporaryDir dir;
     const int held = open(QFile::encodeName(dir.filePath(u"held"_qs)).constData(), O_WRONLY | O_CREAT, 0600);
     QVERIFY(held > 2);
-    QtProcessStarter starter(60000);
+    QtProcessStarter starter;
     QVERIFY(starter.Start(u"/bin/sleep"_qs, {u"60"_qs}, nullptr, {}));
     close(held);
     // The program is the one child of this test that runs sleep.

@@ -3,15 +3,20 @@
 // starts with one, the cause below "Execution failed!", and real starts
 // through the Qt process start.
 #include "platform/QtPlatform.h"
+#include "support/ExpectWindow.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "support/TimerTurns.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -274,9 +279,9 @@ private Q_SLOTS:
         QCOMPARE(w.state.CurrentRom, QStringLiteral("/roms/a.smc"));
     }
 
-    // How the started program ended in its first seconds: a failure is
-    // reported with the program, its status and its last error line; a
-    // program that ended well or still runs is left alone.
+    // How the started program ended: a failure is reported with the
+    // program, its status and its last error line; a program that ended well
+    // is left alone.
     void watchedEnd_data()
     {
         QTest::addColumn<int>("kind");
@@ -292,8 +297,6 @@ private Q_SLOTS:
                                 << "Execution failed!\n\"@run\" was ended by signal 11: oops";
         QTest::newRow("ended well") << int(ProcessEnd::Exited) << 0 << "note"
                                     << "";
-        QTest::newRow("still running") << int(ProcessEnd::StillRunning) << 0 << ""
-                                       << "";
     }
     void watchedEnd()
     {
@@ -344,6 +347,47 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.AskedOf("ShowMessage")[0].text,
                  "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner
                      + ": 1: dosbox: not found");
+    }
+
+    // Through the real process start and the real message box, which runs
+    // an event loop of its own while the player reads it: a runner that
+    // fails at once, twice in a row. Each failure is one box, and closing it
+    // leaves the window as it was.
+    void realFailuresThroughTheRealBox()
+    {
+        QTemporaryDir temp;
+        WriteAll(temp.filePath("emu/KAVRO.EXE"), kDosProgram, kPlain);
+        const QString runner = temp.filePath("bin/run-in-dosbox.sh");
+        WriteAll(runner, "#!/bin/sh\necho \"$0: 1: dosbox: not found\" >&2\nexit 127\n", kExecutable);
+        const QString expected =
+            "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner + ": 1: dosbox: not found";
+
+        ScriptedPlatform scripted;
+        QtMessageBoxes boxes(kAppTitle);
+        QtProcessStarter processes;
+        Platform platform{boxes, scripted, scripted, scripted, processes, scripted, *scripted.registry};
+        LauncherUtils state;
+        state.AppTitle = kAppTitle;
+        state.KavroRunner = runner;
+        state.CurrentRom = "/roms/a.smc";
+        TMainForm form(platform, state);
+        Child<QLineEdit>(&form, "KavroDirEdit")->setText(temp.filePath("emu"));
+
+        for (int run = 0; run < 2; ++run) {
+            QString shown;
+            ExpectWindow<QMessageBox> box([&](QMessageBox& b) {
+                QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 20)); // read for a while
+                shown = b.text();
+                b.button(QMessageBox::Ok)->click();
+            });
+            Child<QAction>(&form, "RunMenu")->trigger();
+            QVERIFY2(box.Wait(), box.Failure());
+            QCOMPARE(shown, expected);
+        }
+        QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
+        QVERIFY(!QApplication::activeModalWidget()); // no further box
+        QCOMPARE(state.CurrentRom, QStringLiteral("/roms/a.smc"));
+        QCOMPARE(state.KavroRunner, runner);
     }
 
     // Through the real process start: a stand-in runner found on PATH gets

@@ -159,6 +159,7 @@ private Q_SLOTS:
             QCOMPARE(form.state().CurrentRom, rom);
             QCOMPARE(form.windowTitle(), rom + " - Lumarc");
             QVERIFY(instance.receiver);
+            // Each comes from the event loop, as from the connection's signal.
             form.showMinimized();
             instance.Hand(other);
             QTRY_COMPARE(form.state().CurrentRom, other);

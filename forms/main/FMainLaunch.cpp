@@ -91,8 +91,8 @@ void TMainForm::RunClick()
 
     const LaunchCommand command =
         BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine, m_state.CurrentRom, runner, searchPath);
-    // A program that ends at once with a failure is reported with how it
-    // ended; one that keeps running is left alone.
+    // A program that ends with a failure, at once or later, is reported
+    // with how it ended; one that ends well is left alone.
     const auto watched = [this, showFailure, program = command.program](const ProcessEnd& end) {
         GuardedSlot(this, [&] {
             if (IsFailedEnd(end))

@@ -104,9 +104,20 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
             form->SetCurrentRom(rom);
         if (platform.instance) {
             const QPointer<TMainForm> window = form.get();
+            // Queued: the ROM comes from a connection's signal, and what the
+            // window does with it (a box, with its own event loop) must not
+            // run while the connection, which goes once it is closed, is
+            // still inside that signal.
             platform.instance->SetReceiver([window](const QString& handed) {
-                if (window)
-                    GuardedSlot(window.data(), [&window, &handed] { window->TakeHandedOverRom(handed); })();
+                if (!window)
+                    return;
+                QMetaObject::invokeMethod(
+                    window.data(),
+                    [window, handed] {
+                        if (window)
+                            GuardedSlot(window.data(), [&window, &handed] { window->TakeHandedOverRom(handed); })();
+                    },
+                    Qt::QueuedConnection);
             });
         }
         result = app.exec();

@@ -2,11 +2,36 @@
 
 #include "platform/RegistryStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace lumarc::test {
 
 namespace {
+
+// A real box or dialog runs an event loop of its own until it is answered:
+// timers, notifiers, queued calls and deferred deletes run inside it, and
+// the code that opened it goes on only after. The scripted answers come
+// after a few turns of such a loop, so that what would run meanwhile does.
+void TurnsOfAModalLoop()
+{
+    if (!QCoreApplication::instance())
+        return;
+    QEventLoop loop;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(0);
+    int turns = 0;
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        if (++turns >= 3)
+            loop.quit();
+    });
+    turn.start();
+    loop.exec(QEventLoop::DialogExec);
+}
+
 class RecordingTree final : public IFolderTree {
 public:
     QStringList selected;
@@ -58,6 +83,7 @@ MsgResult ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QStr
     a.buttons = buttons;
     a.icon = icon;
     asked << a;
+    TurnsOfAModalLoop();
     if (messageAnswers.isEmpty()) {
         if (buttons == MsgButtons::Ok)
             return MsgResult::Ok; // a box with one button needs no script
@@ -83,6 +109,7 @@ void ScriptedPlatform::ShowMessage(QWidget*, const QString& text)
     a.kind = QStringLiteral("ShowMessage");
     a.text = text;
     asked << a;
+    TurnsOfAModalLoop();
 }
 
 bool ScriptedPlatform::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value)
@@ -93,6 +120,7 @@ bool ScriptedPlatform::InputQuery(QWidget*, const QString& caption, const QStrin
     a.text = prompt;
     a.value = value;
     asked << a;
+    TurnsOfAModalLoop();
     if (inputAnswers.isEmpty()) {
         unscripted << QStringLiteral("InputQuery: ") + prompt;
         return false;
@@ -112,6 +140,7 @@ bool ScriptedPlatform::Execute(QWidget*, const OpenDialogOptions& options, QStri
     a.options = options;
     a.value = fileName;
     asked << a;
+    TurnsOfAModalLoop();
     if (openAnswers.isEmpty()) {
         unscripted << QStringLiteral("OpenDialog: ") + options.title;
         return false;
@@ -134,6 +163,7 @@ bool ScriptedPlatform::Browse(QWidget*, const QString& title, const std::functio
     a.text = title;
     a.selected = tree.selected;
     asked << a;
+    TurnsOfAModalLoop();
     if (folderAnswers.isEmpty()) {
         unscripted << QStringLiteral("Browse: ") + title;
         return false;

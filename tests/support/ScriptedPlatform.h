@@ -2,7 +2,9 @@
 // A platform that answers every question from a script and records what was
 // asked: caption, text, buttons, icon. The registry is the real file store in
 // a temporary directory. A question the script does not answer is recorded
-// in `unscripted` and answered with Cancel / No / false.
+// in `unscripted` and answered with Cancel / No / false. Like the real boxes
+// and dialogs, each question runs an event loop of its own for a few turns
+// before it is answered, so that what would run while it is open does.
 #include "platform/Platform.h"
 
 #include <QList>

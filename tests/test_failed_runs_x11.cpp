@@ -1,0 +1,175 @@
+// Failed runs with the program itself: lumarc started as a process on an X
+// server of its own (bare, or under openbox when LUMARC_TEST_WM says so),
+// driven by keys. A runner that fails tells why in "Execution failed!", and
+// closing the box leaves Lumarc running; whenever the runner ends with a
+// failure, at once or minutes later, it is named; the program then ends
+// cleanly, with exit status 0 and no sanitizer report.
+#include "support/Files.h"
+#include "support/RealLumarc.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lumarc::test;
+
+namespace {
+
+constexpr auto kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The box of Execution failed! carries the application title alone; the main
+// window names its ROM.
+const QString kBoxTitle = QStringLiteral("Lumarc");
+
+QString MainTitle(const RealLumarc& lumarc) { return lumarc.roms + QStringLiteral("/a.smc - Lumarc"); }
+
+// A runner in the home folder, and KAVRO.EXE for it to start.
+QString WriteRunner(RealLumarc& lumarc, const QByteArray& script)
+{
+    WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), "MZ");
+    const QString path = lumarc.home.filePath(QStringLiteral("runner.sh"));
+    WriteAll(path, "#!/bin/sh\n" + script, kExecutable);
+    return path;
+}
+
+// The failure box, closed with the key. (What it says is checked on the
+// real box in-process: tests/test_run_with.cpp.)
+bool FailureShownAndClosed(RealLumarc& lumarc, const QString& closeKey)
+{
+    const QString box = lumarc.WaitForWindow(kBoxTitle);
+    return !box.isEmpty() && lumarc.Keys(box, {closeKey}) && lumarc.WaitForNoWindow(kBoxTitle);
+}
+
+// Run (the toolbar button's access key), then the failure box.
+bool RunFailsAndIsClosed(RealLumarc& lumarc, const QString& mainWindow, const QString& closeKey)
+{
+    return lumarc.Keys(mainWindow, {QStringLiteral("alt+r")}) && FailureShownAndClosed(lumarc, closeKey);
+}
+
+// An item of the File menu by its access key: the menu's title is clicked
+// (Alt+F belongs to the Favorites button), and the key follows at once,
+// taken by the menu once it is up.
+bool FileMenuItem(RealLumarc& lumarc, const QString& mainWindow, const QString& key)
+{
+    return lumarc.Click(mainWindow, 15, 10, {key});
+}
+
+// File > Exit, and the program's clean end.
+bool ExitsCleanly(RealLumarc& lumarc, const QString& mainWindow)
+{
+    return FileMenuItem(lumarc, mainWindow, QStringLiteral("e")) && lumarc.EndedCleanly();
+}
+
+} // namespace
+
+class TestFailedRunsX11 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!RequestedWindowManager().isEmpty())
+            m_windowManager = std::make_unique<WindowManager>();
+        QVERIFY(!m_windowManager || m_windowManager->Started());
+    }
+
+    void cleanupTestCase() { m_windowManager.reset(); }
+
+    // The runner set with File > Run With... exits 127 at once, as the DOSBox
+    // script does without DOSBox; twice, each box closed by a key.
+    void runnerThatFailsAtOnceTwice()
+    {
+        RealLumarc lumarc;
+        const QString runner = WriteRunner(lumarc, "echo \"$0: 1: exec: dosbox: not found\" >&2\nexit 127\n");
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+
+        QVERIFY(FileMenuItem(lumarc, main, QStringLiteral("w")));
+        const QString runWith = lumarc.WaitForWindow(QStringLiteral("Run With"));
+        QVERIFY(!runWith.isEmpty());
+        QVERIFY(lumarc.Type(runWith, runner));
+        QVERIFY(lumarc.Keys(runWith, {QStringLiteral("Return")}));
+        QVERIFY(lumarc.WaitForNoWindow(QStringLiteral("Run With")));
+
+        QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
+        QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("space")));
+        QVERIFY(ExitsCleanly(lumarc, main));
+        // The runner was kept with the other settings.
+        QVERIFY2(ReadAll(lumarc.RegistryPath()).contains(runner.toUtf8()), ReadAll(lumarc.RegistryPath()).constData());
+    }
+
+    // A runner ended by a signal, as a crash would end it.
+    void runnerKilledBySignal()
+    {
+        RealLumarc lumarc;
+        const QString runner = WriteRunner(lumarc, "kill -SEGV $$\n");
+        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Escape")));
+        QVERIFY(ExitsCleanly(lumarc, main));
+    }
+
+    // A runner that fails long after its start (a save it could not put
+    // back, say) is named all the same. It waits on a FIFO of the test's,
+    // which is opened once the runner has run longer than a start takes.
+    void runnerThatFailsLater()
+    {
+        RealLumarc lumarc;
+        const QString fifo = lumarc.home.filePath(QStringLiteral("go"));
+        const QString started = lumarc.home.filePath(QStringLiteral("started"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // However the test ends, a runner still waiting is let go.
+        const auto letGo = qScopeGuard([&fifo] {
+            const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!write(fd, "\n", 1);
+                close(fd);
+            }
+        });
+        const QString runner =
+            WriteRunner(lumarc,
+                        "touch \"" + QFile::encodeName(started) + "\"\nread line < \"" + QFile::encodeName(fifo)
+                            + "\"\necho 'the save was kept in /tmp/x' >&2\nexit 3\n");
+        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+r")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kXWaitMs);
+
+        // The runner is let go once it has run for more than three seconds,
+        // long after any start that fails at once.
+        QDeadlineTimer late(4000);
+        QTRY_VERIFY_WITH_TIMEOUT(late.hasExpired(), 10000);
+        QFile go(fifo);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.write("go\n");
+        go.close();
+
+        QVERIFY(FailureShownAndClosed(lumarc, QStringLiteral("Return")));
+        QVERIFY(ExitsCleanly(lumarc, main));
+    }
+
+private:
+    std::unique_ptr<WindowManager> m_windowManager;
+};
+
+int main(int argc, char** argv)
+{
+    return RunOnOwnXServer(argc, argv, [&] {
+        TestFailedRunsX11 test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "test_failed_runs_x11.moc"
