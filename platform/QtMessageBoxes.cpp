@@ -33,6 +33,7 @@ QList<QMessageBox::StandardButton> ToQt(MsgButtons buttons)
     case MsgButtons::OkCancel:
         return {QMessageBox::Ok, QMessageBox::Cancel};
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         return {QMessageBox::Yes, QMessageBox::No};
     case MsgButtons::YesNoCancel:
         return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
@@ -71,12 +72,12 @@ MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const 
     const QList<QMessageBox::StandardButton> order = ToQt(buttons);
     for (QMessageBox::StandardButton button : order)
         box.addButton(button);
-    box.setDefaultButton(order.first());
+    box.setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? QMessageBox::No : order.first());
     box.exec();
     // Closing the box answers its escape button (No, Cancel or OK).
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
-        return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+        return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo ? MsgResult::No : MsgResult::Cancel;
     return ToResult(box.standardButton(clicked));
 }
 
