@@ -74,7 +74,7 @@ private Q_SLOTS:
 
         Child<QToolButton>(&form, "OpenButton")->click();
         QCOMPARE(w.state.CurrentRom, second);
-        QCOMPARE(form.windowTitle(), second + " - Lumarc");
+        QCOMPARE(form.windowTitle(), second + " - Lumarc[*]");
 
         const QList<Asked> asked = w.scripted.AskedOf("OpenDialog");
         QCOMPARE(asked.size(), 3);
