@@ -26,7 +26,7 @@ QString LoadStr(StringId id)
     case StringId::RomNotFound:
         return QStringLiteral("The ROM \"%1\" was not found.");
     case StringId::TooManyRoms:
-        return QStringLiteral("Only one ROM can be opened at a time: \"%1\" is opened, the others are left out.");
+        return QStringLiteral("Only one ROM can be opened at a time: \"%1\" and the names after it are left out.");
     case StringId::InvalidScanCode:
         return QStringLiteral("'%s' is not a valid scancode number.");
     }

@@ -391,12 +391,12 @@ private Q_SLOTS:
     void fileDialogsOpenWhereThePlayerWasLast_data()
     {
         QTest::addColumn<QString>("last");    // stored; "@" is the temporary folder
-        QTest::addColumn<QString>("gameDir"); // GameDirectory in KAVRO.CFG
+        QTest::addColumn<QString>("gameDir"); // GameDirectory in KAVRO.CFG: the emulator's, in capitals
         QTest::addColumn<QString>("opens");
-        QTest::newRow("last folder") << "@/last" << "@/games" << "@/last";
-        QTest::newRow("last folder gone") << "@/gone" << "@/games" << "@/games";
-        QTest::newRow("game directory") << "" << "@/games" << "@/games";
-        QTest::newRow("neither") << "" << "@/none" << QDir::homePath();
+        QTest::newRow("last folder") << "@/last" << "GAMES" << "@/last";
+        QTest::newRow("last folder gone") << "@/gone" << "GAMES" << "@/emu-a/GAMES";
+        QTest::newRow("game directory") << "" << "GAMES" << "@/emu-a/GAMES";
+        QTest::newRow("neither") << "" << "NONE" << QDir::homePath();
     }
     void fileDialogsOpenWhereThePlayerWasLast()
     {
@@ -405,9 +405,9 @@ private Q_SLOTS:
         QFETCH(QString, opens);
         TwoFolders folders;
         const QString at = folders.dir.path();
-        QVERIFY(QDir().mkpath(at + "/last") && QDir().mkpath(at + "/games"));
+        QVERIFY(QDir().mkpath(at + "/last") && QDir().mkpath(folders.a + "/GAMES"));
         WriteAll(at + "/picked/game.smc", "rom");
-        WriteAll(folders.a + "/KAVRO.CFG", "GameDirectory = " + QString(gameDir).replace("@", at).toUtf8() + "\n");
+        WriteAll(folders.a + "/KAVRO.CFG", "GameDirectory = " + gameDir.toUtf8() + "\n");
         MainWindow w;
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
         if (!last.isEmpty())

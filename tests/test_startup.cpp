@@ -120,15 +120,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         const QString notFound = QStringLiteral("The ROM \"%1\" was not found.");
         const QString tooMany =
-            QStringLiteral("Only one ROM can be opened at a time: \"%1\" is opened, the others are left out.");
+            QStringLiteral("Only one ROM can be opened at a time: \"%1\" and the names after it are left out.");
         QTest::newRow("a ROM") << QStringList{"mega-ultra.smc"} << QStringList{};
         QTest::newRow("the switch, an option") << QStringList{"-u", "-x"} << QStringList{};
         QTest::newRow("missing") << QStringList{"Zelda-USA.smc"} << QStringList{notFound.arg("Zelda-USA.smc")};
         QTest::newRow("a folder") << QStringList{"sub-u"} << QStringList{notFound.arg("sub-u")};
         QTest::newRow("two ROMs") << QStringList{"mega-ultra.smc", "sub-u/b.smc"}
-                                  << QStringList{tooMany.arg("mega-ultra.smc")};
+                                  << QStringList{tooMany.arg("sub-u/b.smc")};
         QTest::newRow("missing, then a ROM") << QStringList{"gone.smc", "mega-ultra.smc"}
-                                             << QStringList{notFound.arg("gone.smc"), tooMany.arg("gone.smc")};
+                                             << QStringList{notFound.arg("gone.smc"), tooMany.arg("mega-ultra.smc")};
     }
     void romArgumentMessages()
     {
@@ -415,7 +415,7 @@ private Q_SLOTS:
         w.Start();
 
         QVERIFY(w.scripted.asked.isEmpty());
-        QCOMPARE(w->windowTitle(), QString("Lumarc"));
+        QCOMPARE(w->windowTitle(), QString("Lumarc[*]"));
         QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), stored);
         QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("MMX Copy"));
         QCOMPARE(w.Child<QLineEdit>("KAVROCmdLineEdit")->text(), QString("-u -cc"));

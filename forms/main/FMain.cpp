@@ -122,7 +122,13 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectWatchHandlers();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The controls' signals while the window goes (the folder box losing the
+    // focus as it hides) reach no handler of a form that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 const QString& TMainForm::ErrorCaption() const { return m_state.AppTitle; }
 

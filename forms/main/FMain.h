@@ -87,7 +87,8 @@ public:
     void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
     // The folder a file dialog opens in: where the player last chose a file,
-    // else the Game Directory when it exists, else the home folder.
+    // else the Game Directory when it exists (a relative one in the emulator
+    // folder), else the home folder.
     QString FileDialogFolder() const;
     void RememberFileDialogFolder(const QString& chosenFile);
     // A later start of Lumarc handed its ROM over (empty: none): it becomes

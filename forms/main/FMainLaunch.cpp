@@ -71,9 +71,11 @@ QString TMainForm::FileDialogFolder() const
 {
     if (!m_lastRomFolder.isEmpty() && QFileInfo(m_lastRomFolder).isDir())
         return m_lastRomFolder;
-    const QString gameDirectory = ui->GameDirEdit->text();
+    // A relative Game Directory ("ROMS") is the emulator's, in its folder.
+    const QString gameText = ui->GameDirEdit->text();
+    const QString gameDirectory = gameText.isEmpty() ? QString() : QDir(EmulatorDirectory()).filePath(gameText);
     if (!gameDirectory.isEmpty() && QFileInfo(gameDirectory).isDir())
-        return gameDirectory;
+        return QDir::cleanPath(gameDirectory);
     return QDir::homePath();
 }
 
