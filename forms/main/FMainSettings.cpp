@@ -191,7 +191,9 @@ bool TMainForm::HasUnappliedChanges() const
     EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
     for (const SettingControl& bound : m_settingControls)
         TakeSetting(bound.control, *bound.setting, shown);
-    return shown != m_appliedSettings || ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine;
+    // Before a Read or Apply the edit's empty text is no change of the
+    // stored command line; after one, the committed copy is what it showed.
+    return shown != m_appliedSettings || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
 }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
@@ -352,6 +354,8 @@ void TMainForm::ApplyTo(const QString& file)
     m_state.ConfigLines.SaveToFile(file);
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
     if (file == PagesFile()) {
+        if (m_configFile.isEmpty())
+            m_configDirText = ui->KavroDirEdit->text();
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;
     }
