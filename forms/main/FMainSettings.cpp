@@ -193,7 +193,8 @@ bool TMainForm::HasUnappliedChanges() const
         TakeSetting(bound.control, *bound.setting, shown);
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
-    return shown != m_appliedSettings || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
+    return shown != m_appliedSettings
+        || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
 }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
