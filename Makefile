@@ -1,5 +1,6 @@
 # Lumarc: `make run` builds and starts the program, `make test` runs every test
-# headless. Both install the Debian packages that are missing first.
+# headless. Both install the Debian packages that are missing first: what
+# building and running needs, and for the tests their tools as well.
 
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
@@ -12,12 +13,15 @@ FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_MERGE ?=
 PREFIX   ?= /usr/local
 
-.PHONY: all deps build run install package test bench fuzz screenshots format clean
+.PHONY: all deps test-deps build run install package test bench fuzz screenshots format clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@LUMARC_WITH_TESTS=1 scripts/install-deps
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF
@@ -34,7 +38,7 @@ install: build
 
 # A Debian package of the same files, lumarc_<version>_<arch>.deb, built from
 # the RelWithDebInfo tree and copied here: apt install ./lumarc_*.deb
-package: build
+package: test-deps build
 	rm -f $(BUILD)/package/lumarc_*.deb
 	cpack --config $(BUILD)/CPackConfig.cmake -G DEB -B $(CURDIR)/$(BUILD)/package
 	rm -f lumarc_*.deb
@@ -42,13 +46,13 @@ package: build
 
 # The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with warnings as errors. Every fuzz target first runs briefly on its corpus.
-test: deps
+test: test-deps
 	cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=Debug -DLUMARC_SANITIZE=ON -DLUMARC_WERROR=ON
 	cmake --build $(TESTDIR) -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 	cd $(TESTDIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release -DLUMARC_TESTS=OFF -DLUMARC_BENCH=ON
 	cmake --build $(BENCHDIR) -j $(JOBS)
 	scripts/bench $(BENCHDIR)
@@ -59,7 +63,7 @@ fuzz:
 	cmake --build $(FUZZDIR) -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
 	scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS) $(if $(FUZZ_MERGE),--merge)
 
-screenshots: deps
+screenshots: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARC_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 	scripts/screenshots $(BUILD)

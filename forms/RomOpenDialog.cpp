@@ -2,16 +2,17 @@
 
 namespace lumarc {
 
-OpenDialogOptions RomOpenDialogOptions()
+OpenDialogOptions RomOpenDialogOptions(const QString& folder)
 {
     OpenDialogOptions options;
     options.title = QStringLiteral("Open ROM");
     options.filters = QStringList{
-        QStringLiteral("ROM formats (*.SMC *.SFC *.SWC *.FIG *.058 *.078 *.1 *.USA *.JAP)"),
+        QStringLiteral("ROM formats (*.smc *.sfc *.swc *.fig *.058 *.078 *.1 *.usa *.jap)"),
         QStringLiteral("All files (*)"),
     };
     options.filterIndex = 0;
     options.fileMustExist = true;
+    options.folder = folder;
     return options;
 }
 

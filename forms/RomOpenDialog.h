@@ -5,6 +5,7 @@
 namespace lumarc {
 
 // "Open ROM": the ROM formats first, then all files; path and file must exist.
-OpenDialogOptions RomOpenDialogOptions();
+// folder: where it opens when no file name is given.
+OpenDialogOptions RomOpenDialogOptions(const QString& folder = QString());
 
 } // namespace lumarc

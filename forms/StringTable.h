@@ -11,12 +11,16 @@ enum class StringId {
     DirectoryNotCreated = 1003,
     CreateFile = 1004,
     OverwriteFile = 1005,
+    ApplyChanges = 1006,
+    NoEmulatorProgram = 1007,
     InvalidScanCode = 2001,
     RomNotFound = 3001,
+    TooManyRoms = 3002,
 };
 
 // The text of the id.
 QString LoadStr(StringId id);
+// RomNotFound and TooManyRoms take their file name as "%1" (QString::arg).
 // The text with its "%s" replaced by arg, taken literally.
 QString FmtLoadStr(StringId id, const QString& arg);
 

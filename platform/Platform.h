@@ -18,7 +18,8 @@ namespace lumarc {
 
 // The button that closed a message box.
 enum class MsgResult { Ok, Cancel, Yes, No };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No the default, for a Yes that cannot be undone.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgIcon { None, Information, Warning, Question, Error };
 
 class IMessageBoxes {
@@ -46,9 +47,10 @@ public:
 // The settings of a file-open dialog.
 struct OpenDialogOptions {
     QString title;
-    QStringList filters;       // "ROM formats (*.SMC *.SFC ...)", "All files (*)"
+    QStringList filters;       // "ROM formats (*.smc *.sfc ...)", "All files (*)"
     int filterIndex = 0;       // the entry selected at first
     bool fileMustExist = true; // the path and the file must exist
+    QString folder;            // where it opens when no file name is given; empty: the home folder
     bool operator==(const OpenDialogOptions&) const = default;
 };
 

@@ -62,7 +62,9 @@ QString CaseInsensitiveFilter(const QString& filter)
     for (const QString& pattern : patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts))
         converted << AnyCasePattern(pattern);
     const QString list = converted.join(u' ');
-    return match.hasMatch() ? description + u'(' + list + u')' : list;
+    // The patterns as written stay in the description; the dialog hides only
+    // the last group, the converted one.
+    return match.hasMatch() ? description + u'(' + patterns.trimmed() + QStringLiteral(") (") + list + u')' : list;
 }
 
 bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName)
@@ -81,7 +83,7 @@ bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options,
         dialog.selectNameFilter(filters.value(options.filterIndex, filters.first()));
     }
     if (fileName.isEmpty())
-        dialog.setDirectory(QDir::currentPath());
+        dialog.setDirectory(options.folder.isEmpty() ? QDir::homePath() : options.folder);
     else
         dialog.selectFile(QFileInfo(fileName).absoluteFilePath());
     if (dialog.exec() != QDialog::Accepted)

@@ -34,6 +34,7 @@ QList<QMessageBox::StandardButton> ToQt(MsgButtons buttons)
     case MsgButtons::OkCancel:
         return {QMessageBox::Ok, QMessageBox::Cancel};
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         return {QMessageBox::Yes, QMessageBox::No};
     case MsgButtons::YesNoCancel:
         return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
@@ -95,14 +96,16 @@ MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text
     const QList<QMessageBox::StandardButton> order = ToQt(buttons);
     for (QMessageBox::StandardButton button : order)
         box->addButton(button);
-    box->setDefaultButton(order.first());
+    box->setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? QMessageBox::No : order.first());
     box->setDetailedText(details); // none when empty
     box->exec();
     // Closing the box answers its escape button (No, Cancel or OK), and so
     // does a box that went with its owner.
     QAbstractButton* clicked = box ? box->clickedButton() : nullptr;
     if (!clicked)
-        return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+        return buttons == MsgButtons::Ok                                               ? MsgResult::Ok
+            : buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo ? MsgResult::No
+                                                                                     : MsgResult::Cancel;
     return ToResult(box->standardButton(clicked));
 }
 

@@ -103,7 +103,8 @@ public:
 };
 
 // The name filter with each pattern spelled to match in any letter case:
-// "ROM formats (*.SMC *.1)" becomes "ROM formats (*.[sS][mM][cC] *.1)".
+// "ROM formats (*.smc *.1)" becomes "ROM formats (*.smc *.1) (*.[sS][mM][cC] *.1)":
+// the dialog shows the patterns as written and matches by the last group.
 QString CaseInsensitiveFilter(const QString& filter);
 
 } // namespace lumarc

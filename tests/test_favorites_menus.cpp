@@ -143,7 +143,7 @@ private Q_SLOTS:
             return;
         Child<QAction>(MainFavoritesMenu(form), "Fave" + QString::number(pick))->trigger();
         QCOMPARE(w.state.CurrentRom, paths[pick]);
-        QCOMPARE(form.windowTitle(), paths[pick] + " - Lumarc");
+        QCOMPARE(form.windowTitle(), paths[pick] + " - Lumarc[*]");
         w.state.CurrentRom.clear();
         Child<QAction>(form.FavoritesPopupMenu(), "FavePopup" + QString::number(pick))->trigger();
         QCOMPARE(w.state.CurrentRom, paths[pick]);

@@ -167,14 +167,14 @@ void TestFileDrops::romDroppedOnWindow()
     if (rom.isEmpty()) {
         QCOMPARE(taken, Qt::IgnoreAction);
         QCOMPARE(w.state.CurrentRom, QString());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Lumarc"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Lumarc[*]"));
         return;
     }
     QVERIFY(taken == Qt::CopyAction || taken == Qt::LinkAction); // never a move: the source keeps its file
     QVERIFY(Qt::DropActions(actions) & taken);
     const QString path = files.Path(rom);
     QCOMPARE(w.state.CurrentRom, path);
-    QCOMPARE(form.windowTitle(), path + QStringLiteral(" - Lumarc"));
+    QCOMPARE(form.windowTitle(), path + QStringLiteral(" - Lumarc[*]"));
     // Run starts the dropped ROM, as it starts one opened with the dialog.
     w.state.LauncherCmdLine = QStringLiteral("-u");
     form.RunClick();

@@ -74,15 +74,18 @@ private Q_SLOTS:
 
         Child<QToolButton>(&form, "OpenButton")->click();
         QCOMPARE(w.state.CurrentRom, second);
-        QCOMPARE(form.windowTitle(), second + " - Lumarc");
+        QCOMPARE(form.windowTitle(), second + " - Lumarc[*]");
 
         const QList<Asked> asked = w.scripted.AskedOf("OpenDialog");
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked[0].value, QString());
         QCOMPARE(asked[1].value, first);
         QCOMPARE(asked[2].value, first);
-        for (const Asked& a : asked)
-            QCOMPARE(a.options, RomOpenDialogOptions());
+        for (const Asked& a : asked) {
+            OpenDialogOptions options = a.options;
+            options.folder.clear(); // where the player was last: test_folder_change
+            QCOMPARE(options, RomOpenDialogOptions());
+        }
         QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
@@ -138,8 +141,10 @@ private Q_SLOTS:
     }
 
     // Run takes the directory as the edit holds it at the click, and the
-    // command line as last applied, not the working copy.
-    void runUsesTheCommittedCommandLine()
+    // command line the Switches page shows: with unapplied changes it asks
+    // first (No runs them as shown, Cancel runs nothing); once applied it
+    // asks nothing.
+    void runUsesTheCommandLineShown()
     {
         MainWindow w;
         EmulatorDir emulator(w.scripted);
@@ -147,11 +152,13 @@ private Q_SLOTS:
         TMainForm* form = &w.Start();
         auto* commandLine = Child<QLineEdit>(form, "KAVROCmdLineEdit");
         QCOMPARE(commandLine->text(), QStringLiteral("-u"));
+        form->RunClick();
 
         commandLine->setText("-w -x");
-        form->RunClick();
+        w.scripted.messageAnswers = {MsgResult::No, MsgResult::Cancel};
         QTemporaryDir other;
         Child<QLineEdit>(form, "KavroDirEdit")->setText(other.path());
+        form->RunClick();
         form->RunClick();
 
         Child<QLineEdit>(form, "KavroDirEdit")->setText(emulator.dir.path());
@@ -159,12 +166,13 @@ private Q_SLOTS:
         form->ApplyButtonClick();
         form->RunClick();
 
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 3); // two before Run, the overwrite
         const QList<Asked> started = w.scripted.AskedOf("Start");
         QCOMPARE(started.size(), 3);
         QCOMPARE(started[0].program, emulator.dir.filePath("KAVRO.EXE"));
         QCOMPARE(started[0].arguments, QStringList{"-u"});
         QCOMPARE(started[1].program, QDir(other.path()).filePath("KAVRO.EXE"));
-        QCOMPARE(started[1].arguments, QStringList{"-u"});
+        QCOMPARE(started[1].arguments, (QStringList{"-w", "-x"}));
         QCOMPARE(started[2].arguments, (QStringList{"-w", "-x"}));
     }
 

@@ -228,7 +228,7 @@ private Q_SLOTS:
     }
 
     // Once the edit holds the working copy (by Read or by Apply), its text is
-    // what the end stores, applied or not.
+    // what the end stores, applied or not (the close asks first; No).
     void workingCommandLineIsStored_data()
     {
         QTest::addColumn<bool>("fileExists");
@@ -244,7 +244,8 @@ private Q_SLOTS:
             WriteAll(emulator.filePath("KAVRO.CFG"), {});
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-c");
-        w.scripted.messageAnswers = {MsgResult::No}; // declines 1004 when the file is missing
+        // Declines 1004 when the file is missing; then No to applying at the end.
+        w.scripted.messageAnswers = {MsgResult::No, MsgResult::No};
 
         w.Start();
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-w");
@@ -252,6 +253,7 @@ private Q_SLOTS:
             w->ApplyButtonClick();
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-w -x");
         w.End();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").constLast().buttons, MsgButtons::YesNoCancel);
 
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-w -x"));
     }

@@ -44,7 +44,7 @@ private Q_SLOTS:
         MainWindow w;
         w.Build();
         QVERIFY(w.Show());
-        QCOMPARE(w->windowTitle(), QString("Lumarc"));
+        QCOMPARE(w->windowTitle(), QString("Lumarc[*]")); // "[*]": the mark of unapplied changes
         QCOMPARE(w->centralWidget()->size(), QSize(401, 389));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));

@@ -222,7 +222,7 @@ void TestPlatformDialogs::romFilterMatchesAnyCase()
     QFETCH(bool, rom);
     const QString filter = CaseInsensitiveFilter(RomOpenDialogOptions().filters.first());
     QVERIFY(filter.startsWith(u"ROM formats ("_qs));
-    const QString patterns = filter.section(u'(', 1).chopped(1);
+    const QString patterns = filter.section(u'(', -1).chopped(1);
     bool matched = false;
     for (const QString& pattern : patterns.split(u' ')) {
         // Matched case-sensitively, as the file dialog matches on Linux.

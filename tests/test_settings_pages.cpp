@@ -253,10 +253,13 @@ private Q_SLOTS:
         Window w;
         w.SetDirectory(w.temp.path());
         const QByteArray original = "VideoMode = 2\r\n";
-        if (exists)
-            WriteAll(w.Cfg(), original);
-        w.state.ConfigLines.SetText(original);
         w.state.LauncherCmdLine = "-c";
+        if (exists) {
+            WriteAll(w.Cfg(), original);
+            w->ReadConfigButtonClick(); // Apply writes into a file only lines read from it
+        } else {
+            w.state.ConfigLines.SetText(original);
+        }
         const EmulatorSettingsRecord settingsBefore = w.state.EmulatorSettings;
         w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");

@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringList() << false;
         QTest::newRow("-u") << QStringList{"-u"} << true;
         QTest::newRow("-U after a ROM") << QStringList{"game.smc", "-U"} << true;
-        QTest::newRow("inside a word") << QStringList{"x-ux"} << true;
+        QTest::newRow("inside a word") << QStringList{"x-ux"} << false;
+        QTest::newRow("inside a ROM's name") << QStringList{"Super-Ultra (U).smc"} << false;
         QTest::newRow("slash u") << QStringList{"/u"} << false;
         QTest::newRow("u alone") << QStringList{"u", "U"} << false;
         QTest::newRow("other switch") << QStringList{"-c", "-d"} << false;
@@ -75,8 +76,9 @@ private Q_SLOTS:
         QTest::newRow("a ROM's path") << QStringList{"@/mega-ultra.smc"} << false;
         QTest::newRow("a ROM's name") << QStringList{"mega-ultra.smc"} << false;
         QTest::newRow("a ROM, then the switch") << QStringList{"mega-ultra.smc", "-u"} << true;
-        QTest::newRow("no such file") << QStringList{"mega-ultra.sfc"} << true;
-        QTest::newRow("a folder") << QStringList{"@/sub-u"} << true;
+        QTest::newRow("no such file") << QStringList{"mega-ultra.sfc"} << false;
+        QTest::newRow("a folder") << QStringList{"@/sub-u"} << false;
+        QTest::newRow("-u with more") << QStringList{"-uu", "--u", "-u "} << false;
     }
     void removalSwitchIsSearchedInTheArguments()
     {
@@ -87,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(HasRemovalSwitch(arguments), removal);
     }
 
-    // The first argument that is a file is the ROM, with its absolute path.
+    // The first ROM name is the ROM, with its absolute path, when it is a
+    // file; other words that start with "-" are options, not names.
     void romArgument_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -95,8 +98,10 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringList{"-x"} << "";
         QTest::newRow("absolute") << QStringList{"-x", "@/mega-ultra.smc"} << "@/mega-ultra.smc";
         QTest::newRow("relative") << QStringList{"./sub-u/../mega-ultra.smc"} << "@/mega-ultra.smc";
-        QTest::newRow("first file") << QStringList{"@/sub-u", "nothing", "mega-ultra.smc", "sub-u/b.smc"}
-                                    << "@/mega-ultra.smc";
+        QTest::newRow("first of two") << QStringList{"mega-ultra.smc", "sub-u/b.smc"} << "@/mega-ultra.smc";
+        QTest::newRow("first is a folder") << QStringList{"@/sub-u", "mega-ultra.smc"} << "";
+        QTest::newRow("first is missing") << QStringList{"nothing", "mega-ultra.smc"} << "";
+        QTest::newRow("after the switch") << QStringList{"-U", "-x", "mega-ultra.smc"} << "@/mega-ultra.smc";
     }
     void romArgument()
     {
@@ -105,6 +110,56 @@ private Q_SLOTS:
         RomFolder roms;
         arguments.replaceInStrings("@", roms.dir.path());
         QCOMPARE(RomArgument(arguments), rom.replace("@", roms.dir.path()));
+    }
+
+    // What a start says about its ROM names: a name that opens nothing, and
+    // more than one name.
+    void romArgumentMessages_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("messages");
+        const QString notFound = QStringLiteral("The ROM \"%1\" was not found.");
+        const QString tooMany =
+            QStringLiteral("Only one ROM can be opened at a time: \"%1\" and the names after it are left out.");
+        QTest::newRow("a ROM") << QStringList{"mega-ultra.smc"} << QStringList{};
+        QTest::newRow("the switch, an option") << QStringList{"-u", "-x"} << QStringList{};
+        QTest::newRow("missing") << QStringList{"Zelda-USA.smc"} << QStringList{notFound.arg("Zelda-USA.smc")};
+        QTest::newRow("a folder") << QStringList{"sub-u"} << QStringList{notFound.arg("sub-u")};
+        QTest::newRow("two ROMs") << QStringList{"mega-ultra.smc", "sub-u/b.smc"}
+                                  << QStringList{tooMany.arg("sub-u/b.smc")};
+        QTest::newRow("missing, then a ROM") << QStringList{"gone.smc", "mega-ultra.smc"}
+                                             << QStringList{notFound.arg("gone.smc"), tooMany.arg("mega-ultra.smc")};
+    }
+    void romArgumentMessages()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, messages);
+        RomFolder roms;
+        QCOMPARE(RomArgumentMessages(arguments), messages);
+    }
+
+    // A mistyped name: the window opens without a ROM and says so in a box
+    // captioned with the title; nothing is asked about the settings.
+    void runSaysAMissingRomAndStartsNormally()
+    {
+        RomFolder roms;
+        ScriptedPlatform scripted;
+        Platform platform = scripted.platform();
+        QTemporaryDir emulator;
+        WriteAll(emulator.filePath("KAVRO.CFG"), {});
+        StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
+        scripted.messageAnswers = {MsgResult::Ok};
+        ExpectWindow<TMainForm> window([&](TMainForm& form) {
+            QCOMPARE(form.state().CurrentRom, QString());
+            form.ExitClick();
+        });
+
+        QCOMPARE(RunLumarc(App(), platform, {"Super-Ultra (U).smc"}), 0);
+        QVERIFY2(window.Done(), window.Failure());
+        QCOMPARE(scripted.asked.size(), 1);
+        QCOMPARE(scripted.asked.first().text, QString("The ROM \"Super-Ultra (U).smc\" was not found."));
+        QCOMPARE(scripted.asked.first().caption, QString("Lumarc"));
+        QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.path()));
     }
 
     // A Lumarc runs already: the ROM goes to it, and this start ends without
@@ -157,13 +212,13 @@ private Q_SLOTS:
         const QString other = roms.dir.filePath("sub-u/b.smc");
         ExpectWindow<TMainForm> window([&](TMainForm& form) {
             QCOMPARE(form.state().CurrentRom, rom);
-            QCOMPARE(form.windowTitle(), rom + " - Lumarc");
+            QCOMPARE(form.windowTitle(), rom + " - Lumarc[*]");
             QVERIFY(instance.receiver);
             // Each comes from the event loop, as from the connection's signal.
             form.showMinimized();
             instance.Hand(other);
             QTRY_COMPARE(form.state().CurrentRom, other);
-            QCOMPARE(form.windowTitle(), other + " - Lumarc");
+            QCOMPARE(form.windowTitle(), other + " - Lumarc[*]");
             QVERIFY(!form.isMinimized());
             form.showMinimized();
             instance.Hand(QString());
@@ -195,7 +250,7 @@ private Q_SLOTS:
         const Asked question = scripted.asked.at(0);
         QCOMPARE(question.text, QString("Delete Lumarc Registry keys?"));
         QCOMPARE(question.caption, QString("Lumarc"));
-        QCOMPARE(question.buttons, MsgButtons::YesNo);
+        QCOMPARE(question.buttons, MsgButtons::YesNoDefaultNo); // Enter keeps the settings
         QCOMPARE(question.icon, MsgIcon::None);
         const auto session = scripted.registry->Open();
         QVERIFY(!session->KeyExists(LumarcKey()));
@@ -252,7 +307,8 @@ private Q_SLOTS:
         WriteAll(emulator.filePath("KAVRO.CFG"), "VideoMode = 5\r\n");
         StoreRegistryString(scripted, LumarcKey(), "KavroDir", emulator.path());
         StoreRegistryString(scripted, LumarcKey(), "KavroCmdLine", "-c");
-        scripted.messageAnswers = {MsgResult::No};
+        // No to the removal, and No to applying the changed command line.
+        scripted.messageAnswers = {MsgResult::No, MsgResult::No};
         ExpectWindow<TMainForm> window([&](TMainForm& form) {
             QCOMPARE(Child<QLineEdit>(&form, "KavroDirEdit")->text(), emulator.path());
             QVERIFY(Child<QRadioButton>(&form, "VideoModeItem5")->isChecked());
@@ -294,6 +350,7 @@ private Q_SLOTS:
         MainWindow w;
         QTemporaryDir emulator;
         WriteAll(emulator.filePath("KAVRO.CFG"), "Player2Device = 3\r\n");
+        WriteAll(emulator.filePath("KAVRO.EXE"), "MZ");
         ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(emulator.path()));
 
         w.Start();
@@ -317,6 +374,7 @@ private Q_SLOTS:
         QTemporaryDir programDir;
         w.scripted.exeName = programDir.filePath("lumarc");
         WriteAll(programDir.filePath("KAVRO.CFG"), "SoundRate = 0\r\n");
+        WriteAll(programDir.filePath("KAVRO.EXE"), "MZ");
         ExpectWindow<TKavroDirDialog> location(AnswerLocationDialog(QString()));
 
         w.Start();
@@ -360,7 +418,7 @@ private Q_SLOTS:
         w.Start();
 
         QVERIFY(w.scripted.asked.isEmpty());
-        QCOMPARE(w->windowTitle(), QString("Lumarc"));
+        QCOMPARE(w->windowTitle(), QString("Lumarc[*]"));
         QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), stored);
         QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("MMX Copy"));
         QCOMPARE(w.Child<QLineEdit>("KAVROCmdLineEdit")->text(), QString("-u -cc"));

@@ -12,6 +12,7 @@
 #include "widgets/UrlDropTarget.h"
 #include "widgets/WindowScale.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QScopedValueRollback>
@@ -180,8 +181,9 @@ void TFavoritesDialog::AddBtnClick()
 {
     const int selected = SelectedIndex();
     QString fileName = selected >= 0 ? ui->FaveListBox->item(selected)->text() : QString();
-    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(m_fileDialogFolder), fileName))
         return;
+    m_fileDialogFolder = QFileInfo(fileName).path();
     AppendEntry(fileName); // the selection stays where it was
 }
 

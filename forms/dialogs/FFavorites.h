@@ -40,6 +40,11 @@ public:
     int SelectedIndex() const;
     void SelectIndex(int index);
 
+    // Where Add's file dialog opens when no entry is selected; after Add, the
+    // folder of the file chosen.
+    QString FileDialogFolder() const { return m_fileDialogFolder; }
+    void SetFileDialogFolder(const QString& folder) { m_fileDialogFolder = folder; }
+
     void AddBtnClick();
     void RemoveBtnClick();
     void UpBtnClick();
@@ -58,6 +63,7 @@ private:
     void ExchangeEntries(int a, int b);
 
     Platform& m_platform;
+    QString m_fileDialogFolder;
     QString m_appTitle;
     std::unique_ptr<Ui::TFavoritesDialog> ui;
     bool m_quiet = false; // selection changes made by the handlers themselves

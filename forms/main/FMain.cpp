@@ -4,7 +4,9 @@
 
 #include "core/AppIdentity.h"
 #include "core/LauncherUtils.h"
+#include "core/LaunchCommand.h"
 #include "core/TextRules.h"
+#include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
@@ -17,6 +19,7 @@
 #include "widgets/WindowScale.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,7 +63,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ScaleForm(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(m_state.AppTitle);
+    setWindowTitle(m_state.AppTitle + QStringLiteral("[*]")); // "[*]": the mark of unapplied changes
     setWindowIcon(ProgramIcon());
 
     ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), Scaled(QSize(32, 32)));
@@ -123,7 +126,13 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectUndoHandlers();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The controls' signals while the window goes (the folder box losing the
+    // focus as it hides) reach no handler of a form that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 const QString& TMainForm::ErrorCaption() const { return m_state.AppTitle; }
 
@@ -137,7 +146,7 @@ void TMainForm::ConnectStartupHandlers()
 
 void TMainForm::FormCreate()
 {
-    setWindowTitle(m_state.AppTitle);
+    setWindowTitle(m_state.AppTitle + QStringLiteral("[*]"));
     QString kavroDir;
     {
         // A store that cannot be read is reported here, once; it is then
@@ -148,6 +157,7 @@ void TMainForm::FormCreate()
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
+        m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         QStringList favorites;
         for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
@@ -165,17 +175,40 @@ void TMainForm::FormCreate()
     activateWindow();
 
     if (kavroDir.isEmpty()) {
-        TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
-        dialog.SetDirectory(QString());
-        if (dialog.exec() != QDialog::Accepted) {
+        if (!AskFirstKavroDir(kavroDir)) {
             m_platform.application.Terminate();
             return;
         }
-        kavroDir = dialog.Directory();
+        // A folder just chosen shows its KAVRO.CFG, or the defaults that
+        // Apply will write there; nothing to create yet.
+        ui->KavroDirEdit->setText(kavroDir);
+        m_kavroDirShown = true;
+        ShowConfigOf(ConfigFilePath(EmulatorDirectory()));
+        return;
     }
     ui->KavroDirEdit->setText(kavroDir);
     m_kavroDirShown = true;
     ReadConfigButtonClick();
+}
+
+bool TMainForm::AskFirstKavroDir(QString& directory)
+{
+    QString typed;
+    for (;;) {
+        TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
+        dialog.SetDirectory(typed);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        typed = dialog.Directory();
+        const QString program = EmulatorProgramPath(typed, m_platform.application.ExeName());
+        if (QFileInfo(program).isFile()
+            || m_platform.messages.MessageBox(this, FmtLoadStr(StringId::NoEmulatorProgram, QFileInfo(program).path()),
+                                              m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
+                == MsgResult::Yes) {
+            directory = typed;
+            return true;
+        }
+    }
 }
 
 void TMainForm::FormDestroy()
@@ -193,6 +226,8 @@ void TMainForm::FormDestroy()
         registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
     if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
         registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
+    if (m_lastRomFolderSet)
+        registry.WriteString(QString(), QStringLiteral("LastRomFolder"), m_lastRomFolder);
     if (m_favoritesRead || m_favoritesChanged) {
         const QStringList& favorites = m_state.FavoriteList;
         registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
@@ -206,6 +241,16 @@ void TMainForm::ExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Unapplied changes are asked about (Esc, Cancel, the close box, Exit);
+    // Cancel, or an Apply that failed, keeps the window open.
+    if (!m_destroyed) {
+        bool settled = false;
+        Guarded(m_platform.messages, this, m_state.AppTitle, [this, &settled] { settled = SettleUnappliedChanges(); });
+        if (!settled) {
+            event->ignore();
+            return;
+        }
+    }
     Guarded(m_platform.messages, this, m_state.AppTitle, [this] { FormDestroy(); });
     QMainWindow::closeEvent(event);
 }

@@ -3,6 +3,7 @@
 // the whole run. Its handlers are spread over files named after what they
 // do (FMain*.cpp).
 #include "platform/BrowseFolder.h"
+#include "core/EmulatorSettings.h"
 #include "platform/Platform.h"
 
 #include <QByteArrayView>
@@ -60,6 +61,17 @@ public:
     // The directory of KAVRO.EXE and KAVRO.CFG: the edit's text, or the
     // program's own directory when it is empty.
     QString EmulatorDirectory() const;
+    // The emulator folder was changed (the location dialog, "...", typing and
+    // leaving the box, a drop): the pages show the KAVRO.CFG of the folder
+    // now in KavroDirEdit, or the defaults when it has none, so that Apply
+    // writes into a file only lines read from it. Unapplied changes are asked
+    // about first; Cancel puts the former folder back.
+    void KavroDirChanged();
+    // The pages differ from what was last read or applied.
+    bool HasUnappliedChanges() const;
+    // Asks whether to apply unapplied changes (Yes, No, Cancel); true unless
+    // the answer was Cancel. Yes applies them to the file they belong to.
+    bool SettleUnappliedChanges();
 
     // Folder picker, location dialog, about box (FMainDialogs.cpp).
     void BrowseButtonClick(QObject* sender);
@@ -78,7 +90,11 @@ public:
     void RunClick();
     void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
-
+    // The folder a file dialog opens in: where the player last chose a file,
+    // else the Game Directory when it exists (a relative one in the emulator
+    // folder), else the home folder.
+    QString FileDialogFolder() const;
+    void RememberFileDialogFolder(const QString& chosenFile);
     // A later start of Lumarc handed its ROM over (FMainHandOver.cpp). The
     // window comes to the front; an absolute path of an existing regular
     // file becomes the current ROM, empty means none was named, anything
@@ -133,6 +149,20 @@ private:
     // The lines that Apply would change in the file, as the details of its
     // question.
     QString ApplyDetails(const QString& file) const;
+    // Shows the file's settings without a question; the defaults when it
+    // does not exist.
+    void ShowConfigOf(const QString& file);
+    // The pages now show the file's state (read, or just written).
+    void PagesShow(const QString& file);
+    // Writes the pages into the file, merged into its own lines.
+    void ApplyTo(const QString& file);
+    // The KAVRO.CFG the pages belong to.
+    QString PagesFile() const;
+    // windowModified follows HasUnappliedChanges.
+    void UpdateModified();
+    // Asks until the folder of the first start holds KAVRO.EXE or the user
+    // takes it all the same; empty and false on Cancel.
+    bool AskFirstKavroDir(QString& directory);
     // Lumarc has read or written the file with these bytes.
     void WatchConfigFile(const QString& file, QByteArrayView content);
     // A dialog or menu is open that the question has to wait for; asks again
@@ -158,6 +188,12 @@ private:
     bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
+    QString m_configFile;       // the KAVRO.CFG the pages show (read, or to be made); empty before any
+    QString m_configDirText;    // KavroDirEdit's text when the pages took that file
+    EmulatorSettingsRecord m_appliedSettings; // the settings as last read or applied
+    bool m_takingKavroDir = false;
+    QString m_lastRomFolder;    // where the player last chose a file; kept in the registry
+    bool m_lastRomFolderSet = false;
     bool m_captionsFitted = false;
     ConfigFileWatch* m_configWatch = nullptr;
     bool m_configChangeWaiting = false; // a change to ask about, not asked yet

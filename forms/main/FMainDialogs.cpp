@@ -49,6 +49,7 @@ void TMainForm::BrowseButton1Click()
     if (dialog.exec() == QDialog::Accepted) {
         ui->KavroDirEdit->setText(dialog.Directory());
         ui->KavroDirEdit->setFocus();
+        KavroDirChanged(); // the pages show the new folder's KAVRO.CFG
     }
 }
 

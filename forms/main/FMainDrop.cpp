@@ -42,6 +42,8 @@ void TMainForm::DirEditDragDrop(QLineEdit* edit, const QString& folder)
     edit->selectAll();
     edit->insert(folder);
     edit->setFocus();
+    if (edit == ui->KavroDirEdit)
+        KavroDirChanged(); // the pages show the new folder's KAVRO.CFG
 }
 
 } // namespace lumarc

@@ -118,7 +118,12 @@ void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetEntries(m_state.FavoriteList);
-    if (dialog.exec() != QDialog::Accepted)
+    const QString folder = FileDialogFolder();
+    dialog.SetFileDialogFolder(folder);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (dialog.FileDialogFolder() != folder)
+        RememberFileDialogFolder(dialog.FileDialogFolder() + QStringLiteral("/"));
+    if (!accepted)
         return;
     ClearFavoriteMenus();
     const QStringList entries = dialog.Entries();

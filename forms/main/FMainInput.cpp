@@ -21,11 +21,13 @@ void TMainForm::ConnectInputHandlers()
 void TMainForm::ScanKeyButtonClick(QObject* sender)
 {
     EditScanKeys(m_platform, m_state.AppTitle, this, sender->property("Tag").toInt(), m_state.EmulatorSettings);
+    UpdateModified();
 }
 
 void TMainForm::JoystickButtonClick()
 {
     EditJoyMap(m_platform, m_state.AppTitle, this, m_state.EmulatorSettings.JoyMap);
+    UpdateModified();
 }
 
 } // namespace lumarc

@@ -6,9 +6,11 @@
 #include "core/LaunchFailure.h"
 #include "core/LauncherUtils.h"
 #include "forms/RomOpenDialog.h"
+#include "forms/StringTable.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace lumarc {
@@ -59,15 +61,48 @@ void TMainForm::ConnectLaunchHandlers()
 void TMainForm::OpenClick()
 {
     QString fileName = m_state.CurrentRom; // the dialog starts at the current ROM
-    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(), fileName))
+    if (!m_platform.openDialog.Execute(this, RomOpenDialogOptions(FileDialogFolder()), fileName))
         return;
+    RememberFileDialogFolder(fileName);
     SetCurrentRom(fileName);
+}
+
+QString TMainForm::FileDialogFolder() const
+{
+    if (!m_lastRomFolder.isEmpty() && QFileInfo(m_lastRomFolder).isDir())
+        return m_lastRomFolder;
+    // A relative Game Directory ("ROMS") is the emulator's, in its folder.
+    const QString gameText = ui->GameDirEdit->text();
+    const QString gameDirectory = gameText.isEmpty() ? QString() : QDir(EmulatorDirectory()).filePath(gameText);
+    if (!gameDirectory.isEmpty() && QFileInfo(gameDirectory).isDir())
+        return QDir::cleanPath(gameDirectory);
+    return QDir::homePath();
+}
+
+void TMainForm::RememberFileDialogFolder(const QString& chosenFile)
+{
+    m_lastRomFolder = QFileInfo(chosenFile).path();
+    m_lastRomFolderSet = true;
 }
 
 void TMainForm::RunClick()
 {
-    // The directory as the edit holds it now; the command line as last
-    // applied or read, not the working copy on the Switches page.
+    // The command line the Switches page shows: unapplied changes are asked
+    // about first. Yes applies them; No runs the page's command line as it
+    // stands and leaves KAVRO.CFG as it is.
+    QString commandLine = m_state.LauncherCmdLine;
+    if (HasUnappliedChanges()) {
+        const QString pages = PagesFile();
+        const MsgResult answer = m_platform.messages.MessageBox(
+            this, FmtLoadStr(StringId::ApplyChanges, pages), m_state.AppTitle, MsgButtons::YesNoCancel,
+            MsgIcon::Question);
+        if (answer == MsgResult::Yes)
+            ApplyTo(pages);
+        else if (answer != MsgResult::No)
+            return;
+        commandLine = ui->KAVROCmdLineEdit->text();
+    }
+    // The directory as the edit holds it now.
     const QString directory = ui->KavroDirEdit->text();
     const QString ownProgram = m_platform.application.ExeName();
     const QString searchPath = SearchPath();
@@ -90,7 +125,7 @@ void TMainForm::RunClick()
     }
 
     const LaunchCommand command =
-        BuildLaunchCommand(directory, ownProgram, m_state.LauncherCmdLine, m_state.CurrentRom, runner, searchPath);
+        BuildLaunchCommand(directory, ownProgram, commandLine, m_state.CurrentRom, runner, searchPath);
     // A program that ends with a failure, at once or later, is reported
     // with how it ended; one that ends well is left alone.
     const auto watched = [this, showFailure, program = command.program](const ProcessEnd& end) {
@@ -121,7 +156,7 @@ void TMainForm::SetCurrentRom(const QString& path)
     // "[*]" in a title is Qt's modified-mark placeholder; doubled it shows as
     // written.
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
-    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]"));
 }
 
 } // namespace lumarc

@@ -23,7 +23,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+#include <functional>
 
 #include <algorithm>
 #include <vector>
@@ -118,6 +122,31 @@ QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
     return control;
 }
 
+// Enter in the emulator folder box takes a folder typed there, as leaving
+// the box does; Apply follows only on the folder the pages already show.
+class KavroDirEnter final : public QObject {
+public:
+    KavroDirEnter(QLineEdit* edit, std::function<bool()> take) : QObject(edit), m_take(std::move(take))
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        return m_take();
+    }
+
+private:
+    std::function<bool()> m_take;
+};
+
 } // namespace
 
 void TMainForm::ConnectSettingsHandlers()
@@ -130,7 +159,48 @@ void TMainForm::ConnectSettingsHandlers()
     }
     connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
+
+    // Every change in the pages updates the mark of unapplied changes.
+    const auto changed = GuardedSlot(this, &TMainForm::UpdateModified);
+    for (const SettingControl& bound : m_settingControls) {
+        QObject* control = bound.control;
+        if (auto* check = qobject_cast<QCheckBox*>(control))
+            connect(check, &QCheckBox::toggled, this, changed);
+        else if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, &QSpinBox::valueChanged, this, changed);
+        else if (auto* combo = qobject_cast<QComboBox*>(control))
+            connect(combo, &QComboBox::currentIndexChanged, this, changed);
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, changed);
+        else if (auto* group = qobject_cast<QButtonGroup*>(control))
+            connect(group, &QButtonGroup::idToggled, this, changed);
+    }
+    connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
+    m_appliedSettings = m_state.EmulatorSettings;
+    for (const SettingControl& bound : m_settingControls)
+        TakeSetting(bound.control, *bound.setting, m_appliedSettings);
+
+    connect(ui->KavroDirEdit, &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
+    new KavroDirEnter(ui->KavroDirEdit, [this] {
+        if (ConfigFilePath(EmulatorDirectory()) == m_configFile)
+            return false; // the folder shown: Enter is Apply's
+        GuardedSlot(this, &TMainForm::KavroDirChanged)();
+        return true;
+    });
 }
+
+bool TMainForm::HasUnappliedChanges() const
+{
+    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
+    for (const SettingControl& bound : m_settingControls)
+        TakeSetting(bound.control, *bound.setting, shown);
+    // Before a Read or Apply the edit's empty text is no change of the
+    // stored command line; after one, the committed copy is what it showed.
+    return shown != m_appliedSettings
+        || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
+}
+
+void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
 void TMainForm::SettingsToControls()
 {
@@ -190,7 +260,69 @@ void TMainForm::ReadConfig(const QString& directory)
     WatchConfigFile(file, m_state.ConfigLines.SourceText());
     LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
     SettingsToControls();
+    PagesShow(file);
+}
+
+void TMainForm::ShowConfigOf(const QString& file)
+{
+    if (QFileInfo::exists(file)) {
+        m_state.ConfigLines.LoadFromFile(file);
+        WatchConfigFile(file, m_state.ConfigLines.SourceText());
+    } else {
+        m_state.ConfigLines.Clear(); // Apply makes it
+        WatchConfigFile(file, QByteArrayView());
+    }
+    LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
+    SettingsToControls();
+    PagesShow(file);
+}
+
+void TMainForm::PagesShow(const QString& file)
+{
     m_readCompleted = true;
+    m_configFile = file;
+    m_configDirText = ui->KavroDirEdit->text();
+    m_appliedSettings = m_state.EmulatorSettings;
+    UpdateModified();
+}
+
+QString TMainForm::PagesFile() const
+{
+    return m_configFile.isEmpty() ? ConfigFilePath(EmulatorDirectory()) : m_configFile;
+}
+
+void TMainForm::KavroDirChanged()
+{
+    if (m_takingKavroDir)
+        return; // a question of the change itself took the focus
+    const QScopedValueRollback taking(m_takingKavroDir, true);
+    const QString file = ConfigFilePath(EmulatorDirectory());
+    if (file == m_configFile)
+        return;
+    // Changes made before any file was shown belong to no file yet.
+    if (!m_configFile.isEmpty() && !SettleUnappliedChanges()) {
+        const QSignalBlocker quiet(ui->KavroDirEdit);
+        ui->KavroDirEdit->setText(m_configDirText);
+        return;
+    }
+    ShowConfigOf(file);
+}
+
+bool TMainForm::SettleUnappliedChanges()
+{
+    if (!HasUnappliedChanges())
+        return true;
+    const QString file = PagesFile();
+    switch (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::ApplyChanges, file), m_state.AppTitle,
+                                           MsgButtons::YesNoCancel, MsgIcon::Question)) {
+    case MsgResult::Yes:
+        ApplyTo(file);
+        return true;
+    case MsgResult::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString TMainForm::ApplyDetails(const QString& file) const
@@ -210,18 +342,43 @@ QString TMainForm::ApplyDetails(const QString& file) const
 void TMainForm::ApplyButtonClick()
 {
     const QString file = ConfigFilePath(EmulatorDirectory());
+    // The pages show another file than the folder's (the folder was typed
+    // and not left, or a start-up read stopped): its own lines come first.
+    if (file != m_configFile && (!m_configFile.isEmpty() || QFileInfo::exists(file))) {
+        KavroDirChanged();
+        return;
+    }
 
     if (QFileInfo::exists(file)
         && m_platform.messages.DetailedMessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), ApplyDetails(file),
                                                   m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
             != MsgResult::Yes)
         return;
+    ApplyTo(file);
+}
+
+void TMainForm::ApplyTo(const QString& file)
+{
+    if (file != m_configFile) {
+        // Only the file's own lines go into it.
+        if (QFileInfo::exists(file))
+            m_state.ConfigLines.LoadFromFile(file);
+        else
+            m_state.ConfigLines.Clear();
+    }
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one
     StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
     SaveConfigKeepingUndo(m_state.ConfigLines, file);  // what the file held first, for Undo Apply
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
     UpdateUndoApplyMenu();
+    if (file == PagesFile()) {
+        if (m_configFile.isEmpty())
+            m_configDirText = ui->KavroDirEdit->text();
+        m_configFile = file;
+        m_appliedSettings = m_state.EmulatorSettings;
+    }
+    UpdateModified();
 }
 
 } // namespace lumarc

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <cstdio>
 
 namespace lumarc {
 
@@ -20,21 +21,54 @@ namespace {
 
 bool IsFileArgument(const QString& argument) { return !argument.isEmpty() && QFileInfo(argument).isFile(); }
 
+bool IsRemovalSwitch(const QString& argument) { return UpperText(argument) == u"-U"; }
+
+// A word that starts with "-" is an option unless it names a file.
+bool IsOtherOption(const QString& argument)
+{
+    return !IsRemovalSwitch(argument) && argument.startsWith(u'-') && !QFileInfo::exists(argument);
+}
+
 } // namespace
 
 bool HasRemovalSwitch(const QStringList& arguments)
 {
-    return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
-        return !IsFileArgument(argument) && UpperText(argument).contains(u"-U");
-    });
+    return std::any_of(arguments.begin(), arguments.end(), IsRemovalSwitch);
+}
+
+QStringList RomNames(const QStringList& arguments)
+{
+    QStringList names;
+    for (const QString& argument : arguments)
+        if (!IsRemovalSwitch(argument) && !IsOtherOption(argument))
+            names << argument;
+    return names;
+}
+
+QStringList UnknownOptions(const QStringList& arguments)
+{
+    QStringList options;
+    for (const QString& argument : arguments)
+        if (IsOtherOption(argument))
+            options << argument;
+    return options;
 }
 
 QString RomArgument(const QStringList& arguments)
 {
-    for (const QString& argument : arguments)
-        if (IsFileArgument(argument))
-            return QFileInfo(argument).absoluteFilePath();
-    return QString();
+    const QString first = RomNames(arguments).value(0);
+    return IsFileArgument(first) ? QFileInfo(first).absoluteFilePath() : QString();
+}
+
+QStringList RomArgumentMessages(const QStringList& arguments)
+{
+    const QStringList names = RomNames(arguments);
+    QStringList messages;
+    if (!names.isEmpty() && !IsFileArgument(names.first()))
+        messages << LoadStr(StringId::RomNotFound).arg(names.first());
+    if (names.size() > 1)
+        messages << LoadStr(StringId::TooManyRoms).arg(names.at(1));
+    return messages;
 }
 
 QString HandedOverRom(const QStringList& arguments)
@@ -50,8 +84,8 @@ QString HandedOverRom(const QStringList& arguments)
 
 bool RunRemovalPath(Platform& platform, const QString& appTitle)
 {
-    if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle, MsgButtons::YesNo,
-                                     MsgIcon::None)
+    if (platform.messages.MessageBox(nullptr, LoadStr(StringId::DeleteRegistryKeys), appTitle,
+                                     MsgButtons::YesNoDefaultNo, MsgIcon::None)
         != MsgResult::Yes)
         return false;
     bool removed = false;
@@ -79,6 +113,8 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
     LauncherUtils state;
     state.AppTitle = LoadStr(StringId::AppTitle);
     ApplyApplicationFont(app);
+    for (const QString& option : UnknownOptions(arguments))
+        std::fprintf(stderr, "lumarc: unknown option %s (lumarc --help lists the options)\n", qPrintable(option));
     if (HasRemovalSwitch(arguments) && RunRemovalPath(platform, state.AppTitle))
         return 0;
 
@@ -102,6 +138,9 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
     if (!platform.application.Terminated()) {
         if (!rom.isEmpty())
             form->SetCurrentRom(rom);
+        // Names that open nothing are said; the window is there all the same.
+        for (const QString& message : RomArgumentMessages(arguments))
+            platform.messages.MessageBox(form.get(), message, state.AppTitle, MsgButtons::Ok, MsgIcon::Warning);
         if (platform.instance) {
             const QPointer<TMainForm> window = form.get();
             // Queued: the ROM comes from a connection's signal, and what the

@@ -13,20 +13,28 @@ namespace lumarc {
 class TMainForm;
 struct LauncherUtils;
 
-// Whether "-U" (any letter case) occurs in the arguments: a plain search of
-// each argument, so it need not stand alone ("x-ux" counts, "/u" does not).
-// An argument that names an existing file is a ROM and is not searched. The
-// program's own path is not part of the arguments and is not looked at.
+// Whether an argument is exactly "-u" (any letter case), Lumarc's one
+// switch. "-u" inside another argument or a file name does not count.
 bool HasRemovalSwitch(const QStringList& arguments);
 
-// The ROM a start names: the first argument that is an existing file, as an
-// absolute path; empty when there is none.
+// The ROM names among the arguments, as given: every argument but the
+// switch, and but other words that start with "-" and name no file (unknown
+// options, reported on stderr by UnknownOptions).
+QStringList RomNames(const QStringList& arguments);
+QStringList UnknownOptions(const QStringList& arguments);
+
+// The ROM a start opens: the first ROM name, as an absolute path, when it is
+// an existing file; empty when there is none, or it is missing or a folder.
 QString RomArgument(const QStringList& arguments);
 
 // What a start hands over to a Lumarc that runs already: the ROM; else the
 // first argument that is no switch, as an absolute path, so that the running
 // window can say that it was not found; empty when there is neither.
 QString HandedOverRom(const QStringList& arguments);
+
+// What the start says about its ROM names, in order: the first one not
+// found (missing, or a folder), more than one named.
+QStringList RomArgumentMessages(const QStringList& arguments);
 
 // The removal path: asks whether to delete Lumarc's registry key. On Yes the
 // key goes with everything below it (a key that cannot be deleted gives an

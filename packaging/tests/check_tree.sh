@@ -45,6 +45,8 @@ categories=";$(desktop_key "$desktop" Categories)"
 for category in Game Emulator; do
   case $categories in *";$category;"*) ;; *) fail "Categories lacks $category: $categories" ;; esac
 done
+# Only the ROM type: a drawing (.fig is also xfig's) must not open as a ROM.
+expect_eq "MimeType" "application/vnd.nintendo.snes.rom;" "$(desktop_key "$desktop" MimeType)"
 for key in Name GenericName Comment; do
   [ -n "$(desktop_key "$desktop" "$key")" ] || fail "the desktop entry has no $key"
 done

@@ -16,6 +16,12 @@ text=$(groff -man -Tascii -rHY=0 -rLL=200n -P-cbou "$page" 2>/dev/null)
 section() { printf '%s\n' "$text" | awk -v head="$1" '/^[A-Z]/ { on = ($0 == head); next } on'; }
 grep -q -- 'lumarc \[-u\]' <<<"$(section SYNOPSIS)" || fail "SYNOPSIS does not show 'lumarc [-u]'"
 grep -q -- '^ *-u ' <<<"$(section OPTIONS)" || fail "OPTIONS does not describe -u"
+for head in 'RUN WITH' EXAMPLES 'SEE ALSO'; do
+  [ -n "$(section "$head")" ] || fail "no $head section"
+done
+grep -q 'DOSBox' <<<"$(section 'RUN WITH')" || fail "RUN WITH does not tell of DOSBox"
+grep -q 'Wine' <<<"$(section 'RUN WITH')" || fail "RUN WITH does not tell of Wine"
+grep -q -- '--help' <<<"$(section OPTIONS)" || fail "OPTIONS does not describe --help"
 files=$(section FILES)
 for file in '$XDG_CONFIG_HOME/Lumarc/registry.reg' '~/.config/Lumarc/registry.reg' KAVRO.CFG KAVRO.EXE; do
   grep -qF -- "$file" <<<"$files" || fail "FILES does not name $file"

@@ -97,12 +97,12 @@ bool HasWaylandPlatform()
 int RunOnOwnWeston(int argc, char** argv, const std::function<int()>& runTests)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) {
-        std::fprintf(stderr, "weston is not installed; scripts/install-deps installs it.\n");
+        std::fprintf(stderr, "weston is not installed; LUMARC_WITH_TESTS=1 scripts/install-deps installs it.\n");
         return 1;
     }
     if (!HasWaylandPlatform()) {
         std::fprintf(stderr,
-                     "Qt's wayland platform is not installed (qt6-wayland); scripts/install-deps installs it.\n");
+                     "Qt's wayland platform is not installed (qt6-wayland); LUMARC_WITH_TESTS=1 scripts/install-deps installs it.\n");
         return 1;
     }
     // The runtime directory must be the user's own and closed to others.

@@ -105,7 +105,7 @@ int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests,
 {
     for (const char* tool : {"Xvfb", "setxkbmap", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed; scripts/install-deps installs it.\n", tool);
+            std::fprintf(stderr, "%s is not installed; LUMARC_WITH_TESTS=1 scripts/install-deps installs it.\n", tool);
             return 1;
         }
     }
