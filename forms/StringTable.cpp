@@ -25,10 +25,8 @@ QString LoadStr(StringId id)
         return QStringLiteral("The changes to the settings have not been applied to '%s'.\n\nApply them now?");
     case StringId::NoEmulatorProgram:
         return QStringLiteral("KAVRO.EXE is not in the folder '%s'.\n\nUse this folder all the same?");
-    case StringId::RomNotFound:
-        return QStringLiteral("The ROM \"%1\" was not found.");
     case StringId::TooManyRoms:
-        return QStringLiteral("Only one ROM can be opened at a time: \"%1\" and the names after it are left out.");
+        return QStringLiteral("Only one ROM can be opened at a time: \"%s\" and the names after it are left out.");
     case StringId::InvalidScanCode:
         return QStringLiteral("'%s' is not a valid scancode number.");
     case StringId::RomNotFound:

@@ -20,7 +20,6 @@ enum class StringId {
 
 // The text of the id.
 QString LoadStr(StringId id);
-// RomNotFound and TooManyRoms take their file name as "%1" (QString::arg).
 // The text with its "%s" replaced by arg, taken literally.
 QString FmtLoadStr(StringId id, const QString& arg);
 

@@ -65,9 +65,9 @@ QStringList RomArgumentMessages(const QStringList& arguments)
     const QStringList names = RomNames(arguments);
     QStringList messages;
     if (!names.isEmpty() && !IsFileArgument(names.first()))
-        messages << LoadStr(StringId::RomNotFound).arg(names.first());
+        messages << RomNotFoundText(names.first());
     if (names.size() > 1)
-        messages << LoadStr(StringId::TooManyRoms).arg(names.at(1));
+        messages << FmtLoadStr(StringId::TooManyRoms, names.at(1));
     return messages;
 }
 
