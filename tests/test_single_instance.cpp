@@ -366,7 +366,7 @@ private Q_SLOTS:
         form.TakeHandedOverRom(path);
 
         QCOMPARE(form.state().CurrentRom, rom);
-        QCOMPARE(form.windowTitle(), rom + " - Lumarc");
+        QCOMPARE(form.windowTitle(), rom + " - Lumarc[*]");
         const QList<Asked> boxes = window.scripted.AskedOf("ShowMessage");
         QCOMPARE(boxes.size(), shown.isEmpty() ? 0 : 1);
         if (!shown.isEmpty())

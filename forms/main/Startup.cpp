@@ -141,6 +141,11 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
         // Names that open nothing are said; the window is there all the same.
         for (const QString& message : RomArgumentMessages(arguments))
             platform.messages.MessageBox(form.get(), message, state.AppTitle, MsgButtons::Ok, MsgIcon::Warning);
+    }
+    // The window closed while a message was open (its box runs a loop of its
+    // own): the run ends here, as the application's loop would wait for a
+    // window that is gone.
+    if (!platform.application.Terminated() && form->isVisible()) {
         if (platform.instance) {
             const QPointer<TMainForm> window = form.get();
             // Queued: the ROM comes from a connection's signal, and what the
