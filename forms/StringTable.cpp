@@ -31,6 +31,9 @@ QString LoadStr(StringId id)
         return QStringLiteral("'%s' is not a valid scancode number.");
     case StringId::RomNotFound:
         return QStringLiteral("The ROM \"%s\" was not found.");
+    case StringId::RomNameNotText:
+        return QStringLiteral("The ROM \"%s\" was not found. Its name holds bytes that are not UTF-8 text (shown as "
+                              "\uFFFD), and such a name cannot be opened: rename the file, then open it again.");
     }
     return QString();
 }
@@ -45,7 +48,10 @@ QString FmtLoadStr(StringId id, const QString& arg)
     return format.first(at) + arg + format.sliced(at + 2);
 }
 
-QString RomNotFoundText(const QString& path)
+namespace {
+
+// The path with its control and invisible formatting characters as escapes.
+QString Visible(const QString& path)
 {
     QString shown;
     for (const char32_t c : path.toUcs4()) {
@@ -61,7 +67,15 @@ QString RomNotFoundText(const QString& path)
             shown += QString::fromUcs4(&c, 1);
         }
     }
-    return FmtLoadStr(StringId::RomNotFound, shown);
+    return shown;
+}
+
+} // namespace
+
+QString RomNotFoundText(const QString& path)
+{
+    return FmtLoadStr(path.contains(QChar::ReplacementCharacter) ? StringId::RomNameNotText : StringId::RomNotFound,
+                      Visible(path));
 }
 
 } // namespace lumarc

@@ -16,6 +16,7 @@ enum class StringId {
     InvalidScanCode = 2001,
     RomNotFound = 3001,
     TooManyRoms = 3002,
+    RomNameNotText = 3003,
 };
 
 // The text of the id.
@@ -25,7 +26,9 @@ QString FmtLoadStr(StringId id, const QString& arg);
 
 // "The ROM "<path>" was not found.", with the path as it was given; its
 // control and invisible formatting characters are shown as escapes ("\x1b",
-// "\u202e"), so that the box shows every character the path holds.
+// "\u202e"), so that the box shows every character the path holds. A name
+// with bytes that are not UTF-8 (decoded as U+FFFD) cannot be opened by any
+// name Qt gives it; its text says so and what to do.
 QString RomNotFoundText(const QString& path);
 
 } // namespace lumarc

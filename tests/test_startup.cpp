@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -46,6 +48,10 @@ struct RomFolder {
     {
         WriteAll(dir.filePath("mega-ultra.smc"), "rom");
         WriteAll(dir.filePath("sub-u/b.smc"), "rom");
+        // A name whose bytes are not UTF-8: no QString names it.
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.smc";
+        if (FILE* file = std::fopen(latin1.constData(), "w"))
+            std::fclose(file);
         QDir::setCurrent(dir.path());
     }
     ~RomFolder() { QDir::setCurrent(old); }
@@ -127,6 +133,11 @@ private Q_SLOTS:
         QTest::newRow("a folder") << QStringList{"sub-u"} << QStringList{notFound.arg("sub-u")};
         QTest::newRow("two ROMs") << QStringList{"mega-ultra.smc", "sub-u/b.smc"}
                                   << QStringList{tooMany.arg("sub-u/b.smc")};
+        QTest::newRow("name not UTF-8")
+            << QStringList{QFile::decodeName("caf\xE9.smc")}
+            << QStringList{QStringLiteral("The ROM \"caf\uFFFD.smc\" was not found. Its name holds bytes that are not "
+                                          "UTF-8 text (shown as \uFFFD), and such a name cannot be opened: rename "
+                                          "the file, then open it again.")};
         QTest::newRow("missing, then a ROM") << QStringList{"gone.smc", "mega-ultra.smc"}
                                              << QStringList{notFound.arg("gone.smc"), tooMany.arg("mega-ultra.smc")};
     }
