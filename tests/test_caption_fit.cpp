@@ -112,17 +112,20 @@ QStringList CaptionFaults(const QWidget* window)
     return faults;
 }
 
-// The faults of the shown window's captions, each page of a page control
-// as it is shown.
+// The faults of the shown window's captions: each page of a page control
+// as it is shown (a page's captions are fitted when it is first shown), then
+// the whole window.
 QStringList WindowFaults(QWidget* window)
 {
-    QStringList faults = CaptionFaults(window);
+    QStringList faults;
     if (auto* pages = window->findChild<QTabWidget*>()) {
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             faults << CaptionFaults(pages->widget(i));
         }
+        pages->setCurrentIndex(0);
     }
+    faults << CaptionFaults(window);
     faults.removeDuplicates();
     return faults;
 }

@@ -3,6 +3,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -17,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -73,6 +76,17 @@ private Q_SLOTS:
                               "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
+        // The picture of the menu bar's overflow button is made when it is
+        // first drawn, and is the style's.
+        const auto* overflow = w->menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+        QVERIFY(overflow);
+        const QImage drawn = overflow->icon().pixmap(QSize(16, 16)).toImage();
+        QVERIFY(!drawn.isNull());
+        const QStyle* style = QApplication::style();
+        if (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+            style = proxy->baseStyle();
+        QCOMPARE(drawn,
+                 style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage());
         QCOMPARE(ActionNames(w->FavoritesPopupMenu()), (QStringList{"ConfigPopupMenu|&Configure...", "N2|-"}));
         QCOMPARE(w->FavoritesPopupMenu()->objectName(), QString("FavoritesPopupMenu"));
     }

@@ -3,6 +3,9 @@
 #include "widgets/WindowScale.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSize>
@@ -40,12 +43,66 @@ int FittingPixels(int desktopPixels)
     return qMin(desktopPixels, int(std::floor(kDesignTextPixels * most)));
 }
 
-// The marks of check boxes and radio buttons, and the space beside them,
-// at the window scale: the captions beside them are laid out for marks of
-// the design size.
-class ScaledMarksStyle final : public QProxyStyle {
+// A picture of the style's own that is made when it is first drawn. The
+// menu bar asks for the picture of its overflow button as it is made, and
+// the style reads it from an image file, which has Qt load every image
+// format plugin there is to find the file's format: work before the first
+// paint for a button that a window as wide as its titles never shows.
+class DeferredStyleIcon final : public QIconEngine {
 public:
-    explicit ScaledMarksStyle(const QString& key) : QProxyStyle(key) {}
+    DeferredStyleIcon(const QStyle* style, QStyle::StandardPixmap which)
+        : m_style(const_cast<QStyle*>(style)), m_which(which)
+    {
+    }
+
+    QIconEngine* clone() const override { return new DeferredStyleIcon(m_style, m_which); }
+    QString key() const override { return QStringLiteral("lumarc-deferred"); }
+    bool isNull() override { return false; } // asked as buttons are made: the style has these pictures
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(QSizeF(QSizeF(size) / scale).toSize(), scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!m_made) {
+            m_made = true;
+            const QStyle* style = m_style ? m_style.data() : QApplication::style();
+            m_icon = style->standardIcon(m_which);
+        }
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    bool m_made = false;
+    QIcon m_icon;
+};
+
+// The program's proxy of the desktop's style: the marks of check boxes and
+// radio buttons, and the space beside them, at the window scale (the
+// captions beside them are laid out for marks of the design size); the
+// pictures of toolbar overflow buttons made when first drawn.
+class ProgramStyle final : public QProxyStyle {
+public:
+    explicit ProgramStyle(const QString& key) : QProxyStyle(key) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
@@ -61,6 +118,13 @@ public:
         default:
             return pixels;
         }
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (!option && (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton))
+            return QIcon(new DeferredStyleIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -86,8 +150,8 @@ void ApplyApplicationFont(QApplication& app)
     const int pixels = qMax(kDesignTextPixels, FittingPixels(FontPixels(QGuiApplication::font())));
     g_scale = qreal(pixels) / kDesignTextPixels;
     app.setFont(ApplicationFont());
-    if (g_scale != 1.0 && !dynamic_cast<const ScaledMarksStyle*>(QApplication::style()))
-        QApplication::setStyle(new ScaledMarksStyle(QApplication::style()->name()));
+    if (!dynamic_cast<const ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
 }
 
 } // namespace lumarc

@@ -4,7 +4,7 @@
 // (its application font, as the platform theme hands it to Qt), every window
 // is drawn larger by the same ratio: its geometry, its fonts, its pictures
 // (widgets/WindowScale) and the marks of its check boxes and radio buttons
-// (the style's own, through a proxy of it). The ratio is never below 1, and no larger
+// (the style's own, through the program's proxy of it). The ratio is never below 1, and no larger
 // than lets the largest window fit on the screen.
 //
 // The fonts: Liberation Sans (the family the layouts are measured for) at

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QtMath>
 
 namespace lumarc {
@@ -228,13 +230,44 @@ void Fit(QWidget* widget)
     SetCaptionText(widget, Elided(widget, caption, qMax(0, room - (needed - TextWidth(widget, caption)))));
 }
 
+// Marks of a page control whose pages are fitted as they are first shown,
+// and of a page that has been.
+constexpr char kFitsPages[] = "lumarcFitsPages";
+constexpr char kPageFitted[] = "lumarcPageFitted";
+
+// Whether the widget lies on a page of a page control (inside the form)
+// that is not on show.
+bool OnPageNotShown(const QWidget* widget, const QWidget* form)
+{
+    for (const QWidget* w = widget; w && w != form; w = w->parentWidget()) {
+        const auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget());
+        if (stack && qobject_cast<const QTabWidget*>(stack->parentWidget()) && stack->currentWidget() != w)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void FitCaptions(QWidget* form)
 {
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (widget->parentWidget() && !widget->isWindow() && IsCaption(widget))
+        if (widget->parentWidget() && !widget->isWindow() && IsCaption(widget) && !OnPageNotShown(widget, form))
             Fit(widget);
+    }
+    for (QTabWidget* pages : form->findChildren<QTabWidget*>()) {
+        if (pages->property(kFitsPages).toBool())
+            continue;
+        pages->setProperty(kFitsPages, true);
+        if (QWidget* shown = pages->currentWidget())
+            shown->setProperty(kPageFitted, true);
+        QObject::connect(pages, &QTabWidget::currentChanged, pages, [pages](int index) {
+            QWidget* page = pages->widget(index);
+            if (!page || page->property(kPageFitted).toBool())
+                return;
+            page->setProperty(kPageFitted, true);
+            FitCaptions(page);
+        });
     }
 }
 

@@ -12,7 +12,9 @@
 // caption as its tool tip and its accessible name.
 //
 // Captions: labels that do not wrap, check boxes, radio buttons and push
-// buttons.
+// buttons. The pages of a page control that are not on show are fitted when
+// they are first shown, so that a window's first paint waits only for what
+// it shows.
 class QWidget;
 
 namespace lumarc {
