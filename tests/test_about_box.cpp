@@ -30,6 +30,8 @@ private Q_SLOTS:
         auto* address = Child<QLabel>(&box, "Label6");
         QCOMPARE(address->textInteractionFlags(), Qt::NoTextInteraction);
         QVERIFY(!address->openExternalLinks());
+        box.show(); // the picture is drawn once it is shown
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(!Child<QLabel>(&box, "Image1")->pixmap().isNull());
         auto* ok = Child<QPushButton>(&box, "OKBtn");
         QCOMPARE(ok->text(), QString("&Kupo!"));

@@ -29,6 +29,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.size(), QSize(348, 144));
         QCOMPARE(Child<QLabel>(&dialog, "Label1")->buddy(), Child<QWidget>(&dialog, "KavroDirEdit"));
         QVERIFY(Child<QPushButton>(&dialog, "OKButton")->isDefault());
+        dialog.show(); // the picture is drawn once it is shown
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(!Child<QLabel>(&dialog, "Image1")->pixmap().isNull());
     }
 

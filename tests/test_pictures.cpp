@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -36,7 +37,7 @@ void PutOn(QWidget& window, QScreen* screen)
 // Each picture of the window that is not drawn at the ratio: its name, its
 // size in pixels and its own ratio. The label pictures must keep their
 // designed size in logical pixels.
-QStringList Unsharp(const QWidget& window, const QMap<QString, QSize>& designed, qreal ratio)
+QStringList Unsharp(QWidget& window, const QMap<QString, QSize>& designed, qreal ratio)
 {
     QStringList faults;
     const auto check = [&](const QString& name, const QPixmap& pixmap, QSize logical) {
@@ -51,8 +52,16 @@ QStringList Unsharp(const QWidget& window, const QMap<QString, QSize>& designed,
                           .arg(pixels.height())
                           .arg(ratio);
     };
-    for (auto it = designed.begin(); it != designed.end(); ++it)
-        check(it.key(), Child<QLabel>(&window, it.key())->pixmap(), it.value());
+    for (auto it = designed.begin(); it != designed.end(); ++it) {
+        auto* label = Child<QLabel>(&window, it.key());
+        // A picture on a page is drawn when its page is shown.
+        for (QWidget* page = label; page; page = page->parentWidget())
+            if (auto* pages =
+                    qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+                pages && pages->indexOf(page) >= 0)
+                pages->setCurrentWidget(page);
+        check(it.key(), label->pixmap(), it.value());
+    }
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->icon().isNull())
             check(button->objectName(), button->icon().pixmap(button->iconSize(), ratio), button->iconSize());

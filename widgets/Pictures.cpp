@@ -125,14 +125,19 @@ private:
     QString m_path;
 };
 
-// Keeps a label's picture at the label's device pixel ratio.
+// Keeps a label's picture at the label's device pixel ratio. The picture is
+// drawn when the label is shown: one on a page not on show costs nothing
+// before the window's first paint.
 class LabelPicture : public QObject {
 public:
     LabelPicture(QLabel* label, QString path, QSize size)
         : QObject(label), m_label(label), m_path(std::move(path)), m_size(size)
     {
         label->installEventFilter(this);
-        Render();
+        if (label->isVisible())
+            Render();
+        else
+            label->clear(); // a picture of the form's own until then would be of another ratio
     }
 
 protected:
@@ -142,7 +147,8 @@ protected:
         // a change of scale on the same screen shows at the next painting.
         const QEvent::Type type = event->type();
         if (watched == m_label
-            && (type == QEvent::ScreenChangeInternal || type == QEvent::Paint || type == QEvent::Show)) {
+            && ((type == QEvent::ScreenChangeInternal && m_label->isVisible()) || type == QEvent::Paint
+                || type == QEvent::Show)) {
             const QPixmap shown = m_label->pixmap();
             if (shown.isNull() || shown.devicePixelRatio() != m_label->devicePixelRatioF())
                 Render();

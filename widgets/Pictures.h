@@ -26,8 +26,8 @@ QIcon ProgramIcon();
 // ratio it is asked for, so it is sharp at any scale.
 QIcon PictureIcon(const QString& name);
 // Shows ":/" + name in the label at the size, rendered at the label's device
-// pixel ratio, and again whenever that ratio changes (the window moved to a
-// screen of another scale).
+// pixel ratio when the label is shown, and again whenever that ratio changes
+// (the window moved to a screen of another scale).
 void ShowPicture(QLabel* label, const QString& name, QSize size);
 
 } // namespace lumarc
