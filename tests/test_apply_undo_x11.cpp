@@ -4,83 +4,18 @@
 // file back byte for byte. The program's output must hold no sanitizer
 // report.
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <functional>
 
 using namespace lumarc::test;
 
 namespace {
-
-// The user's world: the registry names a copy of the demonstration folder;
-// configuration, state and runtime folders of its own.
-struct DemoHome {
-    QTemporaryDir dir;
-    QString emu = dir.filePath("emu");
-    QString cfg = emu + "/KAVRO.CFG";
-    QByteArray demo = ReadAll(qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/examples/kavro/KAVRO.CFG");
-
-    DemoHome()
-    {
-        WriteAll(cfg, demo);
-        WriteAll(dir.filePath("config/Lumarc/registry.reg"),
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" + emu.toUtf8()
-                     + "\"\r\n\r\n");
-        QDir().mkpath(dir.filePath("runtime"));
-        QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    std::unique_ptr<QProcess> Start() const
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_STATE_HOME", dir.filePath("state"));
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(dir.path());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {});
-        if (!process->waitForStarted(kXWaitMs))
-            qFatal("lumarc did not start: %s", qPrintable(process->errorString()));
-        return process;
-    }
-};
-
-// Whether the condition came true within kXWaitMs; the events of this
-// process run meanwhile.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(kXWaitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// The visible windows titled "Lumarc": the main window and its boxes.
-QStringList LumarcWindows()
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", "^Lumarc$"});
-    if (!xdotool.waitForFinished(kXWaitMs))
-        return {};
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
 
 // How many windows of the process are on the screen.
 qsizetype VisibleWindowsOf(const QProcess& process)
@@ -90,25 +25,6 @@ qsizetype VisibleWindowsOf(const QProcess& process)
     if (!xdotool.waitForFinished(kXWaitMs))
         return -1;
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
-}
-
-// Waits for a box of the program beside its main window; its window id.
-QString WaitForBox(const QString& mainWindow)
-{
-    QString box;
-    WaitFor([&] {
-        const QStringList windows = LumarcWindows();
-        for (const QString& window : windows)
-            if (window != mainWindow)
-                box = window;
-        return !box.isEmpty();
-    });
-    return box;
-}
-
-bool Keys(const QString& window, const QStringList& keys)
-{
-    return RunXTool("xdotool", {"windowfocus", "--sync", window}) && RunXTool("xdotool", QStringList{"key"} + keys);
 }
 
 // How many Tab presses take the focus from Yes to "Show Details..." in a
@@ -149,32 +65,37 @@ private Q_SLOTS:
     {
         const int tabs = TabsToDetailsButton();
         QVERIFY(tabs > 0);
-        DemoHome home;
-        QVERIFY(!home.demo.isEmpty());
-        auto lumarc = home.Start();
-        QVERIFY(RunXTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Lumarc$"}));
-        const QStringList windows = LumarcWindows();
-        QCOMPARE(windows.size(), 1);
-        const QString main = windows.first();
+        // The emulator folder is a copy of the demonstration folder.
+        RealLumarc lumarc;
+        const QString cfg = lumarc.emu + "/KAVRO.CFG";
+        const QByteArray demo = ReadAll(qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/examples/kavro/KAVRO.CFG");
+        QVERIFY(!demo.isEmpty());
+        WriteAll(cfg, demo);
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindows("Lumarc", 1);
+        QVERIFY(!main.isEmpty());
 
-        // Enter is Apply; the question's details are opened and copied.
-        QVERIFY(Keys(main, {"Return"}));
-        QString box = WaitForBox(main);
+        // Enter is Apply; the question's details are opened and copied. The
+        // question is a box beside the main window, made after it.
+        QVERIFY(lumarc.Keys(main, {"Return"}));
+        QString box = lumarc.WaitForWindows("Lumarc", 2);
         QVERIFY2(!box.isEmpty(), "Apply asked nothing");
         QGuiApplication::clipboard()->clear();
         QStringList toDetails;
         for (int i = 0; i < tabs; ++i)
             toDetails << "Tab";
-        QVERIFY(Keys(box,
-                     toDetails << "space"
-                               << "ctrl+a"
-                               << "ctrl+c"));
+        QVERIFY(lumarc.Keys(box,
+                            toDetails << "space"
+                                      << "ctrl+a"
+                                      << "ctrl+c"));
         QString details;
-        QVERIFY2(WaitFor([&] {
-                     details = QGuiApplication::clipboard()->text();
-                     return !details.isEmpty();
-                 }),
-                 "the details were not copied");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         details = QGuiApplication::clipboard()->text();
+                         return !details.isEmpty();
+                     },
+                     kXWaitMs),
+                 lumarc.Failure("the details were not copied").constData());
         const QStringList lines = details.split('\n');
         QCOMPARE(lines.first(), QString("Appended lines:"));
         QCOMPARE(lines.size(), 11);
@@ -183,31 +104,29 @@ private Q_SLOTS:
         QVERIFY(details.contains("ScanKey2 = "));
 
         // Yes writes the file; the ten keys are at its end.
-        QVERIFY(Keys(box, {"y"}));
-        QVERIFY2(WaitFor([&] { return ReadAll(home.cfg) != home.demo; }), "Apply did not write");
-        QVERIFY(ReadAll(home.cfg).startsWith(home.demo));
-        QVERIFY(WaitFor([&] { return LumarcWindows() == QStringList{main}; }));
+        QVERIFY(lumarc.Keys(box, {"y"}));
+        QVERIFY2(QTest::qWaitFor([&] { return ReadAll(cfg) != demo; }, kXWaitMs),
+                 lumarc.Failure("Apply did not write").constData());
+        QVERIFY(ReadAll(cfg).startsWith(demo));
+        QCOMPARE(lumarc.WaitForWindows("Lumarc", 1), main);
 
         // Undo Apply from the File menu (opened by a click on its title), by
         // its access key; the question is answered Yes.
-        QVERIFY(RunXTool("xdotool", {"windowfocus", "--sync", main}));
-        QVERIFY(RunXTool("xdotool", {"mousemove", "--window", main, "12", "10", "click", "1"}));
-        QVERIFY2(WaitFor([&] { return VisibleWindowsOf(*lumarc) == 2; }), "the File menu did not open");
-        QVERIFY(RunXTool("xdotool", {"key", "u"}));
-        box = WaitForBox(main);
+        QVERIFY(lumarc.Click(main, 12, 10));
+        QVERIFY2(QTest::qWaitFor([&] { return VisibleWindowsOf(lumarc.Process()) == 2; }, kXWaitMs),
+                 lumarc.Failure("the File menu did not open").constData());
+        QVERIFY(lumarc.Keys({}, {"u"}));
+        box = lumarc.WaitForWindows("Lumarc", 2);
         QVERIFY2(!box.isEmpty(), "Undo Apply asked nothing");
-        QVERIFY(Keys(box, {"y"}));
-        QVERIFY2(WaitFor([&] { return ReadAll(home.cfg) == home.demo; }), "Undo Apply did not bring the file back");
-        QVERIFY(WaitFor([&] { return LumarcWindows() == QStringList{main}; }));
+        QVERIFY(lumarc.Keys(box, {"y"}));
+        QVERIFY2(QTest::qWaitFor([&] { return ReadAll(cfg) == demo; }, kXWaitMs),
+                 lumarc.Failure("Undo Apply did not bring the file back").constData());
+        QCOMPARE(lumarc.WaitForWindows("Lumarc", 1), main);
 
         // Esc closes the window, and the program ends cleanly.
-        QVERIFY(Keys(main, {"Escape"}));
-        QVERIFY(lumarc->waitForFinished(kXWaitMs));
-        const QString output = QString::fromLocal8Bit(lumarc->readAll());
-        QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error"), qPrintable(output));
-        QCOMPARE(lumarc->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(lumarc->exitCode(), 0);
-        QCOMPARE(ReadAll(home.cfg), home.demo);
+        QVERIFY(lumarc.Keys(main, {"Escape"}));
+        QVERIFY(lumarc.EndedCleanly());
+        QCOMPARE(ReadAll(cfg), demo);
     }
 };
 

@@ -7,65 +7,30 @@
 // elsewhere. Each run ends by the window's own Cancel key, with no report
 // from the sanitizers.
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 using namespace lumarc::test;
 
 namespace {
 
-// A user's desktop for the program: an emulator directory stored (so no
-// question is asked), a runtime folder and GTK's settings.
-struct Desktop {
-    QTemporaryDir dir;
-    QString config = dir.filePath("config");
-    QString runtime = dir.filePath("runtime");
-
-    explicit Desktop(const QByteArray& gtkFont)
-    {
-        WriteAll(dir.filePath("emu/KAVRO.CFG"), {});
-        WriteAll(config + "/Lumarc/registry.reg",
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
-                     + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
-        WriteAll(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-font-name=" + gtkFont + "\n");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    // Starts lumarc under the platform theme ("" for Qt's own).
-    std::unique_ptr<QProcess> Start(const QString& theme) const
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORMTHEME", theme);
-        env.insert("NO_AT_BRIDGE", "1");
-        env.insert("GSETTINGS_BACKEND", "memory"); // GTK's file chooser keeps its settings here
-        env.remove("GTK_THEME");
-        // No desktop of the test's machine picks a theme of its own.
-        for (const char* desktopName :
-             {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
-            env.remove(desktopName);
-        env.remove("QT_FONT_DPI");
-        env.remove("QT_SCALE_FACTOR");
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(dir.path());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", QStringList());
-        if (!process->waitForStarted(kXWaitMs))
-            qFatal("lumarc did not start: %s", qPrintable(process->errorString()));
-        return process;
-    }
-};
+// A user's desktop for the program: GTK's settings with that font, and the
+// platform theme ("" for Qt's own). Nothing of the test's machine picks a
+// theme, a font size or a scale of its own.
+void SetDesktop(RealLumarc& lumarc, const QByteArray& gtkFont, const QString& theme)
+{
+    WriteAll(lumarc.config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-font-name=" + gtkFont + "\n");
+    lumarc.environment.insert("QT_QPA_PLATFORMTHEME", theme);
+    lumarc.environment.insert("NO_AT_BRIDGE", "1");
+    lumarc.environment.insert("GSETTINGS_BACKEND", "memory"); // GTK's file chooser keeps its settings here
+    for (const char* name : {"GTK_THEME", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "QT_FONT_DPI", "QT_SCALE_FACTOR"})
+        lumarc.environment.remove(name);
+}
 
 // What an X tool prints, run to its end; empty when it failed.
 QString XToolOutput(const QStringList& arguments)
@@ -80,26 +45,12 @@ QString XToolOutput(const QStringList& arguments)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The windows of that exact title on the screen, once there is one.
-QStringList Windows(const QString& title)
-{
-    return XToolOutput({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
 // The size of the window.
 QSize WindowSize(const QString& window)
 {
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(XToolOutput({"getwindowgeometry", window}));
     return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
-}
-
-// Presses keys in the window, with the focus put there first (the keys go
-// to the focus, as typed: the window may be gone before they are let go).
-bool PressIn(const QString& window, const QStringList& keys)
-{
-    return RunXTool("xdotool", {"windowfocus", "--sync", window}) && RunXTool("xdotool", QStringList{"key"} + keys);
 }
 
 // The window's role, as its toolkit names it (WM_WINDOW_ROLE).
@@ -112,25 +63,6 @@ QString WindowRole(const QString& window)
     const QRegularExpressionMatch role =
         QRegularExpression("= \"([^\"]*)\"").match(QString::fromUtf8(xprop.readAllStandardOutput()));
     return role.hasMatch() ? role.captured(1) : QString();
-}
-
-// Ends the run by the main window's Cancel key; whether it ended well,
-// without a report from the sanitizers.
-bool EndsCleanly(QProcess& lumarc, const QString& mainWindow)
-{
-    if (!PressIn(mainWindow, {"Escape"}) || !lumarc.waitForFinished(kXWaitMs)) {
-        lumarc.kill();
-        lumarc.waitForFinished(kXWaitMs);
-        qWarning("lumarc did not end by its Cancel key");
-        return false;
-    }
-    const QString output = QString::fromLocal8Bit(lumarc.readAll());
-    const bool reported = output.contains("Sanitizer") || output.contains("runtime error");
-    if (reported || lumarc.exitStatus() != QProcess::NormalExit || lumarc.exitCode() != 0) {
-        qWarning("lumarc ended with %d:\n%s", lumarc.exitCode(), qPrintable(output));
-        return false;
-    }
-    return true;
 }
 
 bool HasGtkTheme()
@@ -162,15 +94,17 @@ private Q_SLOTS:
         QFETCH(int, pixels);
         if (theme == "gtk3" && !HasGtkTheme())
             QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
-        Desktop desktop("Sans 14");
-        auto lumarc = desktop.Start(theme);
-        const QStringList main = Windows("Lumarc");
-        QCOMPARE(main.size(), 1);
-        const QSize size = WindowSize(main.first());
+        RealLumarc lumarc;
+        SetDesktop(lumarc, "Sans 14", theme);
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindows("Lumarc", 1);
+        QVERIFY(!main.isEmpty());
+        const QSize size = WindowSize(main);
         QCOMPARE(size.width(), qRound(401.0 * pixels / 11));
         QVERIFY2(size.height() > qRound(389.0 * pixels / 11),
                  qPrintable(QStringLiteral("height %1").arg(size.height())));
-        QVERIFY(EndsCleanly(*lumarc, main.first()));
+        QVERIFY(lumarc.Keys(main, {"Escape"})); // Cancel
+        QVERIFY(lumarc.EndedCleanly());
     }
 
     // The ROM's file dialog: GTK's own under the GTK theme (its window role
@@ -191,18 +125,19 @@ private Q_SLOTS:
         QFETCH(QString, role);
         if (theme == "gtk3" && !HasGtkTheme())
             QSKIP("the GTK platform theme is not installed (qt6-gtk-platformtheme)");
-        Desktop desktop("Sans 10");
-        auto lumarc = desktop.Start(theme);
-        const QStringList main = Windows("Lumarc");
-        QCOMPARE(main.size(), 1);
-        QVERIFY(PressIn(main.first(), {"alt+o"}));
-        const QStringList dialogs = Windows("Open ROM");
-        QCOMPARE(dialogs.size(), 1);
-        const QString dialog = dialogs.first();
+        RealLumarc lumarc;
+        SetDesktop(lumarc, "Sans 10", theme);
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindows("Lumarc", 1);
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {"alt+o"}));
+        const QString dialog = lumarc.WaitForWindows("Open ROM", 1);
+        QVERIFY(!dialog.isEmpty());
         QCOMPARE(WindowRole(dialog), role);
-        QVERIFY(PressIn(dialog, {"Escape"}));
-        QTRY_VERIFY_WITH_TIMEOUT(XToolOutput({"search", "--onlyvisible", "--name", "^Open ROM$"}).isEmpty(), kXWaitMs);
-        QVERIFY(EndsCleanly(*lumarc, main.first()));
+        QVERIFY(lumarc.Keys(dialog, {"Escape"}));
+        QVERIFY(lumarc.WaitForNoWindow("Open ROM"));
+        QVERIFY(lumarc.Keys(main, {"Escape"})); // Cancel
+        QVERIFY(lumarc.EndedCleanly());
     }
 };
 

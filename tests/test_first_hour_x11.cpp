@@ -8,35 +8,24 @@
 #include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <algorithm>
 
 using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
 
-// A player's world: Lumarc's settings naming emulator folder A, two emulator
-// folders with their own KAVRO.CFG, and a ROM.
+// A player's world: Lumarc's settings naming emulator folder A, with a
+// runner and the ROM as a favorite; two emulator folders with their own
+// KAVRO.CFG.
 struct Player {
-    QTemporaryDir dir;
-    QString config = dir.filePath("config");
-    QString runtime = dir.filePath("runtime");
-    QString roms = dir.filePath("roms");
-    QString a = dir.filePath("emu-a");
-    QString b = dir.filePath("emu b");
+    RealLumarc lumarc;
+    QString a = lumarc.emu;
+    QString b = lumarc.home.filePath("emu b");
     QByteArray aBytes = "; folder A\r\nBrightness = 8\r\nScanlines = 1\r\nEnterSkip = 0\r\n";
     QByteArray bBytes = "; folder B\nBrightness = 3\nScanlines = 0\nSnapshotFormat = PCX\n";
-    QByteArray registry;
 
     Player()
     {
@@ -44,71 +33,11 @@ struct Player {
         WriteAll(b + "/KAVRO.EXE", "MZ");
         WriteAll(a + "/KAVRO.CFG", aBytes);
         WriteAll(b + "/KAVRO.CFG", bBytes);
-        WriteAll(roms + "/a.smc", "rom");
-        registry = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" + a.toUtf8()
-            + "\"\r\n\"KavroRunner\"=\"wine\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n"
-              "\"Count\"=\"1\"\r\n\"0\"=\""
-            + roms.toUtf8() + "/a.smc\"\r\n\r\n";
-        WriteAll(config + "/Lumarc/registry.reg", registry);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        lumarc.WriteRegistry({{"KavroRunner", "wine"}}, {lumarc.roms + "/a.smc"});
     }
 
-    std::unique_ptr<QProcess> Start(const QStringList& arguments) const
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(roms);
-        process->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", arguments);
-        if (!process->waitForStarted(kXWaitMs))
-            qFatal("lumarc did not start: %s", qPrintable(process->errorString()));
-        return process;
-    }
-
-    QString Registry() const { return QString::fromUtf8(ReadAll(config + "/Lumarc/registry.reg")); }
+    QString Registry() const { return QString::fromUtf8(ReadAll(lumarc.RegistryPath())); }
 };
-
-QString Exact(const QString& title) { return "^" + QRegularExpression::escape(title) + "$"; }
-
-// The visible windows whose title matches, oldest first.
-QStringList Windows(const QString& pattern)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
-    if (!xdotool.waitForFinished(kXWaitMs))
-        return {};
-    QStringList ids = QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    std::sort(ids.begin(), ids.end(), [](const QString& x, const QString& y) { return x.toULong() < y.toULong(); });
-    return ids;
-}
-
-// Waits until count windows match; answers the newest, or empty.
-QString WaitForWindows(const QString& pattern, int count)
-{
-    QDeadlineTimer deadline(kXWaitMs);
-    while (!deadline.hasExpired()) {
-        const QStringList ids = Windows(pattern);
-        if (ids.size() == count)
-            return count ? ids.last() : QStringLiteral("none");
-        QTest::qWait(20);
-    }
-    return {};
-}
-
-// Gives the window the keyboard, as a window manager would, and presses the
-// keys there.
-bool Keys(const QString& window, const QStringList& keys)
-{
-    return RunXTool("xdotool", QStringList{"windowfocus", "--sync", window, "key", "--clearmodifiers"} + keys);
-}
-
-bool Type(const QString& window, const QString& text)
-{
-    return RunXTool("xdotool", {"windowfocus", "--sync", window, "type", "--delay", "5", text});
-}
 
 QByteArray ValueIn(const QByteArray& file, const char* key)
 {
@@ -129,27 +58,6 @@ QList<QByteArray> UnmanagedLines(const QByteArray& file)
     return kept;
 }
 
-// The program ended of itself, with status 0 and no sanitizer report.
-bool EndedCleanly(QProcess& process, QByteArray& why)
-{
-    if (!process.waitForFinished(kXWaitMs)) {
-        why = "lumarc did not end";
-        process.kill();
-        process.waitForFinished(kXWaitMs);
-        return false;
-    }
-    const QByteArray errors = process.readAllStandardError();
-    if (errors.contains("Sanitizer") || errors.contains("runtime error:")) {
-        why = "sanitizer report:\n" + errors;
-        return false;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        why = "lumarc ended with status " + QByteArray::number(process.exitCode()) + ":\n" + errors;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class FirstHourTest : public QObject {
@@ -165,18 +73,19 @@ private Q_SLOTS:
     void folderChangeThenApplyAndCloseWithATickedBox()
     {
         Player player;
-        auto lumarc = player.Start({"a.smc"});
-        const QString caption = player.roms + "/a.smc - Lumarc";
-        const QString main = WaitForWindows(Exact(caption), 1);
+        RealLumarc& lumarc = player.lumarc;
+        QVERIFY(lumarc.Start({"a.smc"}));
+        const QString caption = lumarc.roms + "/a.smc - Lumarc";
+        const QString main = lumarc.WaitForWindows(caption, 1);
         QVERIFY2(!main.isEmpty(), "the main window did not come");
 
         // The KAVRO Directory box has the focus when the window opens.
-        QVERIFY(Keys(main, {"ctrl+a"}));
-        QVERIFY(Type(main, player.b));
-        QVERIFY(Keys(main, {"Return", "Return"})); // the folder, then Apply
-        const QString overwrite = WaitForWindows(Exact(kAppName), 1);
+        QVERIFY(lumarc.Keys(main, {"ctrl+a"}));
+        QVERIFY(lumarc.Type(main, player.b));
+        QVERIFY(lumarc.Keys(main, {"Return", "Return"})); // the folder, then Apply
+        const QString overwrite = lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!overwrite.isEmpty(), "Apply did not ask before overwriting");
-        QVERIFY(Keys(overwrite, {"Return"})); // Yes, the default
+        QVERIFY(lumarc.Keys(overwrite, {"Return"})); // Yes, the default
         QTRY_VERIFY_WITH_TIMEOUT(ReadAll(player.b + "/KAVRO.CFG") != player.bBytes, kXWaitMs);
         QCOMPARE(ReadAll(player.a + "/KAVRO.CFG"), player.aBytes);
         QByteArray b = ReadAll(player.b + "/KAVRO.CFG");
@@ -186,23 +95,22 @@ private Q_SLOTS:
         const QByteArray applied = b;
 
         // "S&kip Enter Press at Beginning", ticked: the caption marks it.
-        QVERIFY(Keys(main, {"alt+k"}));
-        QVERIFY2(!WaitForWindows(Exact(caption + "*"), 1).isEmpty(), "the caption does not mark the change");
+        QVERIFY(lumarc.Keys(main, {"alt+k"}));
+        QVERIFY2(!lumarc.WaitForWindows(caption + "*", 1).isEmpty(), "the caption does not mark the change");
 
-        QVERIFY(Keys(main, {"Escape"}));
-        QString question = WaitForWindows(Exact(kAppName), 1);
+        QVERIFY(lumarc.Keys(main, {"Escape"}));
+        QString question = lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!question.isEmpty(), "closing with a ticked box did not ask");
-        QVERIFY(Keys(question, {"Escape"})); // Cancel
-        QVERIFY(!WaitForWindows(Exact(kAppName), 0).isEmpty());
-        QCOMPARE(lumarc->state(), QProcess::Running);
+        QVERIFY(lumarc.Keys(question, {"Escape"})); // Cancel
+        QVERIFY(lumarc.WaitForNoWindow(kAppName));
+        QCOMPARE(lumarc.Process().state(), QProcess::Running);
         QCOMPARE(ReadAll(player.b + "/KAVRO.CFG"), applied);
 
-        QVERIFY(Keys(main, {"Escape"}));
-        question = WaitForWindows(Exact(kAppName), 1);
+        QVERIFY(lumarc.Keys(main, {"Escape"}));
+        question = lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!question.isEmpty(), "closing again did not ask");
-        QVERIFY(Keys(question, {"Return"})); // Yes: apply, then close
-        QByteArray why;
-        QVERIFY2(EndedCleanly(*lumarc, why), why.constData());
+        QVERIFY(lumarc.Keys(question, {"Return"})); // Yes: apply, then close
+        QVERIFY(lumarc.EndedCleanly());
 
         b = ReadAll(player.b + "/KAVRO.CFG");
         QCOMPARE(ValueIn(b, "EnterSkip"), QByteArray("1"));
@@ -226,25 +134,25 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, caption);
         Player player;
-        caption.replace("@", player.roms);
-        auto lumarc = player.Start(arguments);
+        RealLumarc& lumarc = player.lumarc;
+        caption.replace("@", lumarc.roms);
+        QVERIFY(lumarc.Start(arguments));
 
         // The box (the removal question, or "not found") comes with the main
         // window or before it; both are captioned "Lumarc".
         const bool removal = arguments.contains("-u");
-        const QString box = removal ? WaitForWindows(Exact(kAppName), 1) : WaitForWindows(Exact(kAppName), 2);
+        const QString box = removal ? lumarc.WaitForWindows(kAppName, 1) : lumarc.WaitForWindows(kAppName, 2);
         QVERIFY2(!box.isEmpty(), "no box came");
-        QVERIFY(Keys(box, {"Return"}));
-        const QString main = removal ? WaitForWindows(Exact(caption), 1) : WaitForWindows(Exact(kAppName), 1);
+        QVERIFY(lumarc.Keys(box, {"Return"}));
+        const QString main = removal ? lumarc.WaitForWindows(caption, 1) : lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!main.isEmpty(), "the main window is not there alone");
-        QVERIFY(Keys(main, {"Escape"}));
-        QByteArray why;
-        QVERIFY2(EndedCleanly(*lumarc, why), why.constData());
+        QVERIFY(lumarc.Keys(main, {"Escape"}));
+        QVERIFY(lumarc.EndedCleanly());
 
         const QString registry = player.Registry();
         QVERIFY(registry.contains("\"KavroDir\"=\"" + player.a + "\""));
         QVERIFY(registry.contains("\"KavroRunner\"=\"wine\""));
-        QVERIFY(registry.contains("\"0\"=\"" + player.roms + "/a.smc\""));
+        QVERIFY(registry.contains("\"0\"=\"" + lumarc.roms + "/a.smc\""));
     }
 
     // --help and --version answer on stdout with status 0 and open nothing:

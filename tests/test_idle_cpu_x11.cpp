@@ -5,17 +5,14 @@
 // cost is the process's CPU time from /proc/<pid>/stat (user and system, in
 // clock ticks) over a few seconds.
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <memory>
 #include <unistd.h>
 
 using namespace lumarc;
@@ -26,33 +23,6 @@ namespace {
 // The share of one core a window at rest may use, and how long it is watched.
 constexpr double kIdleShare = 0.005;
 constexpr int kMeasureMs = 3000;
-
-// A user's world for the program: an emulator directory stored, so no
-// question is asked, and every folder of its own.
-struct UserHome {
-    QTemporaryDir dir;
-
-    UserHome()
-    {
-        WriteAll(dir.filePath("emu/KAVRO.CFG"), "VideoMode = 3\r\n");
-        WriteAll(dir.filePath("config/Lumarc/registry.reg"),
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
-                     + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
-        QDir().mkpath(dir.filePath("runtime"));
-        QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-        env.insert("XDG_STATE_HOME", dir.filePath("state"));
-        env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
-        return env;
-    }
-};
 
 // The process's CPU time so far, user and system, in clock ticks; -1 when
 // it cannot be read.
@@ -68,24 +38,6 @@ qint64 CpuTicks(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return fields.at(11).toLongLong() + fields.at(12).toLongLong();
-}
-
-bool Keys(const QStringList& keys) { return keys.isEmpty() || RunXTool("xdotool", QStringList{"key"} + keys); }
-
-QString Exactly(const QString& title) { return "^" + QRegularExpression::escape(title) + "$"; }
-
-// Whether a window of that title is on the screen, polled until it is as
-// wanted. (xdotool's own wait can trip over a menu that closes meanwhile.)
-bool WindowIs(const QString& title, bool shown)
-{
-    return QTest::qWaitFor(
-        [&title, shown] {
-            QProcess search;
-            search.start("xdotool", {"search", "--onlyvisible", "--name", Exactly(title)});
-            return search.waitForFinished(kXWaitMs) && search.exitStatus() == QProcess::NormalExit
-                && search.exitCode() == (shown ? 0 : 1); // 1: no such window
-        },
-        kXWaitMs);
 }
 
 // Waits until the program has settled after what it was shown or told:
@@ -131,28 +83,19 @@ private Q_SLOTS:
     void everyWindowRests()
     {
         QFETCH(bool, windowManager);
-        UserHome home;
-
-        QProcess openbox;
+        std::unique_ptr<WindowManager> openbox;
         if (windowManager) {
-            const QString ready = home.dir.filePath("openbox-ready");
-            openbox.setProcessEnvironment(home.Environment());
-            openbox.start("openbox", {"--sm-disable", "--startup", "touch " + ready});
-            QVERIFY2(openbox.waitForStarted(kXWaitMs), qPrintable(openbox.errorString()));
-            QVERIFY2(QTest::qWaitFor([&ready] { return QFile::exists(ready); }, kXWaitMs), "openbox did not start");
+            openbox = std::make_unique<WindowManager>();
+            QVERIFY(openbox->Started());
         }
 
-        // The program's output goes to a file: a pipe that nobody reads
-        // while it is measured could stop it.
-        const QString log = home.dir.filePath("lumarc.log");
-        const auto output = [&log] { return QString::fromLocal8Bit(ReadAll(log)); };
-        QProcess lumarc;
-        lumarc.setProcessEnvironment(home.Environment());
-        lumarc.setProcessChannelMode(QProcess::MergedChannels);
-        lumarc.setStandardOutputFile(log);
-        lumarc.start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {});
-        QVERIFY2(lumarc.waitForStarted(kXWaitMs), qPrintable(lumarc.errorString()));
-        const qint64 pid = lumarc.processId();
+        // The emulator directory is stored, so no question is asked. (The
+        // program's output goes to a file: a pipe that nobody reads while it
+        // is measured could stop it.)
+        RealLumarc lumarc;
+        WriteAll(lumarc.emu + "/KAVRO.CFG", "VideoMode = 3\r\n");
+        QVERIFY(lumarc.Start());
+        const qint64 pid = lumarc.Process().processId();
 
         // Every page and every dialog, each opened from where the one
         // before left the main window.
@@ -173,10 +116,10 @@ private Q_SLOTS:
         const long ticksPerSecond = sysconf(_SC_CLK_TCK);
         QStringList over;
         for (const Step& step : walk) {
-            QVERIFY2(Keys(step.open), step.name);
-            QVERIFY2(WindowIs(QString::fromLatin1(step.title), true), step.name);
-            QVERIFY2(Settled(pid), qPrintable(QStringLiteral("%1: never at rest\n%2").arg(
-                                       QLatin1String(step.name), output())));
+            QVERIFY2(lumarc.Keys({}, step.open), step.name);
+            QVERIFY2(!lumarc.WaitForWindow(QString::fromLatin1(step.title)).isEmpty(), step.name);
+            QVERIFY2(Settled(pid),
+                     lumarc.Failure(QLatin1String(step.name) + QStringLiteral(": never at rest")).constData());
 
             QElapsedTimer clock;
             const qint64 before = CpuTicks(pid);
@@ -192,24 +135,15 @@ private Q_SLOTS:
             if (before < 0 || double(used) >= allowed)
                 over << QStringLiteral("%1: %2 ticks in %3 s").arg(QLatin1String(step.name)).arg(used).arg(seconds);
 
-            QVERIFY2(Keys(step.close), step.name);
+            QVERIFY2(lumarc.Keys({}, step.close), step.name);
             if (!step.close.isEmpty())
-                QVERIFY2(WindowIs(QString::fromLatin1(step.title), false), step.name);
+                QVERIFY2(lumarc.WaitForNoWindow(QString::fromLatin1(step.title)), step.name);
         }
 
         // Escape is Cancel, which ends the program.
-        QVERIFY(Keys({"Escape"}));
-        QVERIFY(lumarc.waitForFinished(kXWaitMs));
-        QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n') + u'\n' + output()));
-        QVERIFY2(!output().contains(QLatin1String("Sanitizer")) && !output().contains(QLatin1String("runtime error")),
-                 qPrintable(output()));
-        QCOMPARE(lumarc.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(lumarc.exitCode(), 0);
-
-        if (windowManager) {
-            openbox.terminate();
-            QVERIFY(openbox.waitForFinished(kXWaitMs));
-        }
+        QVERIFY(lumarc.Keys({}, {"Escape"}));
+        QVERIFY(lumarc.EndedCleanly());
+        QVERIFY2(over.isEmpty(), lumarc.Failure(over.join(u'\n')).constData());
     }
 };
 

@@ -5,15 +5,12 @@
 // the torn file is never seen, and the journal is gone.
 #include "core/WholeFile.h"
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -52,13 +49,14 @@ private Q_SLOTS:
     void nextStartPutsTheOldFileBack()
     {
         // In memory where it can be: the kills cost the shared disk nothing.
-        QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/lumarc-XXXXXX")
-                                                                             : QString());
-        QVERIFY(dir.isValid());
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
-        const QString emu = dir.filePath("emu");
+        // The program's own settings name the emulator folder, so that no
+        // question is asked; a ROM is named, so the window's title is known.
+        RealLumarc lumarc(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QString());
+        QVERIFY(lumarc.home.isValid());
+        QVERIFY(QFile::setPermissions(lumarc.home.path(), QFileDevice::Permissions(0x7755)));
+        const QString emu = lumarc.emu;
         const QString config = emu + "/KAVRO.CFG";
-        const QString stateHome = dir.filePath("state");
+        const QString stateHome = lumarc.state;
         const QString state = stateHome + "/Lumarc";
         QVERIFY(QDir().mkpath(state));
         QVERIFY(QDir().mkpath(emu));
@@ -113,40 +111,16 @@ private Q_SLOTS:
         QVERIFY2(torn, "no kill in 20 tries came before the save was through");
         QCOMPARE(Entries(state).size(), 1); // the journal
 
-        // The program's own settings: the emulator folder stored, so no
-        // question is asked; a ROM named, so the window's title is known.
-        const QString configHome = dir.filePath("config");
-        const QString runtime = dir.filePath("runtime");
-        WriteAll(configHome + "/Lumarc/registry.reg",
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\"" + emu.toUtf8()
-                     + "\"\r\n\r\n");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        WriteAll(dir.filePath("roms/a.smc"), "a");
-        QProcess lumarc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", configHome);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("XDG_STATE_HOME", stateHome);
-        lumarc.setProcessEnvironment(env);
-        lumarc.setWorkingDirectory(dir.filePath("roms"));
-        lumarc.setProcessChannelMode(QProcess::MergedChannels);
-        lumarc.start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {"a.smc"});
-        QVERIFY2(lumarc.waitForStarted(kXWaitMs), qPrintable(lumarc.errorString()));
-        const QString title = dir.filePath("roms/a.smc") + " - Lumarc";
-        const auto stop = qScopeGuard([&] {
-            lumarc.kill();
-            lumarc.waitForFinished(kXWaitMs);
-        });
-        QVERIFY2(RunXTool("xdotool", {"search", "--sync", "--name", "^" + QRegularExpression::escape(title) + "$"}),
-                 lumarc.readAll().constData());
+        QVERIFY(lumarc.Start({"a.smc"}));
+        QVERIFY(!lumarc.WaitForWindow(lumarc.roms + "/a.smc - Lumarc").isEmpty());
         // The file is simply the old one again, the journal gone.
-        QTRY_VERIFY2_WITH_TIMEOUT(Entries(state).isEmpty(), "the journal is still there", kXWaitMs);
-        QVERIFY2(ReadAll(config) == before, "the torn file was not put back");
-        lumarc.kill();
-        lumarc.waitForFinished(kXWaitMs);
-        const QByteArray output = lumarc.readAll();
-        QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error"), output.constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(Entries(state).isEmpty(), lumarc.Failure("the journal is still there").constData(),
+                                  kXWaitMs);
+        QVERIFY2(ReadAll(config) == before, lumarc.Failure("the torn file was not put back").constData());
+        lumarc.Process().kill();
+        lumarc.Process().waitForFinished(kXWaitMs);
+        QVERIFY2(!RealLumarc::HasSanitizerReport(lumarc.Output()),
+                 lumarc.Failure("lumarc wrote a sanitizer report.").constData());
         QVERIFY(QFile::setPermissions(emu, QFileDevice::Permissions(0x7755)));
     }
 };

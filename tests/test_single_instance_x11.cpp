@@ -6,130 +6,35 @@
 // made, every start runs alone. No run may give a sanitizer report.
 #include "platform/SingleInstance.h"
 #include "support/Files.h"
-#include "support/Xvfb.h"
+#include "support/RealLumarc.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
 
-// One start of the program, its output (both channels) kept in a file.
-struct Run {
-    std::unique_ptr<QProcess> process;
-    QString outputFile;
-
-    QString Output() const { return QString::fromLocal8Bit(ReadAll(outputFile)); }
-    // Whether it ended by itself with that status and without a sanitizer
-    // report; when not, the test has failed with the program's output.
-    bool EndedWith(int status) const
-    {
-        const bool finished = process->waitForFinished(kXWaitMs);
-        const QString output = Output();
-        return QTest::qVerify(finished && process->exitStatus() == QProcess::NormalExit && process->exitCode() == status
-                                  && !output.contains(QRegularExpression("Sanitizer|runtime error:")),
-                              "EndedWith",
-                              qPrintable(QStringLiteral("lumarc: %1, status %2, output:\n%3")
-                                             .arg(finished ? "ended" : "still running")
-                                             .arg(process->exitCode())
-                                             .arg(output)),
-                              __FILE__, __LINE__);
-    }
-    QProcess* operator->() const { return process.get(); }
-};
-
-// A user's world for the program: its configuration (an emulator directory
-// stored, so no question is asked) and its runtime folder.
-struct UserHome {
-    QTemporaryDir dir;
-    QString config = dir.filePath("config");
-    QString runtime;
-    QString roms = dir.filePath("roms");
-    int started = 0;
-
-    // runtimeName: the runtime folder's path below the temporary directory.
-    explicit UserHome(const QString& runtimeName = "runtime") : runtime(dir.filePath(runtimeName))
-    {
-        WriteAll(dir.filePath("emu/KAVRO.CFG"), {});
-        WriteAll(config + "/Lumarc/registry.reg",
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=\""
-                     + dir.filePath("emu").toUtf8() + "\"\r\n\r\n");
-        QDir().mkpath(runtime);
-        for (QString step = runtime; step != dir.path(); step = QFileInfo(step).path())
-            QFile::setPermissions(step, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        WriteAll(roms + "/a.smc", "a");
-        WriteAll(roms + "/Other Game.sfc", "b");
-        QDir(roms).mkdir("sub");
-    }
-
-    // Starts lumarc in the ROM folder with the arguments.
-    Run Start(const QStringList& arguments)
-    {
-        Run run{std::make_unique<QProcess>(), dir.filePath(QStringLiteral("output-%1.txt").arg(++started))};
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        run->setProcessEnvironment(env);
-        run->setWorkingDirectory(roms);
-        run->setProcessChannelMode(QProcess::MergedChannels);
-        run->setStandardOutputFile(run.outputFile);
-        run->start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", arguments);
-        if (!run->waitForStarted(kXWaitMs))
-            qFatal("lumarc did not start: %s", qPrintable(run->errorString()));
-        return run;
-    }
-};
-
-// Runs xdotool to its success. Windows come and go while it looks through
-// them (every start that hands over and ends takes its helper windows with
-// it), and xdotool gives up on a window that went in the middle of a
-// request: that attempt is made again. Any other failure fails the test.
-bool Xdotool(const QStringList& arguments)
+// Beside the ROM that RealLumarc makes, another ROM and a folder.
+void AddRoms(const RealLumarc& lumarc)
 {
-    const QDeadlineTimer deadline(kXWaitMs);
-    QString failure;
-    do {
-        QProcess xdotool;
-        xdotool.start("xdotool", arguments);
-        if (!xdotool.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            xdotool.kill();
-            xdotool.waitForFinished();
-            failure = QStringLiteral("did not finish");
-            break;
-        }
-        if (xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0)
-            return true;
-        failure = QString::fromLocal8Bit(xdotool.readAllStandardError());
-    } while (failure.contains("X Error of failed request") && !deadline.hasExpired());
-    return QTest::qVerify(false, "xdotool",
-                          qPrintable("xdotool " + arguments.join(u' ') + QStringLiteral(" failed: ") + failure),
-                          __FILE__, __LINE__);
+    WriteAll(lumarc.roms + "/Other Game.sfc", "b");
+    QDir(lumarc.roms).mkdir("sub");
 }
-
-QStringList VisibleWindowNamed(const QString& title)
-{
-    return {"search", "--sync", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"};
-}
-
-// Waits until a window of that exact title is on the screen.
-bool WindowAppears(const QString& title) { return Xdotool(VisibleWindowNamed(title)); }
 
 // Gives the window of that exact title the keyboard focus and presses the
 // key on the keyboard, as a user would. (A key that xdotool sends to a window
 // of its choosing goes where Qt's focus was, which may lag behind.)
-bool PressKeyIn(const QString& title, const QString& key)
+bool PressKeyIn(const RealLumarc& lumarc, const QString& title, const QString& key)
 {
-    return Xdotool(VisibleWindowNamed(title) + QStringList{"windowfocus", "--sync"}) && Xdotool({"key", key});
+    const QString window = lumarc.WaitForWindow(title);
+    return !window.isEmpty() && lumarc.Keys(window, {key});
 }
 
 // The titles of the windows on the screen whose title ends in "Lumarc",
@@ -164,25 +69,27 @@ private Q_SLOTS:
     // alone.
     void secondStartHandsItsRomOver()
     {
-        UserHome home;
-        Run first = home.Start({"a.smc"});
-        QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
+        RealLumarc first;
+        AddRoms(first);
+        QVERIFY(first.Start({"a.smc"}));
+        QVERIFY(!first.WaitForWindow(first.roms + "/a.smc - Lumarc").isEmpty());
 
-        const QString socket = home.runtime + "/" + LocalSingleInstance::SocketName();
+        const QString socket = first.runtime + "/" + LocalSingleInstance::SocketName();
         QVERIFY(QFileInfo(socket).exists());
         QCOMPARE(QFileInfo(socket).permissions()
                      & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                          | QFile::ExeUser),
                  QFile::Permissions());
 
-        Run second = home.Start({"-x", "Other Game.sfc"});
-        QVERIFY(second.EndedWith(0));
-        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
-        QCOMPARE(LumarcWindows(), QStringList{home.roms + "/Other Game.sfc - Lumarc"});
-        QCOMPARE(first->state(), QProcess::Running);
+        RealLumarc second = first.SameUser();
+        QVERIFY(second.Start({"-x", "Other Game.sfc"}));
+        QVERIFY(second.EndedCleanly());
+        QVERIFY(!first.WaitForWindow(first.roms + "/Other Game.sfc - Lumarc").isEmpty());
+        QCOMPARE(LumarcWindows(), QStringList{first.roms + "/Other Game.sfc - Lumarc"});
+        QCOMPARE(first.Process().state(), QProcess::Running);
 
-        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
-        QVERIFY(first.EndedWith(0));
+        QVERIFY(PressKeyIn(first, first.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(first.EndedCleanly());
     }
 
     // A later start that names no ROM the first window can take: the first
@@ -198,24 +105,27 @@ private Q_SLOTS:
     void notARomIsReportedByTheRunningWindow()
     {
         QFETCH(QString, argument);
-        UserHome home;
-        Run first = home.Start({"a.smc"});
-        const QString own = home.roms + "/a.smc - Lumarc";
-        QVERIFY(WindowAppears(own));
+        RealLumarc first;
+        AddRoms(first);
+        QVERIFY(first.Start({"a.smc"}));
+        const QString own = first.roms + "/a.smc - Lumarc";
+        QVERIFY(!first.WaitForWindow(own).isEmpty());
 
-        Run second = home.Start({argument});
-        QVERIFY(second.EndedWith(0));
-        QVERIFY(WindowAppears("Lumarc"));
+        RealLumarc second = first.SameUser();
+        QVERIFY(second.Start({argument}));
+        QVERIFY(second.EndedCleanly());
+        QVERIFY(!first.WaitForWindow("Lumarc").isEmpty());
         QCOMPARE(LumarcWindows(), (QStringList{own, "Lumarc"}));
 
-        QVERIFY(PressKeyIn("Lumarc", "Return"));
+        QVERIFY(PressKeyIn(first, "Lumarc", "Return"));
         QTRY_COMPARE_WITH_TIMEOUT(LumarcWindows(), QStringList{own}, kXWaitMs);
-        Run third = home.Start({"Other Game.sfc"});
-        QVERIFY(third.EndedWith(0));
-        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
+        RealLumarc third = first.SameUser();
+        QVERIFY(third.Start({"Other Game.sfc"}));
+        QVERIFY(third.EndedCleanly());
+        QVERIFY(!first.WaitForWindow(first.roms + "/Other Game.sfc - Lumarc").isEmpty());
 
-        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
-        QVERIFY(first.EndedWith(0));
+        QVERIFY(PressKeyIn(first, first.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(first.EndedCleanly());
     }
 
     // A runtime folder so deep that the socket's path does not fit a
@@ -223,44 +133,51 @@ private Q_SLOTS:
     // open their window.
     void socketPathTooLongEveryStartRunsAlone()
     {
-        UserHome home(QString(60, u'r') + "/" + QString(60, u'u'));
-        QVERIFY(QFile::encodeName(home.runtime + "/" + LocalSingleInstance::SocketName()).size() > 108);
-        Run first = home.Start({"a.smc"});
-        QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
-        Run second = home.Start({"Other Game.sfc"});
-        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
-        QCOMPARE(LumarcWindows(), (QStringList{home.roms + "/Other Game.sfc - Lumarc", home.roms + "/a.smc - Lumarc"}));
+        RealLumarc first;
+        AddRoms(first);
+        first.MoveRuntime(QString(60, u'r') + "/" + QString(60, u'u'));
+        QVERIFY(QFile::encodeName(first.runtime + "/" + LocalSingleInstance::SocketName()).size() > 108);
+        QVERIFY(first.Start({"a.smc"}));
+        QVERIFY(!first.WaitForWindow(first.roms + "/a.smc - Lumarc").isEmpty());
+        RealLumarc second = first.SameUser();
+        QVERIFY(second.Start({"Other Game.sfc"}));
+        QVERIFY(!second.WaitForWindow(first.roms + "/Other Game.sfc - Lumarc").isEmpty());
+        QCOMPARE(LumarcWindows(),
+                 (QStringList{first.roms + "/Other Game.sfc - Lumarc", first.roms + "/a.smc - Lumarc"}));
 
-        QVERIFY(PressKeyIn(home.roms + "/a.smc - Lumarc", "Escape"));
-        QVERIFY(first.EndedWith(0));
-        QVERIFY(PressKeyIn(home.roms + "/Other Game.sfc - Lumarc", "Escape"));
-        QVERIFY(second.EndedWith(0));
-        for (const Run* run : {&first, &second})
-            QVERIFY2(run->Output().contains("this Lumarc runs alone"), qPrintable(run->Output()));
+        QVERIFY(PressKeyIn(first, first.roms + "/a.smc - Lumarc", "Escape"));
+        QVERIFY(first.EndedCleanly());
+        QVERIFY(PressKeyIn(second, first.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(second.EndedCleanly());
+        for (const RealLumarc* run : {&first, &second})
+            QVERIFY2(run->Output().contains("this Lumarc runs alone"), run->Output().constData());
     }
 
     // A run that was killed leaves its socket file behind; the next start is
     // the first all the same, and hears from the one after it.
     void crashedRunDoesNotBlock()
     {
-        UserHome home;
-        WriteAll(home.roms + "/c.smc", "c");
-        Run crashed = home.Start({"a.smc"});
-        QVERIFY(WindowAppears(home.roms + "/a.smc - Lumarc"));
-        crashed->kill();
-        QVERIFY(crashed->waitForFinished(kXWaitMs));
-        QVERIFY(QFileInfo::exists(home.runtime + "/" + LocalSingleInstance::SocketName()));
+        RealLumarc crashed;
+        AddRoms(crashed);
+        WriteAll(crashed.roms + "/c.smc", "c");
+        QVERIFY(crashed.Start({"a.smc"}));
+        QVERIFY(!crashed.WaitForWindow(crashed.roms + "/a.smc - Lumarc").isEmpty());
+        crashed.Process().kill();
+        QVERIFY(crashed.Process().waitForFinished(kXWaitMs));
+        QVERIFY(QFileInfo::exists(crashed.runtime + "/" + LocalSingleInstance::SocketName()));
 
         // Each start names a ROM of its own, so that no title can be the
         // killed window's.
-        Run next = home.Start({"Other Game.sfc"});
-        QVERIFY(WindowAppears(home.roms + "/Other Game.sfc - Lumarc"));
-        Run after = home.Start({home.roms + "/c.smc"});
-        QVERIFY(after.EndedWith(0));
-        QVERIFY(WindowAppears(home.roms + "/c.smc - Lumarc"));
+        RealLumarc next = crashed.SameUser();
+        QVERIFY(next.Start({"Other Game.sfc"}));
+        QVERIFY(!next.WaitForWindow(crashed.roms + "/Other Game.sfc - Lumarc").isEmpty());
+        RealLumarc after = crashed.SameUser();
+        QVERIFY(after.Start({crashed.roms + "/c.smc"}));
+        QVERIFY(after.EndedCleanly());
+        QVERIFY(!next.WaitForWindow(crashed.roms + "/c.smc - Lumarc").isEmpty());
 
-        QVERIFY(PressKeyIn(home.roms + "/c.smc - Lumarc", "Escape"));
-        QVERIFY(next.EndedWith(0));
+        QVERIFY(PressKeyIn(next, crashed.roms + "/c.smc - Lumarc", "Escape"));
+        QVERIFY(next.EndedCleanly());
     }
 
     // A folder that others can enter is not used: every start is the first

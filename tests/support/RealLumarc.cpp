@@ -2,13 +2,17 @@
 
 #include "support/Files.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace lumarc::test {
@@ -50,17 +54,45 @@ QByteArray Quoted(const QString& value)
     return '"' + text + '"';
 }
 
+// QTemporaryDir's pattern for a home in that folder.
+QString HomePattern(const QString& where)
+{
+    return (where.isEmpty() ? QDir::tempPath() : where) + u'/' + QCoreApplication::applicationName()
+        + QStringLiteral("-XXXXXX");
+}
+
+// Makes the folder, it and each folder on the way from `base` the user's alone.
+void MakePrivateFolder(const QString& base, const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (QString step = folder; step.startsWith(base + u'/'); step = QFileInfo(step).path())
+        QFile::setPermissions(step, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
-RealLumarc::RealLumarc()
+RealLumarc::RealLumarc(const QString& where) : home(HomePattern(where))
 {
     WriteAll(emu + QStringLiteral("/KAVRO.CFG"), {});
     WriteAll(roms + QStringLiteral("/a.smc"), "a");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MakePrivateFolder(home.path(), runtime);
     QDir().mkpath(state);
     WriteRegistry();
 }
+
+RealLumarc::RealLumarc(SameUserAs user)
+    : config(user.first.config),
+      runtime(user.first.runtime),
+      state(user.first.state),
+      cache(user.first.cache),
+      data(user.first.data),
+      emu(user.first.emu),
+      roms(user.first.roms),
+      environment(user.first.environment)
+{
+}
+
+RealLumarc RealLumarc::SameUser() const { return RealLumarc(SameUserAs{*this}); }
 
 RealLumarc::~RealLumarc()
 {
@@ -72,12 +104,25 @@ RealLumarc::~RealLumarc()
 
 QString RealLumarc::RegistryPath() const { return config + QStringLiteral("/Lumarc/registry.reg"); }
 
-void RealLumarc::WriteRegistry(const QList<QPair<QString, QString>>& values)
+void RealLumarc::WriteRegistry(const QList<QPair<QString, QString>>& values, const QStringList& favorites)
 {
     QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumarc]\r\n\"KavroDir\"=" + Quoted(emu) + "\r\n";
     for (const auto& [name, value] : values)
         text += Quoted(name) + '=' + Quoted(value) + "\r\n";
+    if (!favorites.isEmpty()) {
+        text += "\r\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\r\n\"Count\"="
+            + Quoted(QString::number(favorites.size())) + "\r\n";
+        for (qsizetype i = 0; i < favorites.size(); ++i)
+            text += Quoted(QString::number(i)) + '=' + Quoted(favorites.at(i)) + "\r\n";
+    }
     WriteAll(RegistryPath(), text + "\r\n");
+}
+
+void RealLumarc::MoveRuntime(const QString& belowHome)
+{
+    QDir().rmdir(runtime);
+    runtime = home.filePath(belowHome);
+    MakePrivateFolder(home.path(), runtime);
 }
 
 bool RealLumarc::Start(const QStringList& arguments)
@@ -86,10 +131,12 @@ bool RealLumarc::Start(const QStringList& arguments)
     if (!QTest::qVerify(!binaryDir.isEmpty(), "LUMARC_BINARY_DIR", "LUMARC_BINARY_DIR is not set", __FILE__, __LINE__))
         return false;
     m_process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = environment;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
     m_process->setProcessEnvironment(env);
     m_process->setWorkingDirectory(roms);
     // To a file, not a pipe: nothing has to read it while the test waits on
@@ -115,14 +162,25 @@ QByteArray RealLumarc::Failure(const QString& what) const
 
 QStringList RealLumarc::Windows(const QString& title)
 {
-    // xdotool search answers 1 when it finds nothing.
-    QProcess xdotool;
-    xdotool.start(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), ExactTitle(title)});
-    if (!xdotool.waitForFinished(kXWaitMs))
-        return {QStringLiteral("xdotool did not finish")};
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QDeadlineTimer deadline(kXWaitMs); !deadline.hasExpired();) {
+        // xdotool search answers 1 when it finds nothing.
+        QProcess xdotool;
+        xdotool.start(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), ExactTitle(title)});
+        if (!xdotool.waitForFinished(kXWaitMs))
+            return {QStringLiteral("xdotool did not finish")};
+        // A window that went while xdotool looked at it (a start that hands
+        // over and ends takes its windows with it): look again.
+        if (xdotool.readAllStandardError().contains("X Error of failed request"))
+            continue;
+        QStringList windows = QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        // X numbers a program's windows in the order it makes them.
+        std::sort(windows.begin(), windows.end(),
+                  [](const QString& a, const QString& b) { return a.toULongLong() < b.toULongLong(); });
+        return windows;
+    }
+    return {QStringLiteral("xdotool failed within the time allowed")};
 }
 
 QString RealLumarc::WaitForWindow(const QString& title) const
@@ -137,6 +195,27 @@ QString RealLumarc::WaitForWindow(const QString& title) const
     QTest::qVerify(!window.isEmpty(), "window",
                    Failure(QStringLiteral("No window \"%1\" appeared.").arg(title)).constData(), __FILE__, __LINE__);
     return window;
+}
+
+QString RealLumarc::WaitForWindows(const QString& title, qsizetype count) const
+{
+    QStringList windows;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            windows = Windows(title);
+            return windows.size() == count || (m_process && m_process->state() == QProcess::NotRunning);
+        },
+        kXWaitMs);
+    const bool counted = came && windows.size() == count && count > 0;
+    QTest::qVerify(counted, "windows",
+                   Failure(QStringLiteral("Not %1 windows \"%2\" but %3: %4.")
+                               .arg(count)
+                               .arg(title)
+                               .arg(windows.size())
+                               .arg(windows.join(u' ')))
+                       .constData(),
+                   __FILE__, __LINE__);
+    return counted ? windows.last() : QString();
 }
 
 bool RealLumarc::WaitForNoWindow(const QString& title) const
@@ -206,9 +285,7 @@ bool RealLumarc::EndedCleanly(int waitMs) const
 
 bool RealLumarc::HasSanitizerReport(const QByteArray& output)
 {
-    return output.contains("ERROR: AddressSanitizer") || output.contains("ERROR: LeakSanitizer")
-        || output.contains("runtime error:") || output.contains("SUMMARY: AddressSanitizer")
-        || output.contains("SUMMARY: UndefinedBehaviorSanitizer");
+    return output.contains("Sanitizer") || output.contains("runtime error");
 }
 
 WindowManager::WindowManager()
@@ -224,7 +301,8 @@ WindowManager::WindowManager()
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
+    m_process.start(QStringLiteral("openbox"),
+                    {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
     m_started =
         QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, kXWaitMs)
         && QFile::exists(ready);
