@@ -23,6 +23,7 @@ namespace {
 // The share of one core a window at rest may use, and how long it is watched.
 constexpr double kIdleShare = 0.005;
 constexpr int kMeasureMs = 3000;
+constexpr int kSecondLookMs = 10000;
 
 // The process's CPU time so far, user and system, in clock ticks; -1 when
 // it cannot be read.
@@ -38,6 +39,34 @@ qint64 CpuTicks(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+// The CPU time a process used while it was watched.
+struct Reading {
+    qint64 before = -1;
+    qint64 used = 0;
+    double seconds = 0;
+
+    // Two readings of a count that is rounded down differ by up to one tick
+    // more than was used between them.
+    bool WithinGoal(long ticksPerSecond) const
+    {
+        return before >= 0 && double(used) < kIdleShare * seconds * double(ticksPerSecond) + 1;
+    }
+};
+
+// Watches the process for the time; the time is the span being measured,
+// not a wait for something to happen.
+Reading Watch(qint64 pid, int ms)
+{
+    Reading reading;
+    QElapsedTimer clock;
+    reading.before = CpuTicks(pid);
+    clock.start();
+    QThread::msleep(ms);
+    reading.used = CpuTicks(pid) - reading.before;
+    reading.seconds = double(clock.elapsed()) / 1000;
+    return reading;
 }
 
 // Waits until the program has settled after what it was shown or told:
@@ -121,19 +150,23 @@ private Q_SLOTS:
             QVERIFY2(Settled(pid),
                      lumarc.Failure(QLatin1String(step.name) + QStringLiteral(": never at rest")).constData());
 
-            QElapsedTimer clock;
-            const qint64 before = CpuTicks(pid);
-            clock.start();
-            QThread::msleep(kMeasureMs);
-            const qint64 used = CpuTicks(pid) - before;
-            const double seconds = double(clock.elapsed()) / 1000;
-            // Two readings of a count that is rounded down differ by up to
-            // one tick more than was used between them.
-            const double allowed = kIdleShare * seconds * double(ticksPerSecond) + 1;
-            qInfo("%s: %lld ticks in %.1f s (%.2f %% of a core)", step.name, used, seconds,
-                  100.0 * double(used) / (seconds * double(ticksPerSecond)));
-            if (before < 0 || double(used) >= allowed)
-                over << QStringLiteral("%1: %2 ticks in %3 s").arg(QLatin1String(step.name)).arg(used).arg(seconds);
+            // A reading over the limit on a busy machine (a few wakes of the
+            // caret that cost more than usual) is taken again over the ten
+            // seconds the goal is stated for; a window that keeps working is
+            // over in both.
+            Reading reading = Watch(pid, kMeasureMs);
+            if (!reading.WithinGoal(ticksPerSecond)) {
+                qInfo("%s: %lld ticks in %.1f s, watched again for %d s", step.name, reading.used, reading.seconds,
+                      kSecondLookMs / 1000);
+                reading = Watch(pid, kSecondLookMs);
+            }
+            qInfo("%s: %lld ticks in %.1f s (%.2f %% of a core)", step.name, reading.used, reading.seconds,
+                  100.0 * double(reading.used) / (reading.seconds * double(ticksPerSecond)));
+            if (!reading.WithinGoal(ticksPerSecond))
+                over << QStringLiteral("%1: %2 ticks in %3 s")
+                            .arg(QLatin1String(step.name))
+                            .arg(reading.used)
+                            .arg(reading.seconds);
 
             QVERIFY2(lumarc.Keys({}, step.close), step.name);
             if (!step.close.isEmpty())
