@@ -10,13 +10,16 @@
 
 namespace lumarc {
 
+QString XdgFolder(const char* variable, const QString& homeDefault)
+{
+    const QString base = qEnvironmentVariable(variable);
+    // A relative path in the variable is not to be used.
+    return base.isEmpty() || QDir::isRelativePath(base) ? QDir::homePath() + u'/' + homeDefault : base;
+}
+
 QString StateFolderPath()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification: a relative path is to be ignored.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/Lumarc"));
+    return QDir::cleanPath(XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Lumarc"));
 }
 
 QString EnsureStateFolder()

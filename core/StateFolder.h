@@ -6,6 +6,11 @@
 
 namespace lumarc {
 
+// The user's folder named by the XDG variable (XDG_CONFIG_HOME,
+// XDG_STATE_HOME), or the home folder's default for it (".config",
+// ".local/state") where the variable is unset or relative.
+QString XdgFolder(const char* variable, const QString& homeDefault);
+
 // The folder's path; nothing is made.
 QString StateFolderPath();
 

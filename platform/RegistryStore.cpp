@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/RegistryDocument.h"
+#include "core/StateFolder.h"
 #include "core/WholeFile.h"
 
 #include <QDir>
@@ -94,10 +95,7 @@ RegistryFileStore::RegistryFileStore(QString path) : m_path(std::move(path)) {}
 
 QString RegistryFileStore::DefaultPath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Lumarc/registry.reg");
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Lumarc/registry.reg");
 }
 
 std::unique_ptr<IRegistrySession> RegistryFileStore::Open()

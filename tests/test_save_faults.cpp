@@ -9,6 +9,7 @@
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "platform/RegistryStore.h"
+#include "support/Child.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -72,22 +73,7 @@ int TrySave(Store store, const QString& path, int count, char flavour)
     }
 }
 
-// Runs body in a forked child and answers its exit code (-signal when killed).
-int InChild(const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = FailedOtherwise;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+int InChild(const std::function<int()>& body) { return lumarc::test::InChild(body, FailedOtherwise); }
 
 // The bytes a save of this content produces.
 QByteArray Expected(Store store, int count, char flavour)

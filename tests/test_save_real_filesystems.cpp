@@ -14,6 +14,7 @@
 #include "core/Errors.h"
 #include "core/WholeFile.h"
 #include "platform/RegistryStore.h"
+#include "support/Child.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -140,20 +141,8 @@ QString TemporaryTemplate()
 // Runs body in a forked child as the ordinary user and answers its exit code.
 int AsUser(const std::function<int()>& body)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = FailedOtherwise;
-        if (setgid(kUser) != 0 || setuid(kUser) != 0)
-            _exit(CannotBecomeUser);
-        try {
-            code = body();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return InChild([&body] { return setgid(kUser) != 0 || setuid(kUser) != 0 ? int(CannotBecomeUser) : body(); },
+                   FailedOtherwise);
 }
 
 QStringList Entries(const QString& dir)

@@ -21,29 +21,6 @@ namespace {
 
 bool g_windowManagerRuns = false;
 
-// Runs a tool to its end within kXWaitMs; its standard output, or nullopt
-// when it did not finish or failed (then `error` says why).
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments, QString& error)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(kXWaitMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(kXWaitMs);
-    }
-    const QString command = program + u' ' + arguments.join(u' ');
-    if (!finished) {
-        error = command + QStringLiteral(" did not finish");
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = command + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
 // xdotool's pattern for exactly this title.
 QString ExactTitle(const QString& title) { return u'^' + QRegularExpression::escape(title) + u'$'; }
 

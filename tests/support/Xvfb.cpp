@@ -122,7 +122,7 @@ int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests,
     return runTests();
 }
 
-bool RunXTool(const QString& program, const QStringList& arguments)
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments, QString& error)
 {
     QProcess process;
     process.start(program, arguments);
@@ -132,13 +132,22 @@ bool RunXTool(const QString& program, const QStringList& arguments)
         process.waitForFinished(kXWaitMs);
     }
     const QString command = program + u' ' + arguments.join(u' ');
-    if (!QTest::qVerify(finished, "finished", qPrintable(command + QStringLiteral(" did not finish")), __FILE__,
-                        __LINE__))
-        return false;
-    return QTest::qVerify(
-        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, "succeeded",
-        qPrintable(command + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError())),
-        __FILE__, __LINE__);
+    if (!finished) {
+        error = command + QStringLiteral(" did not finish");
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error = command + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+bool RunXTool(const QString& program, const QStringList& arguments)
+{
+    QString error;
+    const bool done = RunTool(program, arguments, error).has_value();
+    return QTest::qVerify(done, "succeeded", qPrintable(error), __FILE__, __LINE__);
 }
 
 } // namespace lumarc::test

@@ -2,9 +2,11 @@
 // Tests that need a real X server: each starts an Xvfb of its own on a display
 // the server picks itself, runs the application on it with the xcb platform,
 // and drives it with X tools (setxkbmap, xdotool).
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace lumarc::test {
 
@@ -21,6 +23,9 @@ int RunOnOwnXServer(int argc, char** argv, const std::function<int()>& runTests,
 
 // Runs an X tool to its end, within kXWaitMs. Whether it finished and
 // succeeded; when not, the test has failed saying which and why.
+// Runs a tool to its end within kXWaitMs; its standard output, or nullopt
+// when it did not finish or failed (then `error` says why).
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments, QString& error);
 bool RunXTool(const QString& program, const QStringList& arguments);
 
 } // namespace lumarc::test
