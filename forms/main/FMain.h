@@ -2,8 +2,8 @@
 // The main window: toolbar, menus, the five settings pages, and the state of
 // the whole run. Its handlers are spread over files named after what they
 // do (FMain*.cpp).
-#include "platform/BrowseFolder.h"
 #include "core/EmulatorSettings.h"
+#include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
 
 #include <QByteArrayView>
@@ -69,6 +69,8 @@ public:
     void KavroDirChanged();
     // The pages differ from what was last read or applied.
     bool HasUnappliedChanges() const;
+    // The settings as the pages show them (the key lists as last set).
+    EmulatorSettingsRecord ShownSettings() const;
     // Asks whether to apply unapplied changes (Yes, No, Cancel); true unless
     // the answer was Cancel. Yes applies them to the file they belong to.
     bool SettleUnappliedChanges();
@@ -188,11 +190,11 @@ private:
     bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
-    QString m_configFile;       // the KAVRO.CFG the pages show (read, or to be made); empty before any
-    QString m_configDirText;    // KavroDirEdit's text when the pages took that file
+    QString m_configFile;                     // the KAVRO.CFG the pages show (read, or to be made); empty before any
+    QString m_configDirText;                  // KavroDirEdit's text when the pages took that file
     EmulatorSettingsRecord m_appliedSettings; // the settings as last read or applied
     bool m_takingKavroDir = false;
-    QString m_lastRomFolder;    // where the player last chose a file; kept in the registry
+    QString m_lastRomFolder; // where the player last chose a file; kept in the registry
     bool m_lastRomFolderSet = false;
     bool m_captionsFitted = false;
     ConfigFileWatch* m_configWatch = nullptr;

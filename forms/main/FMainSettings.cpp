@@ -15,10 +15,10 @@
 #include "ui_FMain.h"
 
 #include <QButtonGroup>
-#include <QDir>
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -116,7 +116,7 @@ QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
     QObject* control = form.findChild<QObject*>(QLatin1String(setting.control));
     const bool fits = setting.text ? qobject_cast<QLineEdit*>(control) != nullptr
                                    : qobject_cast<QCheckBox*>(control) || qobject_cast<QSpinBox*>(control)
-                                         || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
+            || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
     if (!fits)
         qFatal("setting %s: no control %s that can show it", setting.key, setting.control);
     return control;
@@ -176,9 +176,7 @@ void TMainForm::ConnectSettingsHandlers()
             connect(group, &QButtonGroup::idToggled, this, changed);
     }
     connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
-    m_appliedSettings = m_state.EmulatorSettings;
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, m_appliedSettings);
+    m_appliedSettings = ShownSettings();
 
     connect(ui->KavroDirEdit, &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
     new KavroDirEnter(ui->KavroDirEdit, [this] {
@@ -191,12 +189,9 @@ void TMainForm::ConnectSettingsHandlers()
 
 bool TMainForm::HasUnappliedChanges() const
 {
-    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, shown);
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
-    return shown != m_appliedSettings
+    return ShownSettings() != m_appliedSettings
         || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
 }
 
@@ -220,10 +215,17 @@ void TMainForm::SettingsToControls()
     SyncSwitchChecks(); // reads the command line just put into the edit
 }
 
+EmulatorSettingsRecord TMainForm::ShownSettings() const
+{
+    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
+    for (const SettingControl& bound : m_settingControls)
+        TakeSetting(bound.control, *bound.setting, shown);
+    return shown;
+}
+
 void TMainForm::ControlsToSettings()
 {
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
+    m_state.EmulatorSettings = ShownSettings();
     m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
 }
 
@@ -327,9 +329,7 @@ bool TMainForm::SettleUnappliedChanges()
 
 QString TMainForm::ApplyDetails(const QString& file) const
 {
-    EmulatorSettingsRecord settings = m_state.EmulatorSettings;
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, settings);
+    const EmulatorSettingsRecord settings = ShownSettings();
     ConfigLineList after = m_state.ConfigLines;
     StoreSettingsToConfig(settings, after);
     // Against what the file holds now; the lines last read stand in for a

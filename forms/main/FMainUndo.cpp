@@ -53,16 +53,10 @@ void TMainForm::UndoApplyMenuClick()
     if (!self || answer != MsgResult::Yes)
         return;
     PutBackApplyUndo(*copy, file);
-    if (copy->existed) {
+    if (copy->existed)
         ReadConfig(directory);
-    } else {
-        // As read from no file at all: the defaults.
-        m_state.ConfigLines.Clear();
-        WatchConfigFile(file, {});
-        LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
-        SettingsToControls();
-        m_readCompleted = true;
-    }
+    else
+        ShowConfigOf(file); // the file is gone: the defaults, as for a folder without one
     UpdateUndoApplyMenu();
 }
 
