@@ -1,0 +1,292 @@
+// The program as a screen reader meets it: the sanitizer build of lumarc on
+// an X server of the test's own, with a session bus and an accessibility
+// bus of the test's own, read and worked through that bus. Every page shows
+// its controls there with the names and roles the program's widgets give
+// them; a page tab, a check box, an edit and Apply work through it, the
+// question Apply asks is a window there with its text, answered there; the
+// focus is where the keys go; Exit through the menu ends the run cleanly.
+#include "core/AppIdentity.h"
+#include "core/ConfigLines.h"
+#include "forms/StringTable.h"
+#include "platform/ErrorBoundary.h"
+#include "support/AccessibilityBus.h"
+#include "support/Files.h"
+#include "support/MainWindowFixture.h"
+#include "support/RealLumarc.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using namespace lumarc;
+using namespace lumarc::test;
+
+namespace {
+
+// A control as the bus gives it: its role and its name.
+using Control = QPair<int, QString>;
+
+bool TakesInput(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+        || qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QTabBar*>(widget);
+}
+
+// What a screen reader should find on show in the window: each input control
+// that is visible, and the page tabs and menu bar items, which are no widgets
+// of their own; sorted.
+QList<Control> ExpectedControls(const QWidget& window)
+{
+    QList<Control> controls;
+    const auto add = [&controls](QAccessibleInterface* control) {
+        if (BusRole(control->role()) == ATSPI_ROLE_INVALID)
+            qWarning("BusRole() does not know Qt's role %d yet", int(control->role()));
+        controls << Control{BusRole(control->role()), control->text(QAccessible::Name)};
+    };
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        if (!widget->isVisible() || !control)
+            continue;
+        if (TakesInput(widget))
+            add(control);
+        if (qobject_cast<QTabBar*>(widget) || qobject_cast<QMenuBar*>(widget)) {
+            for (int i = 0; i < control->childCount(); ++i) {
+                QAccessibleInterface* item = control->child(i);
+                if (!item->state().invisible
+                    && (item->role() == QAccessible::PageTab || item->role() == QAccessible::MenuItem))
+                    add(item);
+            }
+        }
+    }
+    std::sort(controls.begin(), controls.end());
+    return controls;
+}
+
+// The controls on show on the bus, sorted.
+QList<Control> BusControls(const AccessibleNode& window)
+{
+    QList<Control> controls;
+    for (const AccessibleNode* node : window.All(true))
+        if (IsControlRole(node->role))
+            controls << Control{node->role, node->name};
+    std::sort(controls.begin(), controls.end());
+    return controls;
+}
+
+// What is missing and what is there besides, each role named as the
+// program names it where it shows one of that role.
+QString Difference(const QList<Control>& expected, const AccessibleNode& window)
+{
+    QHash<int, QString> roleNames;
+    for (const AccessibleNode* node : window.All())
+        roleNames.insert(node->role, node->roleName);
+    const auto describe = [&roleNames](const Control& control) {
+        return roleNames.value(control.first, QStringLiteral("role %1").arg(control.first)) + QStringLiteral(" \"")
+            + control.second + u'"';
+    };
+    QStringList lines;
+    QList<Control> extra = BusControls(window);
+    for (const Control& control : expected)
+        if (!extra.removeOne(control))
+            lines << QStringLiteral("missing: ") + describe(control);
+    for (const Control& control : extra)
+        lines << QStringLiteral("not expected: ") + describe(control);
+    return lines.join(u'\n');
+}
+
+// The main window as the program makes it, in the test's own process with a
+// scripted platform, on the same kind of emulator folder; not put on the
+// screen, where it would take the focus from the program's.
+struct Twin {
+    QTemporaryDir emu;
+    MainWindow main;
+    TMainForm* form = nullptr;
+
+    Twin()
+    {
+        WriteAll(emu.filePath(QStringLiteral("KAVRO.CFG")), {});
+        StoreRegistryString(main.scripted, LumarcKey(), QStringLiteral("KavroDir"), emu.path());
+        form = &main.Build();
+        form->setAttribute(Qt::WA_DontShowOnScreen);
+        Guarded(main.platform.messages, form, kAppTitle, [this] { form->FormCreate(); });
+        form->show();
+    }
+
+    // What a screen reader says the control (or menu command) of that
+    // object name is called.
+    QString Name(const QString& objectName) const
+    {
+        QObject* object = form->findChild<QObject*>(objectName);
+        QAccessibleInterface* control = nullptr;
+        if (auto* action = qobject_cast<QAction*>(object)) {
+            // An item of the menu that holds it.
+            for (QObject* holder : action->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(holder))
+                    if (QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu))
+                        control = items->child(int(menu->actions().indexOf(action)));
+        } else if (object) {
+            control = QAccessible::queryAccessibleInterface(object);
+        }
+        return control ? control->text(QAccessible::Name) : QStringLiteral("<no control %1>").arg(objectName);
+    }
+};
+
+// The program started with the bus's environment, and found on the bus.
+struct Run {
+    AccessibilityBus bus;
+    RealLumarc lumarc;
+    AccessibleApp app;
+    qint64 onTheBusMs = 0; // from the start
+
+    bool Start()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        app = bus.StartProgram(lumarc);
+        onTheBusMs = clock.elapsed();
+        return !app.IsNull();
+    }
+};
+
+QByteArray ValueIn(const QByteArray& file, const char* key)
+{
+    ConfigLineList lines;
+    lines.SetText(file);
+    return lines.GetValue(key, "<none>");
+}
+
+} // namespace
+
+class AccessibilityBusTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("LUMARC_BINARY_DIR"), "LUMARC_BINARY_DIR is not set"); }
+
+    // Each page tab pressed through the bus: the controls on show there are
+    // those of the page's widgets, with their names and roles.
+    void everyPageShowsItsControls()
+    {
+        Run run;
+        QVERIFY(run.Start());
+        QElapsedTimer clock;
+        clock.start();
+        AccessibleNode main = run.app.WaitForWindow(QString::fromLatin1(kAppName), ATSPI_ROLE_FRAME);
+        QVERIFY(!main.IsNull());
+        qInfo("The bus started in %lld ms; lumarc was on it %lld ms after its start, its main window %lld ms later.",
+              run.bus.StartMs(), run.onTheBusMs, clock.elapsed());
+
+        Twin twin;
+        auto* pages = Child<QTabWidget>(twin.form, QStringLiteral("PageControl"));
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(pages->tabBar());
+        QVERIFY(tabs && tabs->childCount() >= pages->count());
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            const QList<Control> expected = ExpectedControls(*twin.form);
+            const QString tabName = tabs->child(page)->text(QAccessible::Name);
+            const AccessibleNode* tab = main.Find(tabName, ATSPI_ROLE_PAGE_TAB);
+            QVERIFY2(tab, run.app.Failure(QStringLiteral("No page tab \"%1\"").arg(tabName), main));
+            QVERIFY(run.app.DoAction(*tab, QStringLiteral("Press")));
+
+            main = run.app.WaitForTree(main.ref,
+                                       [&](const AccessibleNode& tree) { return BusControls(tree) == expected; });
+            QVERIFY(!main.IsNull());
+            QVERIFY2(BusControls(main) == expected,
+                     run.app.Failure(tabName + QStringLiteral(": ") + Difference(expected, main), main));
+
+            // Told, not yet failed on: a later change names them apart.
+            for (const auto& [name, role] : DuplicateControlNames(main))
+                qInfo("%s: more than one %s \"%s\"", qPrintable(tabName), qPrintable(role), qPrintable(name));
+        }
+    }
+
+    // The focus is in the KAVRO Directory box when the window opens, and on
+    // the box the bus moves it to, where the keys then go; a text set and a
+    // box ticked through the bus mark the caption; Apply's question comes as
+    // a window with its text and Yes focused, is answered there, and the
+    // file holds all three; Exit on the File menu ends the run.
+    void workTheWindowThroughTheBus()
+    {
+        Run run;
+        QVERIFY(run.Start());
+        const AccessibleApp& app = run.app;
+        const QString title = QString::fromLatin1(kAppName);
+        AccessibleNode main = app.WaitForWindow(title, ATSPI_ROLE_FRAME);
+        QVERIFY(!main.IsNull());
+        const QString xWindow = run.lumarc.WaitForWindow(title);
+        QVERIFY(!xWindow.isEmpty());
+        QVERIFY(run.lumarc.Keys(xWindow, {})); // the keyboard's focus, as a click would give it
+
+        Twin twin;
+        const AccessibleNode focused = app.WaitForFocus(twin.Name(QStringLiteral("KavroDirEdit")), ATSPI_ROLE_TEXT);
+        QVERIFY(!focused.IsNull());
+        QCOMPARE(app.Text(focused.ref), run.lumarc.emu);
+
+        const AccessibleNode* saves = main.Find(twin.Name(QStringLiteral("SaveDirEdit")), ATSPI_ROLE_TEXT);
+        const AccessibleNode* games = main.Find(twin.Name(QStringLiteral("GameDirEdit")), ATSPI_ROLE_TEXT);
+        const AccessibleNode* enterSkip = main.Find(twin.Name(QStringLiteral("EnterSkipCheck")), ATSPI_ROLE_CHECK_BOX);
+        const AccessibleNode* apply = main.Find(twin.Name(QStringLiteral("ApplyButton")), ATSPI_ROLE_PUSH_BUTTON);
+        const AccessibleNode* exit = main.Find(twin.Name(QStringLiteral("ExitMenu")), ATSPI_ROLE_MENU_ITEM, false);
+        QVERIFY2(saves && games && enterSkip && apply && exit, app.Failure("A control is missing", main));
+        QVERIFY(!enterSkip->Checked());
+
+        QVERIFY(app.GrabFocus(saves->ref));
+        QVERIFY(!app.WaitForFocus(saves->name, ATSPI_ROLE_TEXT).IsNull());
+        QVERIFY(run.lumarc.Type(xWindow, QStringLiteral("saves")));
+        QTRY_COMPARE_WITH_TIMEOUT(app.Text(saves->ref), QStringLiteral("saves"), kXWaitMs);
+        QVERIFY(app.SetText(games->ref, QStringLiteral("games")));
+        QCOMPARE(app.Text(games->ref), QStringLiteral("games"));
+        QVERIFY(app.DoAction(*enterSkip));
+        QVERIFY(!app.WaitForNode(main.ref, enterSkip->name, ATSPI_ROLE_CHECK_BOX,
+                                 [](const AccessibleNode& box) { return box.Checked(); })
+                     .IsNull());
+        QVERIFY(!app.WaitForWindow(title + u'*', ATSPI_ROLE_FRAME).IsNull());
+
+        const QString file = run.lumarc.emu + QStringLiteral("/KAVRO.CFG");
+        const QString question = FmtLoadStr(StringId::OverwriteFile, file);
+        QVERIFY(app.DoAction(*apply, QStringLiteral("Press")));
+        const AccessibleNode box = app.WaitForWindow(title, ATSPI_ROLE_ALERT, [&](const AccessibleNode& window) {
+            return window.Find(question, ATSPI_ROLE_LABEL) != nullptr;
+        });
+        QVERIFY(!box.IsNull());
+        const AccessibleNode yes = app.WaitForFocus(QStringLiteral("Yes"), ATSPI_ROLE_PUSH_BUTTON);
+        QVERIFY(!yes.IsNull());
+        QCOMPARE(ReadAll(file), QByteArray());
+        QVERIFY(app.DoAction(yes));
+        QVERIFY(app.WaitForNoWindow(title, ATSPI_ROLE_ALERT));
+        QVERIFY(!app.WaitForWindow(title, ATSPI_ROLE_FRAME).IsNull()); // the mark is gone
+        // Values read as the emulator reads them: in capitals.
+        const QByteArray written = ReadAll(file);
+        QCOMPARE(ValueIn(written, "SaveDirectory"), QByteArray("SAVES"));
+        QCOMPARE(ValueIn(written, "GameDirectory"), QByteArray("GAMES"));
+        QCOMPARE(ValueIn(written, "EnterSkip"), QByteArray("1"));
+
+        QVERIFY(app.DoAction(*exit));
+        QVERIFY(run.lumarc.EndedCleanly());
+        QVERIFY2(run.bus.Errors().isEmpty(), qPrintable(run.bus.Errors().join(u'\n')));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return lumarc::test::RunOnOwnXServer(argc, argv, [&] {
+        AccessibilityBusTest test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "test_accessibility_bus_x11.moc"
