@@ -27,8 +27,15 @@ QString RemoveSwitch(const QString& text, const QString& aSwitch)
     const qsizetype position = SwitchPosition(text, aSwitch);
     if (position == 0)
         return text;
+    // The blank behind the switch goes with it when a blank (or the start
+    // of the text) stands in front, so that "-c -d -h" without "-d" is
+    // "-c -h"; behind other text it stays and keeps the words apart ("x-d -h"
+    // without "-d" is "x -h").
+    const qsizetype at = position - 1;
     QString rest = text;
-    rest.remove(position - 1, aSwitch.size());
+    rest.remove(at, aSwitch.size());
+    if (at < rest.size() && rest[at] == u' ' && (at == 0 || rest[at - 1].unicode() <= 32))
+        rest.remove(at, 1);
     return TrimText(rest);
 }
 

@@ -19,7 +19,9 @@ inline bool SwitchPresent(const QString& text, const QString& aSwitch) { return 
 // The text unchanged when the switch is present, else Trim(text + " " + switch).
 QString AddSwitch(const QString& text, const QString& aSwitch);
 // The text unchanged when the switch is absent, else the Trim of the text
-// without the first occurrence (the blank behind it stays).
+// without the first occurrence. The blank behind it goes too when the start
+// of the text or a blank (any code up to 32) is in front of it, so that no
+// double blank is left.
 QString RemoveSwitch(const QString& text, const QString& aSwitch);
 
 } // namespace lumarc

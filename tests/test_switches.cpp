@@ -72,9 +72,18 @@ private Q_SLOTS:
         QTest::newRow("add gamma at end again") << true << "-g 2"
                                                 << "-g 2 "
                                                 << "-g 2 -g 2";
-        QTest::newRow("remove middle") << false << "-c -d -h"
-                                       << "-d"
-                                       << "-c  -h";
+        QTest::newRow("remove middle leaves one blank") << false << "-c -d -h"
+                                                        << "-d"
+                                                        << "-c -h";
+        QTest::newRow("remove first") << false << "-d -h"
+                                      << "-d"
+                                      << "-h";
+        QTest::newRow("remove behind text keeps them apart") << false << "x-d -h"
+                                                             << "-d"
+                                                             << "x -h";
+        QTest::newRow("remove after a tab") << false << "-c\t-d  -h"
+                                            << "-d"
+                                            << "-c\t -h";
         QTest::newRow("remove only") << false << "-d"
                                      << "-d"
                                      << "";

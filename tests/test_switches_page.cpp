@@ -70,8 +70,8 @@ private Q_SLOTS:
         QTest::newRow("added behind") << QStringList{"type -c", "click 3"} << "-c -d" << QList<int>{3};
         QTest::newRow("an addition trims the ends only")
             << QStringList{"type   -c  ", "click 3"} << "-c   -d" << QList<int>{3};
-        QTest::newRow("removal from the middle leaves two blanks")
-            << QStringList{"type -c -d -h", "sync", "click 3"} << "-c  -h" << QList<int>{1, 4};
+        QTest::newRow("removal from the middle leaves one blank")
+            << QStringList{"type -c -d -h", "sync", "click 3"} << "-c -h" << QList<int>{1, 4};
         QTest::newRow("removing the only switch") << QStringList{"type -d", "sync", "click 3"} << "" << QList<int>{};
         QTest::newRow("-cc ticks box 2 only") << QStringList{"type -cc", "sync"} << "-cc" << QList<int>{2};
         QTest::newRow("-c added beside -cc")
