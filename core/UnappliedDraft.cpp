@@ -101,8 +101,8 @@ QByteArray EncodeUnappliedDraft(const UnappliedDraft& draft)
     text += Line(kShownDigest, draft.shownSize < 0 ? QByteArray() : draft.shownDigest.toHex());
     text += Line(kCommandLine, Encoded(draft.commandLine.toUtf8()));
     for (const EmulatorSetting& setting : EmulatorSettingTable()) {
-        const QByteArray value = setting.number ? QByteArray::number(draft.settings.*setting.number)
-                                                : Encoded(draft.settings.*setting.text);
+        const QByteArray value =
+            setting.number ? QByteArray::number(draft.settings.*setting.number) : Encoded(draft.settings.*setting.text);
         text += Line(kSettingPrefix + setting.key, value);
     }
     return text + Line(kEnd, DraftDigest(text).toHex());
@@ -123,7 +123,8 @@ std::optional<UnappliedDraft> DecodeUnappliedDraft(QByteArrayView bytes)
     LoadSettingsFromConfig(ConfigLineList(), draft.settings); // the defaults, for settings a draft lacks
     bool haveFile = false;
     QByteArray sizeText, digestText;
-    const QList<QByteArray> lines = bytes.sliced(kMagic.size() + 1, endAt - kMagic.size() - 1).toByteArray().split('\n');
+    const QList<QByteArray> lines =
+        bytes.sliced(kMagic.size() + 1, endAt - kMagic.size() - 1).toByteArray().split('\n');
     for (const QByteArray& line : lines) {
         if (line.isEmpty())
             continue;
@@ -144,8 +145,8 @@ std::optional<UnappliedDraft> DecodeUnappliedDraft(QByteArrayView bytes)
         } else if (name.startsWith(kSettingPrefix)) {
             const QByteArray key = name.mid(kSettingPrefix.size());
             const auto table = EmulatorSettingTable();
-            const auto setting = std::find_if(table.begin(), table.end(),
-                                              [&key](const EmulatorSetting& s) { return key == s.key; });
+            const auto setting =
+                std::find_if(table.begin(), table.end(), [&key](const EmulatorSetting& s) { return key == s.key; });
             if (setting == table.end())
                 continue;
             if (setting->number) {

@@ -30,13 +30,13 @@ public:
 private:
     void Listen();
     void StopListening();
-    void SignalArrived();                   // the notifier: bytes in the pipe
+    void SignalArrived();                        // the notifier: bytes in the pipe
     void SessionSaves(QSessionManager& manager); // commitDataRequest, saveStateRequest
 
     std::function<void(SessionEndRequest)> m_handler;
     QSocketNotifier* m_notifier = nullptr;
     int m_pipe[2] = {-1, -1};
-    struct sigaction m_old[3] {};
+    struct sigaction m_old[3]{};
     QList<QMetaObject::Connection> m_sessionConnections;
     bool m_ending = false;
 };

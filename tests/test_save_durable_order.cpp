@@ -116,7 +116,8 @@ QString CheckRenamedDurably(const QList<Call>& calls, const QString& target, qsi
     const qsizetype closed =
         Find(calls, lastWrite, [&](const Call& c) { return c.name == u"close" && c.fields.value(0) == fd; });
     if (synced < 0 || synced > renamed || (closed >= 0 && synced > closed))
-        return QStringLiteral("the new file (descriptor %1) is not synced between its last write and the rename").arg(fd);
+        return QStringLiteral("the new file (descriptor %1) is not synced between its last write and the rename")
+            .arg(fd);
     const QString folder = QFileInfo(target).path();
     const qsizetype opened = Find(calls, renamed, [&](const Call& c) {
         return c.name == u"open" && c.fields.value(1) == folder && c.fields.value(2) == u"dir";
@@ -208,8 +209,8 @@ private Q_SLOTS:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(ReadAll(path), after);
 
-        const qsizetype journalRenamed =
-            Find(calls, 0, [](const Call& c) { return c.name == u"rename" && c.fields.value(1).endsWith(u".journal"); });
+        const qsizetype journalRenamed = Find(
+            calls, 0, [](const Call& c) { return c.name == u"rename" && c.fields.value(1).endsWith(u".journal"); });
         QVERIFY2(journalRenamed >= 0, qPrintable(Dump(calls)));
         const QString journal = calls[journalRenamed].fields.value(1);
         QCOMPARE(QFileInfo(journal).path(), QDir(m_state.path()).filePath(QStringLiteral("Lumarc")));
@@ -219,14 +220,12 @@ private Q_SLOTS:
 
         // The file's first write comes after the journal's folder sync; its
         // last write is synced before the journal goes.
-        const qsizetype openedForWrite = FindLast(calls, calls.size(), [&](const Call& c) {
-            return c.name == u"open" && c.fields.value(1) == path;
-        });
+        const qsizetype openedForWrite = FindLast(
+            calls, calls.size(), [&](const Call& c) { return c.name == u"open" && c.fields.value(1) == path; });
         QVERIFY2(openedForWrite >= 0, qPrintable(Dump(calls)));
         const QString fd = calls[openedForWrite].fields.value(0);
-        const qsizetype folderSynced = Find(calls, renamed, [&](const Call& c) {
-            return c.name == u"fsync" || c.name == u"fdatasync";
-        });
+        const qsizetype folderSynced =
+            Find(calls, renamed, [&](const Call& c) { return c.name == u"fsync" || c.name == u"fdatasync"; });
         const qsizetype firstWrite =
             Find(calls, 0, [&](const Call& c) { return c.name == u"write" && c.fields.value(0) == fd; });
         QVERIFY2(firstWrite > folderSynced && folderSynced > renamed, qPrintable(Dump(calls)));

@@ -122,8 +122,7 @@ private:
                                        self};
         callbacks->interact_done = {[](SmsConn, SmPointer, Bool) {}, self};
         callbacks->save_yourself_request = {[](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}, self};
-        callbacks->save_yourself_phase2_request = {[](SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); },
-                                                   self};
+        callbacks->save_yourself_phase2_request = {[](SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); }, self};
         callbacks->save_yourself_done = {[](SmsConn conn, SmPointer d, Bool success) {
                                              auto* sm = static_cast<SessionManager*>(d);
                                              sm->m_saveSucceeded = success;

@@ -278,8 +278,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored"); // the registry file; empty: none
         QTest::addColumn<QString>("starts");
         QTest::addColumn<MsgIcon>("icon");
-        QTest::newRow("no settings file") << QByteArray() << "There are no Lumarc settings to delete: '"
-                                          << MsgIcon::Information;
+        QTest::newRow("no settings file")
+            << QByteArray() << "There are no Lumarc settings to delete: '" << MsgIcon::Information;
         QTest::newRow("another program's key only")
             << QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Kept\"=\"yes\"\r\n\r\n")
             << "There are no Lumarc settings to delete: '" << MsgIcon::Information;

@@ -96,15 +96,14 @@ private Q_SLOTS:
         QTest::newRow("number past 255") << Signed(QByteArray(good).replace("VideoMode=255", "VideoMode=256"));
         QTest::newRow("negative number") << Signed(QByteArray(good).replace("Stereo=1", "Stereo=-1"));
         QTest::newRow("number with a sign") << Signed(QByteArray(good).replace("Stereo=1", "Stereo=+1"));
-        QTest::newRow("no file") << Signed(QByteArray(good).replace(good.mid(good.indexOf("File="),
-                                                                             good.indexOf('\n', good.indexOf("File="))
-                                                                                 - good.indexOf("File=") + 1),
-                                                                    ""));
-        QTest::newRow("size without digest") << Signed(QByteArray(good).replace(
-            "ShownDigest=" + DraftDigest("what the pages showed").toHex(), "ShownDigest="));
-        QTest::newRow("short digest") << Signed(QByteArray(good).replace(
-            "ShownDigest=" + DraftDigest("what the pages showed").toHex(),
-            "ShownDigest=" + DraftDigest("what the pages showed").toHex().left(62)));
+        QTest::newRow("no file") << Signed(QByteArray(good).replace(
+            good.mid(good.indexOf("File="), good.indexOf('\n', good.indexOf("File=")) - good.indexOf("File=") + 1),
+            ""));
+        QTest::newRow("size without digest") << Signed(
+            QByteArray(good).replace("ShownDigest=" + DraftDigest("what the pages showed").toHex(), "ShownDigest="));
+        QTest::newRow("short digest") << Signed(
+            QByteArray(good).replace("ShownDigest=" + DraftDigest("what the pages showed").toHex(),
+                                     "ShownDigest=" + DraftDigest("what the pages showed").toHex().left(62)));
         QTest::newRow("line without a name") << Signed(QByteArray(good).replace("Stereo=1\n", "Stereo=1\n=x\n"));
     }
     void damagedGivesNone()
@@ -163,12 +162,13 @@ private Q_SLOTS:
     // digest decide; a file that is gone held nothing.
     void fileUnchanged_data()
     {
-        QTest::addColumn<QByteArray>("shown");   // what the draft says the file held
-        QTest::addColumn<bool>("known");         // the draft knows it
-        QTest::addColumn<QByteArray>("now");     // what the file holds now
+        QTest::addColumn<QByteArray>("shown"); // what the draft says the file held
+        QTest::addColumn<bool>("known");       // the draft knows it
+        QTest::addColumn<QByteArray>("now");   // what the file holds now
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("unchanged");
-        QTest::newRow("as shown") << QByteArray("Stereo = 2\r\n") << true << QByteArray("Stereo = 2\r\n") << true << true;
+        QTest::newRow("as shown") << QByteArray("Stereo = 2\r\n") << true << QByteArray("Stereo = 2\r\n") << true
+                                  << true;
         QTest::newRow("same size, other bytes")
             << QByteArray("Stereo = 2\r\n") << true << QByteArray("Stereo = 3\r\n") << true << false;
         QTest::newRow("grown") << QByteArray("A = 1\r\n") << true << QByteArray("A = 1\r\nB = 2\r\n") << true << false;

@@ -105,8 +105,9 @@ bool RunRemovalPath(Platform& platform, const QString& appTitle)
         failure = QString::fromLocal8Bit(e.what());
     }
     if (!failure.isEmpty())
-        platform.messages.MessageBox(nullptr, FmtLoadStr(StringId::RegistryKeysNotDeleted, file) + QStringLiteral("\n\n") + failure,
-                                     appTitle, MsgButtons::Ok, MsgIcon::Error);
+        platform.messages.MessageBox(
+            nullptr, FmtLoadStr(StringId::RegistryKeysNotDeleted, file) + QStringLiteral("\n\n") + failure, appTitle,
+            MsgButtons::Ok, MsgIcon::Error);
     else if (!removed)
         platform.messages.MessageBox(nullptr, FmtLoadStr(StringId::NoRegistryKeys, file), appTitle, MsgButtons::Ok,
                                      MsgIcon::Information);
