@@ -50,6 +50,10 @@ public:
     // Looks at the file now, as when it has been quiet for the quiet time,
     // and reports a change.
     void Settle();
+    // The bytes last read or written (Track) or taken in (AcceptCurrent):
+    // their size and SHA-256; -1 and empty before the first Track.
+    qint64 KnownSize() const { return m_knownSize; }
+    QByteArray KnownDigest() const { return m_knownDigest; }
     // How often the file's bytes have been read to compare them.
     int ContentReads() const { return m_contentReads; }
 

@@ -13,6 +13,10 @@ QString LoadStr(StringId id)
         return QLatin1String(kAppName);
     case StringId::DeleteRegistryKeys:
         return QStringLiteral("Delete Lumarc Registry keys?");
+    case StringId::NoRegistryKeys:
+        return QStringLiteral("There are no Lumarc settings to delete: '%s' holds none.");
+    case StringId::RegistryKeysNotDeleted:
+        return QStringLiteral("Lumarc's settings could not be deleted from '%s'.");
     case StringId::CreateDirectory:
         return QStringLiteral("The directory '%s' does not exist.\n\n Do you want to create it?");
     case StringId::DirectoryNotCreated:
@@ -25,6 +29,8 @@ QString LoadStr(StringId id)
         return QStringLiteral("The changes to the settings have not been applied to '%s'.\n\nApply them now?");
     case StringId::NoEmulatorProgram:
         return QStringLiteral("KAVRO.EXE is not in the folder '%s'.\n\nUse this folder all the same?");
+    case StringId::OfferUnappliedDraft:
+        return QStringLiteral("Lumarc was closed with changes that were not applied to '%s'. Show them again?");
     case StringId::TooManyRoms:
         return QStringLiteral("Only one ROM can be opened at a time: \"%s\" and the names after it are left out.");
     case StringId::InvalidScanCode:

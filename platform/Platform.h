@@ -156,6 +156,8 @@ public:
     // Opens the store; throws RegistryError naming the file and line when
     // it cannot be read or parsed.
     virtual std::unique_ptr<IRegistrySession> Open() = 0;
+    // Where the store is kept, as the user would look for it (the file).
+    virtual QString Location() const = 0;
 };
 
 // What the game pads did, as one of the events of IGamepadSession.
@@ -186,6 +188,31 @@ public:
     virtual std::unique_ptr<IGamepadSession> Open() = 0;
 };
 
+// The desktop session asking Lumarc to end: a signal (SIGTERM from a logout,
+// a shutdown or kill; SIGHUP when its terminal goes; SIGINT from Ctrl+C) or
+// the session manager. Nothing may be asked then: a question would hold the
+// logout.
+enum class SessionEndRequest {
+    // End the run now: the handler keeps what it has to, without a question;
+    // then every event loop ends (a modal box's too, answering as closed),
+    // and none runs again.
+    End,
+    // The session manager saves the session (QGuiApplication's
+    // commitDataRequest): keep what there is to keep, without a question and
+    // before the handler returns. The run goes on; a logout ends it next.
+    Save,
+};
+
+class ISessionEnd {
+public:
+    virtual ~ISessionEnd() = default;
+    // From now on each request calls the handler from the event loop, never
+    // from inside a signal handler; an empty handler stops listening (the
+    // signals then act as they did before). Signals that come while the
+    // handler is not set are not caught.
+    virtual void SetHandler(std::function<void(SessionEndRequest)> handler) = 0;
+};
+
 // The services, handed to every form.
 struct Platform {
     IMessageBoxes& messages;
@@ -199,6 +226,9 @@ struct Platform {
     IGamepads* gamepads = nullptr;
     // nullptr: every start opens a window of its own.
     ISingleInstance* instance = nullptr;
+    // nullptr: a signal or the session manager ends the run as they would
+    // any program.
+    ISessionEnd* sessionEnd = nullptr;
 };
 
 } // namespace lumarc

@@ -23,7 +23,8 @@ QtPlatform::QtPlatform(const QString& registryPath) : registry(registryPath) {}
 
 Platform QtPlatform::platform()
 {
-    return Platform{messages, input, openDialog, folders, processes, application, registry, &gamepads, &instance};
+    return Platform{messages,    input,    openDialog, folders,   processes,
+                    application, registry, &gamepads,  &instance, &sessionEnd};
 }
 
 } // namespace lumarc

@@ -1,12 +1,13 @@
 #pragma once
 // The platform services on Qt Widgets: message and input boxes, the file-open
 // dialog, the folder chooser, the process start, the application, the
-// registry file store, the game pads (SDL) and the one running Lumarc of the
-// user. QtPlatform owns one of each.
+// registry file store, the game pads (SDL), the one running Lumarc of the
+// user and the end of the session. QtPlatform owns one of each.
 #include "core/AppIdentity.h"
 #include "platform/Platform.h"
 #include "platform/RegistryStore.h"
 #include "platform/SdlGamepads.h"
+#include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 
 #include <QObject>
@@ -100,6 +101,7 @@ public:
     RegistryFileStore registry;
     SdlGamepads gamepads;
     LocalSingleInstance instance;
+    QtSessionEnd sessionEnd;
 };
 
 // The name filter with each pattern spelled to match in any letter case:

@@ -13,6 +13,7 @@ public:
     const QString& Path() const { return m_path; }
 
     std::unique_ptr<IRegistrySession> Open() override;
+    QString Location() const override { return m_path; }
 
 private:
     QString m_path;

@@ -3,13 +3,14 @@
 // real message boxes answered by keys, its real files compared byte for byte.
 // Changing the emulator folder and applying leaves the other folder's
 // KAVRO.CFG as it was; closing with a ticked box asks before anything is
-// lost; a mistyped ROM name deletes nothing; --help and --version need no
-// window.
+// lost; a mistyped ROM name deletes nothing; "-u" with nothing to delete
+// says so; --help and --version need no window.
 #include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace lumarc;
@@ -155,13 +156,41 @@ private Q_SLOTS:
         QVERIFY(registry.contains("\"0\"=\"" + lumarc.roms + "/a.smc\""));
     }
 
+    // "-u" answered Yes where there is nothing to delete: a box with
+    // Lumarc's caption says so (its text, which names the settings file, is
+    // checked in test_startup); Enter closes it and Lumarc ends cleanly,
+    // having made no settings file.
+    void removalOfNothingSaysSo()
+    {
+        RealLumarc lumarc;
+        QVERIFY(QFile::remove(lumarc.RegistryPath()));
+        QVERIFY(lumarc.Start({"-u"}));
+        const QString question = lumarc.WaitForWindow(kAppName);
+        QVERIFY(!question.isEmpty());
+        QVERIFY(lumarc.Keys(question, {"alt+y"}));
+        QString box;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QStringList windows = RealLumarc::Windows(kAppName);
+                         box = windows.size() == 1 && windows.first() != question ? windows.first() : QString();
+                         return !box.isEmpty() || lumarc.Process().state() == QProcess::NotRunning;
+                     },
+                     kXWaitMs)
+                     && !box.isEmpty(),
+                 lumarc.Failure("no box said that there is nothing to delete").constData());
+        QVERIFY(lumarc.Keys(box, {"Return"}));
+        QVERIFY(lumarc.EndedCleanly());
+        QVERIFY(!QFile::exists(lumarc.RegistryPath()));
+    }
+
     // --help and --version answer on stdout with status 0 and open nothing:
     // without a display they would fail if they tried.
     void helpAndVersionNeedNoWindow_data()
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("--help") << "--help" << "Usage: lumarc [-u] [ROM]\n";
+        QTest::newRow("--help") << "--help"
+                                << "Usage: lumarc [-u] [ROM]\n";
         QTest::newRow("--version") << "--version" << QString("Lumarc %1\n").arg(kAppVersion);
     }
     void helpAndVersionNeedNoWindow()

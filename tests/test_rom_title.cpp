@@ -103,6 +103,11 @@ private Q_SLOTS:
                           "F\x82\x83\x9e")
                    .leftJustified(21)
             << QStringLiteral("A?B?C?D?E?F\u201A\u0192\u017E").leftJustified(21);
+        // The title field at the very end of the file, and one byte short.
+        QTest::newRow("file ends with the title")
+            << kRomTitleOffset + kRomTitleLength << QByteArray("ABCDEFGHIJKLMNOPQRSTU") << "ABCDEFGHIJKLMNOPQRSTU";
+        QTest::newRow("file ends a byte short of it")
+            << kRomTitleOffset + kRomTitleLength - 1 << QByteArray("ABCDEFGHIJKLMNOPQRSTU") << "ABCDEFGHIJKLMNOPQRST";
         QTest::newRow("file ends within title") << kRomTitleOffset + 5 << QByteArray("HELLO WORLD") << "HELLO";
         QTest::newRow("file ends at offset") << kRomTitleOffset << QByteArray() << "";
         QTest::newRow("tiny file") << qint64(100) << QByteArray() << "";
@@ -179,7 +184,14 @@ private Q_SLOTS:
         QTest::newRow("header at no known place")
             << qint64(0x80000) << Patches{{lo + 0x100, Header("ELSEWHERE", 0x20)}} << "";
 
-        // A candidate counts only when all of its 32 bytes are in the file.
+        // A candidate counts only when all of its 32 bytes are in the file:
+        // a header that ends the file is read, one a byte short is not.
+        for (const auto& [name, at, mapMode] :
+             {std::tuple{"LoROM", lo, 0x20}, std::tuple{"copier LoROM", lo + copier, 0x20},
+              std::tuple{"HiROM", hi, 0x21}, std::tuple{"ExHiROM", exhi, 0x35}}) {
+            QTest::addRow("%s header ends the file", name)
+                << qint64(at + 0x20) << Patches{{at, Header("AT THE END", uchar(mapMode))}} << Padded("AT THE END");
+        }
         QTest::newRow("shorter than the LoROM header") << qint64(0x4000) << Patches{} << "";
         QTest::newRow("LoROM header cut short") << qint64(lo + 0x1F) << Patches{{lo, Header("CUT SHORT", 0x20)}} << "";
         QTest::newRow("copier LoROM header cut short: fixed offset")

@@ -80,7 +80,8 @@ void AddSpecialRows(bool withSocket = true, bool withLarge = true)
         QTest::newRow("socket") << Special::Socket << notRegular;
     if (withLarge)
         QTest::newRow("over the bound") << Special::OverTheBound
-                                    << QStringLiteral("It is larger than 64 MiB, more than any configuration holds.");
+                                        << QStringLiteral(
+                                               "It is larger than 64 MiB, more than any configuration holds.");
 }
 
 // A short path, as a socket's name has room for about a hundred bytes.
@@ -107,6 +108,37 @@ class TestSpecialFiles : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The bound holds exactly: a file of the largest size is read whole,
+    // one byte more is refused and nothing of it is handed back.
+    void readBoundHoldsExactly_data()
+    {
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<qint64>("size");
+        for (const qint64 bound : {qint64(0), qint64(4096), qint64(64 * 1024 + 1)}) {
+            QTest::addRow("%lld bytes, at the bound", bound) << bound << bound;
+            QTest::addRow("%lld bytes, one past it", bound) << bound << bound + 1;
+        }
+    }
+    void readBoundHoldsExactly()
+    {
+        QFETCH(qint64, bound);
+        QFETCH(qint64, size);
+        ShortDir dir;
+        const QString path = dir.File(QStringLiteral("KAVRO.CFG"));
+        QByteArray bytes(size, 'x');
+        for (qint64 i = 0; i < size; i += 97)
+            bytes[i] = char('a' + i % 26); // not all alike, so a short read shows
+        WriteAll(path, bytes);
+        const WholeFileRead read = ReadWholeFile(path, bound);
+        if (size <= bound) {
+            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+            QCOMPARE(read.bytes, bytes);
+        } else {
+            QVERIFY(!read.error.isEmpty());
+            QVERIFY(read.bytes.isEmpty());
+        }
+    }
+
     void configRefused_data() { AddSpecialRows(); }
     void configRefused()
     {

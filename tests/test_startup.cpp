@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ using namespace lumarc;
 using namespace lumarc::test;
 
 Q_DECLARE_METATYPE(lumarc::ISingleInstance::Claim)
+Q_DECLARE_METATYPE(lumarc::MsgIcon)
 
 namespace {
 
@@ -269,20 +271,42 @@ private Q_SLOTS:
         QCOMPARE(session->ReadString("Software\\Other", "Kept"), std::optional<QString>("yes"));
     }
 
-    void removalYesWithoutKeyShowsTheEmptyBox()
+    // Nothing to remove, or a store that cannot be read: a box says which,
+    // naming the settings file, with Lumarc's caption.
+    void removalYesThatRemovesNothingSaysWhy_data()
     {
+        QTest::addColumn<QByteArray>("stored"); // the registry file; empty: none
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<MsgIcon>("icon");
+        QTest::newRow("no settings file")
+            << QByteArray() << "There are no Lumarc settings to delete: '" << MsgIcon::Information;
+        QTest::newRow("another program's key only")
+            << QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Kept\"=\"yes\"\r\n\r\n")
+            << "There are no Lumarc settings to delete: '" << MsgIcon::Information;
+        QTest::newRow("unreadable") << QByteArray("not a registry file\n")
+                                    << "Lumarc's settings could not be deleted from '" << MsgIcon::Error;
+    }
+    void removalYesThatRemovesNothingSaysWhy()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, starts);
+        QFETCH(MsgIcon, icon);
         ScriptedPlatform scripted;
         Platform platform = scripted.platform();
+        if (!stored.isEmpty())
+            WriteAll(scripted.RegistryFilePath(), stored);
         scripted.messageAnswers = {MsgResult::Yes};
 
         QVERIFY(RunRemovalPath(platform, kAppTitle));
 
         QCOMPARE(scripted.asked.size(), 2);
-        const Asked failure = scripted.asked.at(1);
-        QCOMPARE(failure.text, QString());
-        QCOMPARE(failure.caption, QString());
-        QCOMPARE(failure.buttons, MsgButtons::Ok);
-        QCOMPARE(failure.icon, MsgIcon::None);
+        const Asked box = scripted.asked.at(1);
+        QVERIFY2(box.text.startsWith(starts + scripted.RegistryFilePath() + u'\''), qPrintable(box.text));
+        QCOMPARE(box.caption, QString("Lumarc"));
+        QCOMPARE(box.buttons, MsgButtons::Ok);
+        QCOMPARE(box.icon, icon);
+        const QString file = scripted.RegistryFilePath();
+        QCOMPARE(QFileInfo::exists(file) ? ReadAll(file) : QByteArray(), stored); // untouched
     }
 
     void removalNoKeepsTheKey()
@@ -305,7 +329,7 @@ private Q_SLOTS:
 
         QCOMPARE(RunLumarc(App(), platform, {"-u"}), 0);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
-        QCOMPARE(scripted.AskedOf("MessageBox").size(), 2); // the question and the empty box
+        QCOMPARE(scripted.AskedOf("MessageBox").size(), 2); // the question and "no settings to delete"
     }
 
     // "-U" answered No: a normal run through the message loop, ended by

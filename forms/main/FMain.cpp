@@ -216,7 +216,11 @@ void TMainForm::FormDestroy()
     if (m_destroyed || m_registryUnreadable)
         return;
     m_destroyed = true; // a write that fails is reported and not tried again
+    WriteRegistrySettings();
+}
 
+void TMainForm::WriteRegistrySettings()
+{
     // Values that start-up never showed are left as they are stored, so an
     // interrupted start-up cannot wipe them.
     TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
@@ -241,6 +245,10 @@ void TMainForm::ExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // After the session manager saved the run, the session's end closes
+    // the window: nothing is asked.
+    if (m_sessionSaved)
+        EndWithoutQuestions();
     // Unapplied changes are asked about (Esc, Cancel, the close box, Exit);
     // Cancel, or an Apply that failed, keeps the window open.
     if (!m_destroyed) {

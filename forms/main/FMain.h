@@ -48,6 +48,15 @@ public:
     // the end of a run whose window was never closed.
     void FormDestroy();
     void ExitClick();
+    // The session ends (ISessionEnd, FMainSessionEnd.cpp). EndWithoutQuestions
+    // does what File > Exit does, but asks nothing: the settings are written
+    // to the registry and unapplied changes to KAVRO.CFG are kept as the
+    // draft, not applied; after it, closing the window asks and writes
+    // nothing more. StoreWithoutQuestions does the same work while the run
+    // goes on (the session manager saving the session); a close after it
+    // asks nothing and keeps what there is then.
+    void EndWithoutQuestions();
+    void StoreWithoutQuestions();
 
     // Settings pages (FMainSettings.cpp).
     void SettingsToControls();
@@ -146,6 +155,11 @@ private:
     void ConnectWatchHandlers();
     void ConnectUndoHandlers();
 
+    // FormDestroy's writes, each time it is called.
+    void WriteRegistrySettings();
+    // Keeps the unapplied changes as the draft in the state folder.
+    void KeepUnappliedDraft();
+
     // Read's work on the KAVRO.CFG of a directory that ends in a separator.
     void ReadConfig(const QString& directory);
     // The lines that Apply would change in the file, as the details of its
@@ -190,6 +204,8 @@ private:
     bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
     bool m_registryUnreadable = false; // start-up reported the registry store; it is not written back
     bool m_destroyed = false;
+    bool m_sessionSaved = false; // the session manager saved the run: closing asks nothing
+    bool m_sessionEnded = false;
     QString m_configFile;                     // the KAVRO.CFG the pages show (read, or to be made); empty before any
     QString m_configDirText;                  // KavroDirEdit's text when the pages took that file
     EmulatorSettingsRecord m_appliedSettings; // the settings as last read or applied

@@ -1,6 +1,7 @@
 #include "forms/main/Startup.h"
 
 #include "core/AppIdentity.h"
+#include "core/Errors.h"
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
@@ -10,10 +11,13 @@
 #include "widgets/AppFont.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace lumarc {
 
@@ -88,20 +92,52 @@ bool RunRemovalPath(Platform& platform, const QString& appTitle)
                                      MsgButtons::YesNoDefaultNo, MsgIcon::None)
         != MsgResult::Yes)
         return false;
+    // Either box names the settings file; a store that cannot be read or
+    // written is reported with its reason.
+    const QString file = QDir::toNativeSeparators(platform.registry.Location());
+    QString failure;
     bool removed = false;
-    // A store that cannot be read or written is reported with its reason.
-    const bool ran = Guarded(platform.messages, nullptr, appTitle, [&] {
+    try {
         removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle));
-    });
-    if (ran && !removed)
-        platform.messages.MessageBox(nullptr, QString(), QString(), MsgButtons::Ok, MsgIcon::None);
+    } catch (const LumarcError& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty())
+        platform.messages.MessageBox(
+            nullptr, FmtLoadStr(StringId::RegistryKeysNotDeleted, file) + QStringLiteral("\n\n") + failure, appTitle,
+            MsgButtons::Ok, MsgIcon::Error);
+    else if (!removed)
+        platform.messages.MessageBox(nullptr, FmtLoadStr(StringId::NoRegistryKeys, file), appTitle, MsgButtons::Ok,
+                                     MsgIcon::Information);
     return true;
+}
+
+void ListenForSessionEnd(Platform& platform, TMainForm* window)
+{
+    if (!platform.sessionEnd)
+        return;
+    IApplication& application = platform.application;
+    platform.sessionEnd->SetHandler([window = QPointer<TMainForm>(window), &application](SessionEndRequest request) {
+        if (request == SessionEndRequest::End) {
+            // Start-up may still be running: its loop is not entered.
+            application.Terminate();
+            if (window)
+                window->EndWithoutQuestions();
+        } else if (window) {
+            window->StoreWithoutQuestions();
+        }
+    });
 }
 
 std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform, LauncherUtils& state)
 {
     auto form = std::make_unique<TMainForm>(platform, state);
     TMainForm* window = form.get();
+    // From before start-up's questions on: a logout while one is open ends
+    // the run too.
+    ListenForSessionEnd(platform, window);
     Guarded(platform.messages, window, state.AppTitle, [window] { window->FormCreate(); });
     if (!platform.application.Terminated() && !window->isVisible())
         window->show();
@@ -134,6 +170,11 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
 
     QApplication::setApplicationName(QLatin1String(kAppName));
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
+    // Past the write-back below a signal acts as on any program again.
+    const auto stopListening = qScopeGuard([&platform] {
+        if (platform.sessionEnd)
+            platform.sessionEnd->SetHandler({});
+    });
     int result = 0;
     if (!platform.application.Terminated()) {
         if (!rom.isEmpty())

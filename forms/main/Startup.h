@@ -37,13 +37,21 @@ QString HandedOverRom(const QStringList& arguments);
 QStringList RomArgumentMessages(const QStringList& arguments);
 
 // The removal path: asks whether to delete Lumarc's registry key. On Yes the
-// key goes with everything below it (a key that cannot be deleted gives an
-// empty message box) and the answer is true: the program ends without a
-// window. On No the answer is false and the normal start follows.
+// key goes with everything below it and the answer is true: the program ends
+// without a window. A key that is not there, or a store that cannot be
+// written, is said in a box that names the settings file. On No the answer
+// is false and the normal start follows.
 bool RunRemovalPath(Platform& platform, const QString& appTitle);
 
-// Creates the main window and runs its start-up work inside the error
-// boundary; the window is shown also when the work stopped on an error.
+// Lets the window hear the end of the session (platform.sessionEnd, when
+// there is one): a request to end runs EndWithoutQuestions and ends the run,
+// also from inside start-up; the session manager's save runs
+// StoreWithoutQuestions.
+void ListenForSessionEnd(Platform& platform, TMainForm* window);
+
+// Creates the main window, listening for the end of the session, and runs
+// its start-up work inside the error boundary; the window is shown also when
+// the work stopped on an error.
 std::unique_ptr<TMainForm> CreateMainWindow(Platform& platform, LauncherUtils& state);
 
 // Everything after the application object exists: the run's state with

@@ -12,11 +12,21 @@
 // Apart from that, the test may lock a folder: every new file in it (O_CREAT
 // or O_TMPFILE) is then refused with EACCES, as in a folder the user may not
 // write, also for root.
+//
+// And it may record the calls, to check their order: while recording, each
+// open, write, fsync, fdatasync, rename, linkat, unlink and close adds one
+// line to the log, its fields separated by tabs:
+//
+//   open <fd> <path> [tmpfile|dir]   (openat: the path as given; -1 on failure)
+//   write <fd>     fsync <fd>     fdatasync <fd>     close <fd>
+//   rename <from> <to>     linkat <from> <to>     unlink <path>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
@@ -39,6 +49,34 @@ long g_countdown = 0;
 int g_error = 0;
 int g_fired = 0;
 std::string g_locked; // a folder in which no file may be made, or empty
+
+std::atomic<bool> g_recording{false};
+std::mutex g_logLock;
+std::string g_log;
+std::string g_logCopy; // what lumarc_io_fault_log last handed out
+
+// A path as given; a null one (which the prototypes rule out) as empty.
+__attribute__((noinline)) std::string Text(const char* path) { return path ? std::string(path) : std::string(); }
+
+void Record(const char* call, const std::string& rest)
+{
+    if (!g_recording)
+        return;
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    g_log.append(call).append("\t").append(rest).append("\n");
+}
+
+void RecordFd(const char* call, int fd) { Record(call, std::to_string(fd)); }
+
+void RecordOpen(int fd, const char* path, int flags)
+{
+    std::string rest = std::to_string(fd) + "\t" + Text(path);
+    if ((flags & O_TMPFILE) == O_TMPFILE)
+        rest += "\ttmpfile";
+    else if (flags & O_DIRECTORY)
+        rest += "\tdir";
+    Record("open", rest);
+}
 
 template <typename Function> Function Next(const char* name)
 {
@@ -101,9 +139,13 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0)
+    if (Refuse(path, flags) != 0) {
+        RecordOpen(-1, path, flags);
         return -1;
-    return real(path, flags, mode);
+    }
+    const int fd = real(path, flags, mode);
+    RecordOpen(fd, path, flags);
+    return fd;
 }
 
 __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
@@ -113,9 +155,13 @@ __attribute__((visibility("default"))) int open64(const char* path, int flags, .
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0)
+    if (Refuse(path, flags) != 0) {
+        RecordOpen(-1, path, flags);
         return -1;
-    return real(path, flags, mode);
+    }
+    const int fd = real(path, flags, mode);
+    RecordOpen(fd, path, flags);
+    return fd;
 }
 
 __attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...)
@@ -125,9 +171,13 @@ __attribute__((visibility("default"))) int openat(int dirfd, const char* path, i
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0)
+    if (Refuse(path, flags) != 0) {
+        RecordOpen(-1, path, flags);
         return -1;
-    return real(dirfd, path, flags, mode);
+    }
+    const int fd = real(dirfd, path, flags, mode);
+    RecordOpen(fd, path, flags);
+    return fd;
 }
 
 __attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...)
@@ -137,14 +187,19 @@ __attribute__((visibility("default"))) int openat64(int dirfd, const char* path,
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0)
+    if (Refuse(path, flags) != 0) {
+        RecordOpen(-1, path, flags);
         return -1;
-    return real(dirfd, path, flags, mode);
+    }
+    const int fd = real(dirfd, path, flags, mode);
+    RecordOpen(fd, path, flags);
+    return fd;
 }
 
 __attribute__((visibility("default"))) int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    Record("linkat", Text(from) + "\t" + Text(to));
     if (FailNow(kLink)) {
         errno = g_error;
         return -1;
@@ -215,6 +270,7 @@ __attribute__((visibility("default"))) int lumarc_io_fault_fired() { return g_fi
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    RecordFd("write", fd);
     if (FailNow(kWrite)) {
         errno = g_error;
         return -1;
@@ -225,6 +281,7 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* data, s
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    RecordFd("write", fd);
     if (FailNow(kWrite)) {
         errno = g_error;
         return -1;
@@ -235,6 +292,7 @@ __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
 {
     static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+    RecordFd("write", fd);
     if (FailNow(kWrite)) {
         errno = g_error;
         return -1;
@@ -245,6 +303,7 @@ __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void* data
 __attribute__((visibility("default"))) int fsync(int fd)
 {
     static const auto real = Next<int (*)(int)>("fsync");
+    RecordFd("fsync", fd);
     if (FailNow(kSync)) {
         errno = g_error;
         return -1;
@@ -255,6 +314,7 @@ __attribute__((visibility("default"))) int fsync(int fd)
 __attribute__((visibility("default"))) int fdatasync(int fd)
 {
     static const auto real = Next<int (*)(int)>("fdatasync");
+    RecordFd("fdatasync", fd);
     if (FailNow(kSync)) {
         errno = g_error;
         return -1;
@@ -265,6 +325,7 @@ __attribute__((visibility("default"))) int fdatasync(int fd)
 __attribute__((visibility("default"))) int rename(const char* from, const char* to)
 {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
+    Record("rename", Text(from) + "\t" + Text(to));
     if (FailNow(kRename)) {
         errno = g_error;
         return -1;
@@ -275,12 +336,44 @@ __attribute__((visibility("default"))) int rename(const char* from, const char* 
 __attribute__((visibility("default"))) int close(int fd)
 {
     static const auto real = Next<int (*)(int)>("close");
+    RecordFd("close", fd);
     const int result = real(fd);
     if (FailNow(kClose)) {
         errno = g_error;
         return -1;
     }
     return result;
+}
+
+__attribute__((visibility("default"))) int unlink(const char* path)
+{
+    static const auto real = Next<int (*)(const char*)>("unlink");
+    Record("unlink", Text(path));
+    return real(path);
+}
+
+__attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path, int flags)
+{
+    static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+    Record("unlink", Text(path));
+    return real(dirfd, path, flags);
+}
+
+// Starts a new log (on) or stops recording (off).
+__attribute__((visibility("default"))) void lumarc_io_fault_record(int on)
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    if (on)
+        g_log.clear();
+    g_recording = on != 0;
+}
+
+// The log so far; valid until the next call.
+__attribute__((visibility("default"))) const char* lumarc_io_fault_log()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    g_logCopy = g_log;
+    return g_logCopy.c_str();
 }
 
 } // extern "C"
