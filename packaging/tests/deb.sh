@@ -57,6 +57,8 @@ expect_eq "owners" "root/root" "$owners"
 bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }' <<<"$listing")
 [ -z "$bad_dirs" ] || fail "directories not rwxr-xr-x: $bad_dirs"
 expect_eq "mode of the program" "-rwxr-xr-x" "$(awk '$6 == "./usr/bin/lumarc" { print $1 }' <<<"$listing")"
+expect_eq "mode of the DOSBox script" "-rwxr-xr-x" \
+  "$(awk '$6 == "./usr/share/lumarc/run-in-dosbox.sh" { print $1 }' <<<"$listing")"
 # The packaged files are those of the installation (the program stripped).
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
