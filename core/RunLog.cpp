@@ -20,22 +20,30 @@ namespace {
 constexpr QByteArrayView kMagic = "Lumarc runs 1";
 constexpr QByteArrayView kCheck = "check ";
 
-QByteArray Escape(QByteArrayView bytes)
+bool NeedsEscape(char c)
+{
+    const auto b = quint8(c);
+    return b < 0x20 || b == 0x7F || b == '%';
+}
+
+// Appends the bytes with "%", the control bytes and DEL as %XX.
+void AppendEscaped(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size());
+    const qsizetype escapes = std::count_if(bytes.begin(), bytes.end(), NeedsEscape);
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() + 2 * escapes);
+    char* to = out.data() + start;
     for (const char c : bytes) {
-        const auto b = quint8(c);
-        if (b < 0x20 || b == 0x7F || b == '%') {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
+        if (NeedsEscape(c)) {
+            const auto b = quint8(c);
+            *to++ = '%';
+            *to++ = kHex[b >> 4];
+            *to++ = kHex[b & 0xF];
         } else {
-            out += c;
+            *to++ = c;
         }
     }
-    return out;
 }
 
 int HexDigit(char c)
@@ -51,24 +59,31 @@ int HexDigit(char c)
 
 QByteArray Unescape(QByteArrayView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] == '%' && i + 2 < size) {
             const int high = HexDigit(text[i + 1]);
             const int low = HexDigit(text[i + 2]);
             if (high >= 0 && low >= 0) {
-                out += char(high << 4 | low);
+                *to++ = char(high << 4 | low);
                 i += 2;
                 continue;
             }
         }
-        out += text[i];
+        *to++ = text[i]; // a "%" of its own stands for itself
     }
+    out.truncate(to - out.data());
     return out;
 }
 
-QByteArray Digest(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+// A block's check: its BLAKE2b-256, in hexadecimal digits. It tells damage,
+// as fast as a hash can.
+QByteArray Digest(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex();
+}
 
 QByteArray StateWord(const RunRecord& run)
 {
@@ -211,49 +226,46 @@ QString OutputSection(const QString& title, const QByteArray& kept, qint64 total
     return heading + u'\n' + text;
 }
 
-} // namespace
-
-QByteArray NewRunId()
+// One run's block: "run", its fields, "check" and the digest of the lines
+// before it, then an empty line.
+QByteArray EncodeRun(const RunRecord& run)
 {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    QByteArray block = "run\n";
+    block.reserve(256 + run.output.size() + run.errorOutput.size());
+    const auto field = [&block](QByteArrayView key, QByteArrayView value) {
+        block += key;
+        block += ' ';
+        AppendEscaped(block, value);
+        block += '\n';
+    };
+    field("id", run.id);
+    field("program", run.program.toUtf8());
+    for (const QString& argument : run.arguments)
+        field("argument", argument.toUtf8());
+    field("pid", QByteArray::number(run.pid));
+    field("started", run.started.toUTC().toString(Qt::ISODateWithMs).toLatin1());
+    field("duration-ms", QByteArray::number(run.durationMs));
+    field("state", StateWord(run));
+    field("output-bytes", QByteArray::number(run.outputBytes));
+    field("output", run.output);
+    field("error-output-bytes", QByteArray::number(run.errorOutputBytes));
+    field("error-output", run.errorOutput);
+    if (!run.configChanges.isEmpty())
+        field("config-changes", run.configChanges.toUtf8());
+    const QByteArray digest = Digest(block);
+    block += kCheck;
+    block += digest;
+    block += "\n\n";
+    return block;
 }
 
-QByteArray EncodeRunLog(const QList<RunRecord>& runs)
-{
-    QByteArray out = kMagic.toByteArray() + "\n\n";
-    for (const RunRecord& run : runs) {
-        QByteArray block = "run\n";
-        const auto field = [&block](QByteArrayView key, QByteArrayView value) {
-            block += key;
-            block += ' ';
-            block += Escape(value);
-            block += '\n';
-        };
-        field("id", run.id);
-        field("program", run.program.toUtf8());
-        for (const QString& argument : run.arguments)
-            field("argument", argument.toUtf8());
-        field("pid", QByteArray::number(run.pid));
-        field("started", run.started.toUTC().toString(Qt::ISODateWithMs).toLatin1());
-        field("duration-ms", QByteArray::number(run.durationMs));
-        field("state", StateWord(run));
-        field("output-bytes", QByteArray::number(run.outputBytes));
-        field("output", run.output);
-        field("error-output-bytes", QByteArray::number(run.errorOutputBytes));
-        field("error-output", run.errorOutput);
-        if (!run.configChanges.isEmpty())
-            field("config-changes", run.configChanges.toUtf8());
-        out += block;
-        out += kCheck;
-        out += Digest(block);
-        out += "\n\n";
-    }
-    return out;
-}
+struct DecodedRun {
+    RunRecord run;
+    QByteArrayView block; // its lines as they stand in the log, "run" to "check"
+};
 
-QList<RunRecord> DecodeRunLog(QByteArrayView bytes, int* damaged)
+// The whole runs in the bytes, each with its block.
+QList<DecodedRun> DecodeRuns(QByteArrayView bytes, int* damaged)
 {
     // Each line with where it starts in the bytes.
     QList<QByteArrayView> lines;
@@ -265,7 +277,7 @@ QList<RunRecord> DecodeRunLog(QByteArrayView bytes, int* damaged)
         starts << at;
         at = stop + 1;
     }
-    QList<RunRecord> runs;
+    QList<DecodedRun> runs;
     int skipped = 0;
     const qsizetype count = lines.size();
     qsizetype i = 0;
@@ -278,10 +290,12 @@ QList<RunRecord> DecodeRunLog(QByteArrayView bytes, int* damaged)
         while (j < count && lines.at(j) != "run" && !lines.at(j).startsWith(kCheck))
             ++j;
         if (j < count && lines.at(j).startsWith(kCheck)) {
-            const QByteArrayView block = bytes.sliced(starts.at(i), starts.at(j) - starts.at(i));
-            RunRecord run;
-            if (lines.at(j).sliced(kCheck.size()) == Digest(block) && ParseRun(lines.mid(i + 1, j - i - 1), run)) {
-                runs << run;
+            const QByteArrayView body = bytes.sliced(starts.at(i), starts.at(j) - starts.at(i));
+            DecodedRun decoded;
+            if (lines.at(j).sliced(kCheck.size()) == Digest(body)
+                && ParseRun(lines.mid(i + 1, j - i - 1), decoded.run)) {
+                decoded.block = bytes.sliced(starts.at(i), starts.at(j) + lines.at(j).size() - starts.at(i));
+                runs << std::move(decoded);
                 i = j + 1;
                 continue;
             }
@@ -292,6 +306,31 @@ QList<RunRecord> DecodeRunLog(QByteArrayView bytes, int* damaged)
     }
     if (damaged)
         *damaged = skipped;
+    return runs;
+}
+
+} // namespace
+
+QByteArray NewRunId()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+QByteArray EncodeRunLog(const QList<RunRecord>& runs)
+{
+    QByteArray out = kMagic.toByteArray() + "\n\n";
+    for (const RunRecord& run : runs)
+        out += EncodeRun(run);
+    return out;
+}
+
+QList<RunRecord> DecodeRunLog(QByteArrayView bytes, int* damaged)
+{
+    QList<RunRecord> runs;
+    for (DecodedRun& decoded : DecodeRuns(bytes, damaged))
+        runs << std::move(decoded.run);
     return runs;
 }
 
@@ -375,15 +414,27 @@ QString RunLog::Put(const RunRecord& run) const
     if (!read.error.isEmpty())
         return QStringLiteral("The run log \"%1\" was not replaced, as it cannot be read: %2")
             .arg(QDir::toNativeSeparators(path), read.error);
-    QList<RunRecord> runs = DecodeRunLog(read.bytes);
-    const auto same = std::find_if(runs.begin(), runs.end(), [&](const RunRecord& r) { return r.id == run.id; });
-    if (same != runs.end())
-        *same = run;
+    // The runs kept are written back as they stand; only the new one is
+    // encoded.
+    QList<DecodedRun> kept = DecodeRuns(read.bytes, nullptr);
+    const QByteArray encoded = EncodeRun(run);
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const DecodedRun& r) { return r.run.id == run.id; });
+    if (same != kept.end())
+        same->block = QByteArrayView();
     else
-        runs << run;
-    if (runs.size() > kMaxKeptRuns)
-        runs.remove(0, runs.size() - kMaxKeptRuns);
-    return SaveLogFile(path, m_path.isEmpty(), EncodeRunLog(runs));
+        kept << DecodedRun{};
+    if (kept.size() > kMaxKeptRuns)
+        kept.remove(0, kept.size() - kMaxKeptRuns);
+    QByteArray out = kMagic.toByteArray() + "\n\n";
+    for (const DecodedRun& each : kept) {
+        if (each.block.isNull()) {
+            out += encoded;
+        } else {
+            out += each.block;
+            out += "\n\n";
+        }
+    }
+    return SaveLogFile(path, m_path.isEmpty(), out);
 }
 
 } // namespace lumarc

@@ -7,7 +7,7 @@
 // The log is a text file saved whole (SaveWholeFile), so a crash leaves the
 // old log or the new one. It begins with the line "Lumarc runs 1"; each run
 // is a block of lines, "run", then one "key value" line per field, then
-// "check" and the SHA-256 of the block's lines before it. Every value is
+// "check" and the BLAKE2b-256 of the block's lines before it. Every value is
 // written with "%", the control bytes and DEL as %XX, so that no value holds
 // a line end and a line "run" begins a run and nothing else. A block that is
 // cut short or fails its check is skipped on reading and the runs around it

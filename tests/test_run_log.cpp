@@ -1,15 +1,19 @@
 // Every run kept: the run log's file (any bytes in a run's fields, a damaged
 // log that loses only what is damaged, the oldest run dropped after the
 // tenth, a log that cannot be read left as it is), what the runs dialog
-// shows of a run, and the real process start putting its runs there: output
-// beyond what is kept, a signal, a run still going when Lumarc closes.
+// shows of a run and its table of runs, and the real process start putting
+// its runs there: output beyond what is kept, a signal, a run still going
+// when Lumarc closes.
 #include "core/LaunchCommand.h"
+#include "core/RunListModel.h"
 #include "core/RunLog.h"
 #include "platform/QtPlatform.h"
 #include "support/Files.h"
 
+#include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,7 +145,7 @@ private Q_SLOTS:
         // every run has, each with its check made right.
         const auto block = [](const QByteArray& lines) {
             const QByteArray body = "run\n" + lines;
-            return body + "check " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + "\n";
+            return body + "check " + QCryptographicHash::hash(body, QCryptographicHash::Blake2b_256).toHex() + "\n";
         };
         QTest::newRow("a field of a later Lumarc")
             << log + block("id 1\nprogram /x\nstarted 2024-05-01T20:15:07.000Z\nstate exited 9\ncolour red\n")
@@ -268,6 +272,54 @@ private Q_SLOTS:
         QCOMPARE(RunEndText(run), "still running when Lumarc closed");
         run.state = RunRecord::State::Running;
         QCOMPARE(RunEndText(run), "no end seen yet");
+    }
+
+    // The runs dialog's table: newest first, a row's texts those of its run,
+    // read afresh from the log.
+    void runList()
+    {
+        QTemporaryDir dir;
+        const RunLog log(dir.filePath("runs.log"));
+        QList<RunRecord> runs = SampleRuns(3);
+        runs[1].state = RunRecord::State::LeftRunning;
+        runs[1].code = 0;
+        runs[2].state = RunRecord::State::Running;
+        runs[2].code = 0;
+        for (const RunRecord& run : runs)
+            QCOMPARE(log.Put(run), QString());
+
+        RunListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model.Reload(log), QString());
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.rowCount(), runs.size());
+        QCOMPARE(model.columnCount(), int(RunListModel::ColumnCount));
+        QStringList headers;
+        for (int column = 0; column < model.columnCount(); ++column)
+            headers << model.headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Started", "Command", "Ran for", "Ended"}));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const RunRecord& run = runs.at(runs.size() - 1 - row);
+            QCOMPARE(model.Run(row), run);
+            const auto text = [&](int column) { return model.index(row, column).data().toString(); };
+            QCOMPARE(text(RunListModel::StartedColumn), run.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
+            QCOMPARE(text(RunListModel::CommandColumn), RunCommandText(run));
+            QCOMPARE(text(RunListModel::EndColumn), RunEndText(run));
+            QCOMPARE(text(RunListModel::DurationColumn),
+                     run.state == RunRecord::State::Running ? QString() : RunDurationText(run.durationMs));
+        }
+        QCOMPARE(model.index(0, RunListModel::EndColumn).data().toString(), "no end seen yet");
+        QCOMPARE(model.index(1, RunListModel::EndColumn).data().toString(), "still running when Lumarc closed");
+        QCOMPARE(model.index(2, RunListModel::EndColumn).data().toString(), "exit status 1");
+
+        // A damaged log: the rest is shown, and that a run is missing said.
+        QByteArray bytes = ReadAll(log.Path());
+        bytes[bytes.indexOf("program /usr") + 9] = 'U';
+        WriteAll(log.Path(), bytes);
+        QCOMPARE(model.Reload(log), QString("One run in \"" + log.Path() + "\" was damaged and is left out."));
+        QCOMPARE(model.rowCount(), runs.size() - 1);
+        QCOMPARE(model.Run(0), runs.last());
     }
 
     // The real process start: a run is in the log as running from its
