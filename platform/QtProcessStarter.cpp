@@ -164,8 +164,8 @@ private:
             PutRun(m_log, end.run);
             HandOn(end);
         } else {
-            // No longer a child of this process: nothing to tell of its end.
-            m_run.state = RunRecord::State::LeftRunning;
+            // No longer a child of this process: its end is not known, and
+            // nothing is told; the run is kept with what it wrote.
             TakeOutput();
             PutRun(m_log, m_run);
         }

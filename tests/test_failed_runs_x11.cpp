@@ -2,9 +2,10 @@
 // server of its own (bare, or under openbox when LUMARC_TEST_WM says so),
 // driven by keys. A runner that fails tells why in "Execution failed!", and
 // closing the box leaves Lumarc running; whenever the runner ends with a
-// failure, at once or minutes later, it is named; every run is kept in the
-// run log, one still going when Lumarc closes as left running; the program
-// then ends cleanly, with exit status 0 and no sanitizer report.
+// failure, at once or minutes later, it is named; a DOSBox runner that does
+// not suit KAVRO.EXE is not started; every run is kept in the run log, one
+// still going when Lumarc closes as left running; the program then ends
+// cleanly, with exit status 0 and no sanitizer report.
 #include "core/RunLog.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
@@ -132,6 +133,26 @@ private Q_SLOTS:
         }
         // The runner was kept with the other settings.
         QVERIFY2(ReadAll(lumarc.RegistryPath()).contains(runner.toUtf8()), ReadAll(lumarc.RegistryPath()).constData());
+    }
+
+    // A DOSBox runner and a KAVRO.EXE that is no DOS program: Run says so
+    // and starts nothing (the runner would start and end well without a
+    // word), and no run is kept.
+    void runnerThatDoesNotSuitKavroExe()
+    {
+        RealLumarc lumarc;
+        const QString started = lumarc.home.filePath(QStringLiteral("started"));
+        const QString runner = lumarc.home.filePath(QStringLiteral("bin/run-in-dosbox.sh"));
+        WriteAll(runner, "#!/bin/sh\ntouch \"" + QFile::encodeName(started) + "\"\n", kExecutable);
+        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
+        QVERIFY(!QFile::exists(started));
+        QVERIFY(ExitsCleanly(lumarc, main));
+        QCOMPARE(KeptRuns(lumarc).size(), 0);
     }
 
     // A runner ended by a signal, as a crash would end it.
