@@ -37,6 +37,13 @@ help=$("$root/bin/lumarc" --help) || fail "bin/lumarc --help failed"
 named=$(grep -A1 'in DOSBox' <<<"$help" | tail -n 1 | sed 's/^ *//')
 expect_eq "the DOSBox script bin/lumarc finds" "$(cd "$root/share/lumarc" && pwd -P)/run-in-dosbox.sh" "$named"
 
+# The demonstration folder, as in the sources; its stand-in executable.
+for demo in KAVRO.CFG KAVRO.EXE kavro.asm README.md stand-in.sh "ROMS/Demo Cart.smc"; do
+  cmp -s "$source/examples/kavro/$demo" "$root/share/doc/lumarc/examples/kavro/$demo" ||
+    fail "share/doc/lumarc/examples/kavro/$demo is not the sources' one"
+done
+[ -x "$root/share/doc/lumarc/examples/kavro/stand-in.sh" ] || fail "the demonstration stand-in.sh is not executable"
+
 # The desktop entry points at what was installed.
 exec_word=$(desktop_key "$desktop" Exec | awk '{ print $1 }')
 expect_eq "Exec" lumarc "$exec_word"

@@ -50,7 +50,8 @@ done
 # The files: those of an installation, under /usr, owned by root, the program
 # and the directories world-readable.
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
-files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sed "s|^\./${prefix#/}/||" | LC_ALL=C sort)
+# (The name is all after the fifth field: it may hold blanks.)
+files=$(grep -v '^d' <<<"$listing" | sed -E 's/^([^ ]+ +){5}//' | sed "s|^\./${prefix#/}/||" | LC_ALL=C sort)
 expect_eq "packaged files" "$(expected_files "$app_id")" "$files"
 owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
 expect_eq "owners" "root/root" "$owners"
