@@ -1,11 +1,14 @@
 // Lumarc's entry: --help and --version, then the application object, the
 // platform services, and the start-up of forms/main/Startup.
 #include "core/AppIdentity.h"
+#include "core/RunnerChoice.h"
 #include "forms/main/Startup.h"
 #include "platform/QtPlatform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
@@ -36,6 +39,13 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kUsage, stdout);
+            // Where File > Run With... finds DOSBox's script: beside this
+            // program, by its own path (no application object is made here).
+            const QString script =
+                lumarc::FindDosBoxScript(QFileInfo(QFile::decodeName("/proc/self/exe")).canonicalFilePath());
+            if (!script.isEmpty())
+                std::printf("\nThe script that starts KAVRO.EXE in DOSBox (File > Run With... > DOSBox):\n  %s\n",
+                            QFile::encodeName(QDir::toNativeSeparators(script)).constData());
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -116,7 +116,7 @@ QString VisibleLineText(QByteArrayView line, qsizetype maxChars)
     return text;
 }
 
-QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown)
+QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown, const QString& lineEndsSentence)
 {
     if (changes.lines.isEmpty() && !changes.lineEndsChange)
         return QStringLiteral("no line changes");
@@ -156,7 +156,8 @@ QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown)
             << (rest == 1 ? QStringLiteral("... and 1 more line change.")
                           : QStringLiteral("... and %1 more line changes.").arg(rest));
     if (changes.lineEndsChange)
-        out << QString() << QStringLiteral("Every line end is written as CR LF.");
+        out << QString()
+            << (lineEndsSentence.isEmpty() ? QStringLiteral("Every line end is written as CR LF.") : lineEndsSentence);
     return out.join(u'\n');
 }
 

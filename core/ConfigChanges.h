@@ -48,7 +48,10 @@ inline constexpr qsizetype kMaxShownChanges = 40;
 
 // The details of Apply's question: for each changed line its number, the old
 // line and the new; the appended lines; "no line changes" when there are
-// none. After maxShown changes the rest are counted, not shown.
-QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown = kMaxShownChanges);
+// none. After maxShown changes the rest are counted, not shown. When the line
+// ends change, lineEndsSentence ends the text (by default, Apply's: "Every
+// line end is written as CR LF.").
+QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown = kMaxShownChanges,
+                          const QString& lineEndsSentence = QString());
 
 } // namespace lumarc

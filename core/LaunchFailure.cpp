@@ -1,9 +1,11 @@
 #include "core/LaunchFailure.h"
 
 #include "core/LaunchCommand.h"
+#include "core/RunnerChoice.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace lumarc {
 
@@ -19,6 +21,64 @@ bool IsNativeProgram(const QString& path)
         || head.startsWith("#!");
 }
 
+ProgramFormat ProgramFormatOf(const QString& path)
+{
+    // A FIFO or device would block the open or never end the read.
+    if (!QFileInfo(path).isFile())
+        return ProgramFormat::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ProgramFormat::Unreadable;
+    const QByteArray head = file.read(64);
+    if (head.startsWith("\x7f"
+                        "ELF")
+        || head.startsWith("#!"))
+        return ProgramFormat::Native;
+    if (!head.startsWith("MZ") && !head.startsWith("ZM"))
+        return ProgramFormat::Other;
+    // A Windows program's DOS header points at offset 0x3C to its own
+    // header, past the DOS one; a DOS program has no such pointer, and
+    // whatever stands there points at no "PE" or "NE".
+    if (head.size() < 64)
+        return ProgramFormat::Dos;
+    const quint32 offset = qFromLittleEndian<quint32>(head.constData() + 0x3C);
+    if (offset < 64 || !file.seek(offset))
+        return ProgramFormat::Dos;
+    const QByteArray signature = file.read(4);
+    if (signature == QByteArrayView("PE\0\0", 4) || signature.startsWith("NE"))
+        return ProgramFormat::Windows;
+    return ProgramFormat::Dos;
+}
+
+namespace {
+
+// Whether a DOSBox or Wine runner suits KAVRO.EXE; Unknown when it does, or
+// when the runner is another program, which is not judged.
+LaunchFailureCause RunnerMismatch(const QString& emulatorPath, const QString& runner)
+{
+    const RunnerChoice kind = RunnerKindOf(runner);
+    if (kind != RunnerChoice::DosBox && kind != RunnerChoice::Wine)
+        return LaunchFailureCause::Unknown;
+    const ProgramFormat format = ProgramFormatOf(emulatorPath);
+    if (format == ProgramFormat::Unreadable)
+        return LaunchFailureCause::Unknown; // the start tells
+    const bool dosOrWindows = format == ProgramFormat::Dos || format == ProgramFormat::Windows;
+    if (kind == RunnerChoice::DosBox) {
+        if (!dosOrWindows)
+            return LaunchFailureCause::NotDosProgramForDosBox;
+        if (format == ProgramFormat::Windows)
+            return LaunchFailureCause::WindowsProgramForDosBox;
+    } else {
+        if (!dosOrWindows)
+            return LaunchFailureCause::NotWindowsProgramForWine;
+        if (format == ProgramFormat::Dos)
+            return LaunchFailureCause::DosProgramForWine;
+    }
+    return LaunchFailureCause::Unknown;
+}
+
+} // namespace
+
 LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QString& runner, const QString& searchPath)
 {
     const QFileInfo emulator(emulatorPath);
@@ -32,7 +92,7 @@ LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QSt
             return LaunchFailureCause::RunnerNotExecutable;
         if (!emulator.isFile())
             return LaunchFailureCause::EmulatorMissing;
-        return LaunchFailureCause::Unknown;
+        return RunnerMismatch(emulatorPath, runner);
     }
     if (!emulator.isFile())
         return LaunchFailureCause::EmulatorMissing;
@@ -46,7 +106,54 @@ LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QSt
 
 bool BlocksStart(LaunchFailureCause cause)
 {
-    return cause == LaunchFailureCause::EmulatorMissing || cause == LaunchFailureCause::RunnerMissing;
+    switch (cause) {
+    case LaunchFailureCause::EmulatorMissing:
+    case LaunchFailureCause::RunnerMissing:
+    case LaunchFailureCause::NotDosProgramForDosBox:
+    case LaunchFailureCause::WindowsProgramForDosBox:
+    case LaunchFailureCause::NotWindowsProgramForWine:
+    case LaunchFailureCause::DosProgramForWine:
+        return true;
+    case LaunchFailureCause::Unknown:
+    case LaunchFailureCause::EmulatorNotExecutable:
+    case LaunchFailureCause::DosProgramWithoutRunner:
+    case LaunchFailureCause::RunnerNotExecutable:
+        break;
+    }
+    return false;
+}
+
+QString LaunchFailureText(LaunchFailureCause cause, const QString& emulatorPath, const QString& runner)
+{
+    const QString runnerProgram = SplitCommandWords(runner).value(0);
+    const QString folder = QFileInfo(emulatorPath).path();
+    switch (cause) {
+    case LaunchFailureCause::EmulatorMissing:
+        return QStringLiteral("KAVRO.EXE was not found in \"%1\".").arg(folder);
+    case LaunchFailureCause::EmulatorNotExecutable:
+        return QStringLiteral("\"%1\" was found but is not executable.").arg(emulatorPath);
+    case LaunchFailureCause::DosProgramWithoutRunner:
+        return QStringLiteral("\"%1\" is a DOS or Windows program. Set the program that starts it, "
+                              "such as dosbox or wine, with File > Run With...")
+            .arg(emulatorPath);
+    case LaunchFailureCause::RunnerMissing:
+        return runnerProgram.contains(u'/')
+            ? QStringLiteral("The program \"%1\" set in File > Run With... was not found.").arg(runnerProgram)
+            : QStringLiteral("The program \"%1\" set in File > Run With... was not found in PATH.").arg(runnerProgram);
+    case LaunchFailureCause::RunnerNotExecutable:
+        return QStringLiteral("The program \"%1\" set in File > Run With... is not executable.").arg(runnerProgram);
+    case LaunchFailureCause::NotDosProgramForDosBox:
+        return QStringLiteral("KAVRO.EXE in '%1' is not a DOS program; DOSBox cannot run it.").arg(folder);
+    case LaunchFailureCause::WindowsProgramForDosBox:
+        return QStringLiteral("KAVRO.EXE in '%1' is a Windows program; DOSBox cannot run it.").arg(folder);
+    case LaunchFailureCause::NotWindowsProgramForWine:
+        return QStringLiteral("KAVRO.EXE in '%1' is not a Windows program; Wine cannot run it.").arg(folder);
+    case LaunchFailureCause::DosProgramForWine:
+        return QStringLiteral("KAVRO.EXE in '%1' is a DOS program; Wine cannot run it.").arg(folder);
+    case LaunchFailureCause::Unknown:
+        break;
+    }
+    return QString();
 }
 
 bool IsFailedEnd(const ProcessEnd& end)

@@ -95,6 +95,13 @@ public:
     // loop (never from inside Start, nor from inside the watch's own work)
     // with how it ended. Not called once context (when given) is destroyed;
     // without one, not once the starter is. watched may be empty.
+    //
+    // Every run is kept in the run log (core/RunLog.h): put there as
+    // running when it starts, and again when it ends, with how long it ran,
+    // how it ended and the last kRunOutputTailBytes of its output and of its
+    // error output; a run still going when the starter goes is put there as
+    // left running, with what it wrote so far. The end handed to watched
+    // carries the run as it was put there.
     virtual bool Start(const QString& program, const QStringList& arguments, QObject* context,
                        std::function<void(const ProcessEnd&)> watched) = 0;
 };

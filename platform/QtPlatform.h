@@ -61,14 +61,19 @@ private:
 // outlives the starter.
 class QtProcessStarter final : public IProcessStarter {
 public:
-    QtProcessStarter();
+    // runLogPath: the run log's file; empty: the one in Lumarc's state folder.
+    explicit QtProcessStarter(const QString& runLogPath = QString());
+    // Runs still going are put into the run log as left running.
     ~QtProcessStarter() override;
     QtProcessStarter(const QtProcessStarter&) = delete;
     QtProcessStarter& operator=(const QtProcessStarter&) = delete;
     bool Start(const QString& program, const QStringList& arguments, QObject* context,
                std::function<void(const ProcessEnd&)> watched) override;
 
+    const RunLog& Log() const { return m_log; }
+
 private:
+    RunLog m_log;
     QObject m_watches; // the programs being watched
 };
 

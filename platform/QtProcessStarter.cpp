@@ -3,13 +3,17 @@
 // QProcess either waits for a program (and ends it when the object goes) or
 // lets it go at once without a word on how it ended. Run wants both: the
 // program outlives Lumarc, but a program that fails while Lumarc is open is
-// reported. So the program is spawned here directly: its error output goes to
-// an unlinked temporary file (a pipe would break the program's writes once
-// Lumarc is gone), and a pidfd tells the event loop when it ends; until then
-// the watch costs nothing.
+// reported. So the program is spawned here directly: its output and its error
+// output go to two unlinked temporary files (a pipe would break the program's
+// writes once Lumarc is gone; two files, as the last line of the error output
+// names a failure), and a pidfd tells the event loop when it ends; until then
+// the watch costs nothing. Each run is put into the run log when it starts
+// and when it ends.
 #include "platform/QtPlatform.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -32,30 +36,36 @@ namespace lumarc {
 
 namespace {
 
-// The most of the error output read for its last line.
-constexpr qint64 kErrorTailBytes = 64 * 1024;
-
-// A file for the program's error output, already unlinked: it goes when the
-// last descriptor on it is closed. -1 when none can be had.
+// A file for the program's output or error output, already unlinked: it goes
+// when the last descriptor on it is closed. -1 when none can be had.
 int UnlinkedTemporaryFile()
 {
-    QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumarc-errors-XXXXXX"));
+    QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumarc-output-XXXXXX"));
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0)
         unlink(name.constData());
     return fd;
 }
 
-QByteArray ReadTail(int fd)
+// The last kRunOutputTailBytes the file holds, and how much it holds.
+QByteArray ReadTail(int fd, qint64& size)
 {
     struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size <= 0)
+    size = 0;
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size <= 0)
         return QByteArray();
-    const qint64 start = qMax<qint64>(0, info.st_size - kErrorTailBytes);
+    size = info.st_size;
+    const qint64 start = qMax<qint64>(0, info.st_size - kRunOutputTailBytes);
     QByteArray tail(info.st_size - start, '\0');
     const ssize_t got = pread(fd, tail.data(), tail.size(), start);
     tail.truncate(got > 0 ? got : 0);
     return tail;
+}
+
+void PutRun(const RunLog& log, const RunRecord& run)
+{
+    if (const QString error = log.Put(run); !error.isEmpty())
+        qWarning("%s", qUtf8Printable(error));
 }
 
 int OpenPidFd(pid_t pid)
@@ -69,9 +79,9 @@ int OpenPidFd(pid_t pid)
 #endif
 }
 
-// One started program while Lumarc knows of it: reaps it when it ends and
-// reports how it ended, whenever that is. Deleted once it is reaped (or with
-// the starter).
+// One started program while Lumarc knows of it: reaps it when it ends, puts
+// the run into the log and reports how it ended, whenever that is. Deleted
+// once it is reaped (or with the starter, after Abandon).
 //
 // The report may show a message box, whose event loop runs this watch's
 // notifier and deferred deletes again. So when the program has ended, the
@@ -81,10 +91,15 @@ int OpenPidFd(pid_t pid)
 // here runs after it.
 class Watch final : public QObject {
 public:
-    Watch(pid_t pid, int errorFd, QObject* context, std::function<void(const ProcessEnd&)> watched, QObject* parent)
+    Watch(pid_t pid, int outputFd, int errorFd, RunRecord run, const QElapsedTimer& clock, const RunLog& log,
+          QObject* context, std::function<void(const ProcessEnd&)> watched, QObject* parent)
         : QObject(parent),
           m_pid(pid),
+          m_outputFd(outputFd),
           m_errorFd(errorFd),
+          m_run(std::move(run)),
+          m_clock(clock),
+          m_log(log),
           m_context(context),
           m_hasContext(context != nullptr),
           m_watched(std::move(watched))
@@ -107,8 +122,22 @@ public:
     {
         if (m_pidFd >= 0)
             close(m_pidFd);
+        if (m_outputFd >= 0)
+            close(m_outputFd);
         if (m_errorFd >= 0)
             close(m_errorFd);
+    }
+
+    // Lumarc closes while the program runs: it is left to run on, and the
+    // run is kept as it stands.
+    void Abandon()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_run.state = RunRecord::State::LeftRunning;
+        TakeOutput();
+        PutRun(m_log, m_run);
     }
 
     Watch(const Watch&) = delete;
@@ -130,23 +159,42 @@ private:
             m_notifier->setEnabled(false);
         if (m_poll)
             m_poll->stop();
-        if (got == m_pid)
-            HandOn(EndOf(status));
-        // else no longer a child of this process: nothing to tell.
+        if (got == m_pid) {
+            const ProcessEnd end = EndOf(status);
+            PutRun(m_log, end.run);
+            HandOn(end);
+        } else {
+            // No longer a child of this process: its end is not known, and
+            // nothing is told; the run is kept with what it wrote.
+            TakeOutput();
+            PutRun(m_log, m_run);
+        }
         deleteLater();
     }
 
-    ProcessEnd EndOf(int status) const
+    void TakeOutput()
+    {
+        m_run.durationMs = m_clock.elapsed();
+        m_run.output = ReadTail(m_outputFd, m_run.outputBytes);
+        m_run.errorOutput = ReadTail(m_errorFd, m_run.errorOutputBytes);
+    }
+
+    ProcessEnd EndOf(int status)
     {
         ProcessEnd end;
         if (WIFSIGNALED(status)) {
             end.kind = ProcessEnd::Signalled;
             end.code = WTERMSIG(status);
+            m_run.state = RunRecord::State::Signalled;
         } else {
             end.kind = ProcessEnd::Exited;
             end.code = WEXITSTATUS(status);
+            m_run.state = RunRecord::State::Exited;
         }
-        end.lastErrorLine = LastLine(ReadTail(m_errorFd));
+        m_run.code = end.code;
+        TakeOutput();
+        end.lastErrorLine = LastLine(m_run.errorOutput);
+        end.run = m_run;
         return end;
     }
 
@@ -162,7 +210,11 @@ private:
     }
 
     pid_t m_pid;
+    int m_outputFd;
     int m_errorFd;
+    RunRecord m_run;
+    QElapsedTimer m_clock;
+    const RunLog& m_log;
     int m_pidFd = -1;
     QPointer<QObject> m_context;
     bool m_hasContext;
@@ -174,9 +226,18 @@ private:
 
 } // namespace
 
-QtProcessStarter::QtProcessStarter() = default;
+QtProcessStarter::QtProcessStarter(const QString& runLogPath)
+    : m_log(runLogPath.isEmpty() ? RunLog() : RunLog(runLogPath))
+{
+}
 
-QtProcessStarter::~QtProcessStarter() = default;
+QtProcessStarter::~QtProcessStarter()
+{
+    for (QObject* child : m_watches.children()) {
+        if (auto* watch = dynamic_cast<Watch*>(child))
+            watch->Abandon();
+    }
+}
 
 bool QtProcessStarter::Start(const QString& program, const QStringList& arguments, QObject* context,
                              std::function<void(const ProcessEnd&)> watched)
@@ -195,9 +256,12 @@ bool QtProcessStarter::Start(const QString& program, const QStringList& argument
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    const int outputFd = UnlinkedTemporaryFile();
     const int errorFd = UnlinkedTemporaryFile();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     if (errorFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     // Nothing of Lumarc's own (its sockets above all) goes to the program.
@@ -212,16 +276,28 @@ bool QtProcessStarter::Start(const QString& program, const QStringList& argument
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    RunRecord run;
+    run.id = NewRunId();
+    run.program = path;
+    run.arguments = arguments;
+    run.started = QDateTime::currentDateTimeUtc();
+    QElapsedTimer clock;
+    clock.start();
     pid_t pid = 0;
     const int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
-        if (errorFd >= 0)
-            close(errorFd);
+        for (const int fd : {outputFd, errorFd}) {
+            if (fd >= 0)
+                close(fd);
+        }
         return false;
     }
-    new Watch(pid, errorFd, context, std::move(watched), &m_watches);
+    run.pid = pid;
+    // Kept before anything else: the program runs already.
+    PutRun(m_log, run);
+    new Watch(pid, outputFd, errorFd, std::move(run), clock, m_log, context, std::move(watched), &m_watches);
     return true;
 }
 

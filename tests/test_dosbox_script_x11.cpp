@@ -4,13 +4,16 @@
 // save file beside their ROM: the save comes back under the name it came
 // with, or the ROM's own; a game plays on from it run after run; a save that
 // cannot go back is kept and said where; names with a newline are no DOS
-// names.
+// names. The demonstration folder's KAVRO.EXE is what its source assembles
+// to, and runs in DOSBox.
+#include "core/LaunchFailure.h"
 #include "support/Files.h"
 #include "support/Xvfb.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,6 +85,8 @@ struct Setup {
 };
 
 QStringList Lines(const QString& path) { return QString::fromUtf8(ReadAll(path)).split(u'\n', Qt::SkipEmptyParts); }
+
+QString Demo() { return qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/examples/kavro"; }
 
 } // namespace
 
@@ -313,14 +318,55 @@ private Q_SLOTS:
         QCOMPARE(Setup::Names(setup.tmp), QStringList());
     }
 
+    // The demonstration folder's KAVRO.EXE is its kavro.asm assembled, a DOS
+    // program with "MZ" at its start, as DOSBox is chosen for.
+    void demonstrationProgramIsItsSource()
+    {
+        QTemporaryDir dir;
+        QVERIFY(Assemble(Demo() + "/kavro.asm", dir.filePath("KAVRO.EXE")));
+        const QByteArray built = ReadAll(dir.filePath("KAVRO.EXE"));
+        QVERIFY(built.startsWith("MZ"));
+        QCOMPARE(ReadAll(Demo() + "/KAVRO.EXE"), built);
+        QCOMPARE(lumarc::ProgramFormatOf(Demo() + "/KAVRO.EXE"), lumarc::ProgramFormat::Dos);
+    }
+
+    // The demonstration KAVRO.EXE in the real DOSBox, run twice: each run
+    // appends a line with its date, time and count, then its arguments as
+    // DOS saw them, to LAUNCHES.LOG beside it, its lines ended as the shell
+    // stand-in's are.
+    void demonstrationFolderUnderDosBox()
+    {
+        Setup setup;
+        QVERIFY(QFile::copy(Demo() + "/KAVRO.EXE", setup.emu + "/KAVRO.EXE"));
+        WriteAll(setup.dir.filePath("fast.conf"), kFastConfig);
+        setup.env.insert("DOSBOX_CONF", setup.dir.filePath("fast.conf"));
+        const QString rom = setup.roms + "/Demo Cart.smc";
+        WriteAll(rom, "rom");
+
+        QCOMPARE(setup.Run({"-u", "-g", "2", rom}), 0);
+        QCOMPARE(setup.Run({"-d"}), 0);
+        const QStringList lines = Lines(setup.emu + "/LAUNCHES.LOG");
+        QCOMPARE(lines.size(), 7);
+        const QRegularExpression head("^=== \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: (\\d+) argument\\(s\\)$");
+        QVERIFY2(head.match(lines[0]).captured(1) == "4", qPrintable(lines[0]));
+        QCOMPARE(lines.mid(1, 4), (QStringList{"-u", "-g", "2", "D:\\ROM.SMC"}));
+        QVERIFY2(head.match(lines[5]).captured(1) == "1", qPrintable(lines[5]));
+        QCOMPARE(lines[6], "-d");
+        QVERIFY(!ReadAll(setup.emu + "/LAUNCHES.LOG").contains('\r'));
+        QCOMPARE(ReadAll(rom), QByteArray("rom"));
+        QCOMPARE(Setup::Names(setup.tmp), QStringList());
+    }
+
 private:
+    // source: a name in tests/data/, or an absolute path.
     static bool Assemble(const QString& source, const QString& target)
     {
         QDir().mkpath(QFileInfo(target).path());
         QProcess nasm;
         nasm.setProcessChannelMode(QProcess::ForwardedChannels);
-        nasm.start("nasm",
-                   {"-f", "bin", "-o", target, qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/" + source});
+        const QString path =
+            QDir::isAbsolutePath(source) ? source : qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/tests/data/" + source;
+        nasm.start("nasm", {"-f", "bin", "-o", target, path});
         return nasm.waitForFinished(kXWaitMs) && nasm.exitStatus() == QProcess::NormalExit && nasm.exitCode() == 0;
     }
 };

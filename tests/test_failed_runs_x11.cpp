@@ -2,8 +2,11 @@
 // server of its own (bare, or under openbox when LUMARC_TEST_WM says so),
 // driven by keys. A runner that fails tells why in "Execution failed!", and
 // closing the box leaves Lumarc running; whenever the runner ends with a
-// failure, at once or minutes later, it is named; the program then ends
+// failure, at once or minutes later, it is named; a DOSBox runner that does
+// not suit KAVRO.EXE is not started; every run is kept in the run log, one
+// still going when Lumarc closes as left running; the program then ends
 // cleanly, with exit status 0 and no sanitizer report.
+#include "core/RunLog.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
 
@@ -13,6 +16,7 @@
 
 #include <QScopeGuard>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -61,6 +65,22 @@ bool FileMenuItem(RealLumarc& lumarc, const QString& mainWindow, const QString& 
     return lumarc.Click(mainWindow, 15, 10, {key});
 }
 
+// The runs that lumarc kept in its state folder.
+QList<lumarc::RunRecord> KeptRuns(const RealLumarc& lumarc)
+{
+    return lumarc::RunLog(lumarc.state + QStringLiteral("/Lumarc/runs.log")).Runs();
+}
+
+// Lets a runner waiting on the FIFO go, however the test ends.
+void LetGo(const QString& fifo)
+{
+    const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!write(fd, "\n", 1);
+        close(fd);
+    }
+}
+
 // File > Exit, and the program's clean end.
 bool ExitsCleanly(RealLumarc& lumarc, const QString& mainWindow)
 {
@@ -102,8 +122,37 @@ private Q_SLOTS:
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("space")));
         QVERIFY(ExitsCleanly(lumarc, main));
+        // Both runs kept, with their status and error output.
+        const QList<lumarc::RunRecord> runs = KeptRuns(lumarc);
+        QCOMPARE(runs.size(), 2);
+        for (const lumarc::RunRecord& run : runs) {
+            QCOMPARE(run.program, runner);
+            QCOMPARE(run.state, lumarc::RunRecord::State::Exited);
+            QCOMPARE(run.code, 127);
+            QCOMPARE(run.errorOutput, runner.toUtf8() + ": 1: exec: dosbox: not found\n");
+        }
         // The runner was kept with the other settings.
         QVERIFY2(ReadAll(lumarc.RegistryPath()).contains(runner.toUtf8()), ReadAll(lumarc.RegistryPath()).constData());
+    }
+
+    // A DOSBox runner and a KAVRO.EXE that is no DOS program: Run says so
+    // and starts nothing (the runner would start and end well without a
+    // word), and no run is kept.
+    void runnerThatDoesNotSuitKavroExe()
+    {
+        RealLumarc lumarc;
+        const QString started = lumarc.home.filePath(QStringLiteral("started"));
+        const QString runner = lumarc.home.filePath(QStringLiteral("bin/run-in-dosbox.sh"));
+        WriteAll(runner, "#!/bin/sh\ntouch \"" + QFile::encodeName(started) + "\"\n", kExecutable);
+        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
+        QVERIFY(!QFile::exists(started));
+        QVERIFY(ExitsCleanly(lumarc, main));
+        QCOMPARE(KeptRuns(lumarc).size(), 0);
     }
 
     // A runner ended by a signal, as a crash would end it.
@@ -117,6 +166,37 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Escape")));
         QVERIFY(ExitsCleanly(lumarc, main));
+        const QList<lumarc::RunRecord> runs = KeptRuns(lumarc);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].state, lumarc::RunRecord::State::Signalled);
+        QCOMPARE(runs[0].code, SIGSEGV);
+    }
+
+    // A runner still going when Lumarc closes is left to run on, and kept
+    // in the run log as left running, with what it wrote so far.
+    void runnerStillGoingWhenLumarcCloses()
+    {
+        RealLumarc lumarc;
+        const QString fifo = lumarc.home.filePath(QStringLiteral("go"));
+        const QString started = lumarc.home.filePath(QStringLiteral("started"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const auto letGo = qScopeGuard([&fifo] { LetGo(fifo); });
+        const QString runner = WriteRunner(lumarc,
+                                           "echo playing\ntouch \"" + QFile::encodeName(started) + "\"\nread line < \""
+                                               + QFile::encodeName(fifo) + "\"\n");
+        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
+        QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
+        const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+r")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kXWaitMs);
+        QVERIFY(ExitsCleanly(lumarc, main));
+
+        const QList<lumarc::RunRecord> runs = KeptRuns(lumarc);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].state, lumarc::RunRecord::State::LeftRunning);
+        QCOMPARE(runs[0].output, QByteArray("playing\n"));
+        QCOMPARE(kill(pid_t(runs[0].pid), 0), 0); // it runs on
     }
 
     // A runner that fails long after its start (a save it could not put
@@ -129,13 +209,7 @@ private Q_SLOTS:
         const QString started = lumarc.home.filePath(QStringLiteral("started"));
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         // However the test ends, a runner still waiting is let go.
-        const auto letGo = qScopeGuard([&fifo] {
-            const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                (void)!write(fd, "\n", 1);
-                close(fd);
-            }
-        });
+        const auto letGo = qScopeGuard([&fifo] { LetGo(fifo); });
         const QString runner =
             WriteRunner(lumarc,
                         "touch \"" + QFile::encodeName(started) + "\"\nread line < \"" + QFile::encodeName(fifo)

@@ -208,11 +208,14 @@ private Q_SLOTS:
         QVERIFY(temp.isValid());
         const QString emulator = temp.filePath("emu dir");
         CopyDirectory(source + "/examples/kavro", emulator);
+        // As its README says: the shell stand-in in the place of KAVRO.EXE.
+        QVERIFY(QFile::remove(emulator + "/KAVRO.EXE"));
+        QVERIFY(QFile::copy(emulator + "/stand-in.sh", emulator + "/KAVRO.EXE"));
         QVERIFY(QFileInfo(emulator + "/KAVRO.EXE").isExecutable());
         const QString marker = temp.filePath("expanded");
         const QString rom = emulator + "/ROMS/My \"Best\" 'Game' $(touch " + marker + ") `id` ;x.smc";
 
-        QtProcessStarter processes;
+        QtProcessStarter processes(temp.filePath("runs.log"));
         MainWindow w(processes);
         TMainForm& form = w.Build();
         Child<QLineEdit>(&form, "KavroDirEdit")->setText(emulator);
@@ -221,7 +224,7 @@ private Q_SLOTS:
 
         form.RunClick();
         QVERIFY2(w.scripted.asked.isEmpty(), "the start failed");
-        const auto readLog = [&emulator] { return ReadAll(emulator + "/launches.log"); };
+        const auto readLog = [&emulator] { return ReadAll(emulator + "/LAUNCHES.LOG"); };
         QTRY_VERIFY_WITH_TIMEOUT(readLog().endsWith(rom.toUtf8() + '\n'), 10000);
         QStringList lines = QString::fromUtf8(readLog()).split(u'\n');
         QCOMPARE(lines.takeLast(), QString()); // the final line end

@@ -44,6 +44,20 @@ QStringList OpenDescriptors()
     return QDir(u"/proc/self/fd"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
+// The run log of the starters here, in a folder of the test's own.
+QString RunLogPath()
+{
+    static QTemporaryDir dir;
+    return dir.filePath(u"runs.log"_qs);
+}
+
+// How a program ended, without the run the log keeps of it.
+ProcessEnd EndOnly(ProcessEnd end)
+{
+    end.run = {};
+    return end;
+}
+
 // Writes to a FIFO that a reader has open or is opening.
 bool WriteToFifo(const QString& path, const QByteArray& bytes)
 {
@@ -73,7 +87,7 @@ void TestPlatformServices::startFailsForMissingOrNotExecutable()
 {
     QTemporaryDir dir;
     WriteAll(dir.filePath(u"KAVRO.EXE"_qs), "#!/bin/sh\nexit 0\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QtProcessStarter starter;
+    QtProcessStarter starter(RunLogPath());
     QVERIFY(!starter.Start(dir.filePath(u"missing/KAVRO.EXE"_qs), {}, nullptr, {}));
     QVERIFY(!starter.Start(dir.filePath(u"KAVRO.EXE"_qs), {}, nullptr, {}));
     QVERIFY(!starter.Start(dir.path(), {}, nullptr, {})); // a directory
@@ -96,7 +110,7 @@ void TestPlatformServices::startRunsProgramWithArgumentsInCurrentDirectory()
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const CurrentDirectory inside(workDir.path());
-    QtProcessStarter starter;
+    QtProcessStarter starter(RunLogPath());
     QVERIFY(starter.Start(program, {out, u"-u"_qs, u"a b;$(touch x)"_qs}, nullptr, {}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
     const QString expected = QDir(workDir.path()).canonicalPath() + u"\n["_qs + out + u"]\n[-u]\n[a b;$(touch x)]\n"_qs;
@@ -124,14 +138,21 @@ void TestPlatformServices::watchReportsHowTheProgramEnded()
     QFETCH(QString, script);
     QFETCH(ProcessEnd, end);
     std::signal(SIGPIPE, SIG_IGN); // as Qt's sockets have it
-    QtProcessStarter starter;
+    QtProcessStarter starter(RunLogPath());
     QObject context;
     QList<ProcessEnd> reported;
     QVERIFY(starter.Start(u"/bin/sh"_qs, {u"-c"_qs, script}, &context,
                           [&reported](const ProcessEnd& e) { reported << e; }));
     QVERIFY(reported.isEmpty()); // never from inside the start
     QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
-    QCOMPARE(reported[0], end);
+    QCOMPARE(EndOnly(reported[0]), end);
+    // The run handed on is the one kept, ended as reported.
+    const RunRecord& run = reported[0].run;
+    QCOMPARE(run.state, end.kind == ProcessEnd::Signalled ? RunRecord::State::Signalled : RunRecord::State::Exited);
+    QCOMPARE(run.code, end.code);
+    QCOMPARE(run.program, u"/bin/sh"_qs);
+    QCOMPARE(run.arguments, (QStringList{u"-c"_qs, script}));
+    QCOMPARE(starter.Log().Runs().last(), run);
     std::signal(SIGPIPE, SIG_DFL);
 }
 
@@ -144,7 +165,7 @@ void TestPlatformServices::endIsReportedOnceThroughANestedLoop()
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"go"_qs);
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QtProcessStarter starter;
+    QtProcessStarter starter(RunLogPath());
     QObject context;
     QList<ProcessEnd> reported;
     QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 2));
@@ -161,7 +182,8 @@ void TestPlatformServices::endIsReportedOnceThroughANestedLoop()
     QVERIFY(WriteToFifo(fifo, "go\n"));
     QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 10000);
     QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
-    QCOMPARE(reported, (QList<ProcessEnd>{ProcessEnd{ProcessEnd::Exited, 3, u"late"_qs}}));
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(EndOnly(reported[0]), (ProcessEnd{ProcessEnd::Exited, 3, u"late"_qs}));
     QCOMPARE(OpenDescriptors(), before); // the watch's pidfd and error file closed
 }
 
@@ -172,7 +194,7 @@ void TestPlatformServices::programStillRunningIsLeftAlone()
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(u"pid"_qs);
     QList<ProcessEnd> reported;
-    auto starter = std::make_unique<QtProcessStarter>();
+    auto starter = std::make_unique<QtProcessStarter>(RunLogPath());
     QVERIFY(starter->Start(u"/bin/sh"_qs, {u"-c"_qs, u"echo $$ > \"$0\"; exec sleep 60"_qs, pidFile}, nullptr,
                            [&reported](const ProcessEnd& e) { reported << e; }));
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(pidFile).endsWith('\n'), 10000);
@@ -195,7 +217,7 @@ void TestPlatformServices::programGetsNoneOfLumarcsFiles()
     QTemporaryDir dir;
     const int held = open(QFile::encodeName(dir.filePath(u"held"_qs)).constData(), O_WRONLY | O_CREAT, 0600);
     QVERIFY(held > 2);
-    QtProcessStarter starter;
+    QtProcessStarter starter(RunLogPath());
     QVERIFY(starter.Start(u"/bin/sleep"_qs, {u"60"_qs}, nullptr, {}));
     close(held);
     // The program is the one child of this test that runs sleep.

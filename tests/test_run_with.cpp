@@ -34,6 +34,9 @@ const QString kPrompt = QStringLiteral("Program that starts KAVRO.EXE (empty: st
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
 const QByteArray kDosProgram = QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, '\0');
+// A DOS header whose offset 0x3C points past it, to "PE\0\0".
+const QByteArray kWindowsProgram =
+    QByteArray("MZ", 2) + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0PE\0\0", 8) + QByteArray(16, '\0');
 
 // PATH set for the life of the object, and restored.
 struct SearchPath {
@@ -94,7 +97,8 @@ private Q_SLOTS:
             QVERIFY2(!keys.contains(key), qPrintable(action->text()));
             keys << key;
         }
-        QCOMPARE(names, (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "N1", "UndoApplyMenu", "N4", "ExitMenu"}));
+        QCOMPARE(names,
+                 (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "N1", "UndoApplyMenu", "N4", "ExitMenu"}));
         QCOMPARE(Child<QAction>(&form, "RunWithMenu")->text(), QStringLiteral("Run &With..."));
     }
 
@@ -105,7 +109,7 @@ private Q_SLOTS:
         QTemporaryDir bin;
         WriteAll(bin.filePath("wine"), "#!/bin/sh\n", kExecutable);
         const QString emu = bin.filePath("my emu");
-        WriteAll(emu + "/KAVRO.EXE", kDosProgram, kPlain);
+        WriteAll(emu + "/KAVRO.EXE", kWindowsProgram, kPlain);
         SearchPath path("/nonexistent:" + bin.path());
         MainWindow w;
         w.state.KavroRunner = "dosbox";
@@ -244,6 +248,20 @@ private Q_SLOTS:
             << QByteArray("\xb4\x4c\xcd\x21", 4) << false << "" << true
             << "Execution failed!\n\"@emu/KAVRO.EXE\" is a DOS or Windows program. Set the program that starts "
                "it, such as dosbox or wine, with File > Run With...";
+        // A DOSBox or Wine runner that does not suit KAVRO.EXE starts nothing.
+        QTest::newRow("DOSBox script, KAVRO.EXE a shell script")
+            << script << true << "@bin/run-in-dosbox.sh" << false
+            << "Execution failed!\nKAVRO.EXE in '@emu' is not a DOS program; DOSBox cannot run it.";
+        QTest::newRow("dosbox, a Windows program")
+            << kWindowsProgram << false << "@bin/off-path/dosbox" << false
+            << "Execution failed!\nKAVRO.EXE in '@emu' is a Windows program; DOSBox cannot run it.";
+        QTest::newRow("wine, a DOS program")
+            << kDosProgram << false << "wine" << false
+            << "Execution failed!\nKAVRO.EXE in '@emu' is a DOS program; Wine cannot run it.";
+        QTest::newRow("wine, no MZ")
+            << QByteArray("\xb4\x4c\xcd\x21", 4) << false << "wine" << false
+            << "Execution failed!\nKAVRO.EXE in '@emu' is not a Windows program; Wine cannot run it.";
+        QTest::newRow("wine, a Windows program") << kWindowsProgram << false << "wine" << true << "Execution failed!";
         QTest::newRow("cause unknown") << script << true << "" << true << "Execution failed!";
         QTest::newRow("runner found, cause unknown") << kDosProgram << false << "runner" << true << "Execution failed!";
     }
@@ -258,6 +276,8 @@ private Q_SLOTS:
         QTemporaryDir bin;
         WriteAll(bin.filePath("runner"), "#!/bin/sh\n", kExecutable);
         WriteAll(bin.filePath("plain.sh"), "#!/bin/sh\n", kPlain);
+        for (const char* runnerName : {"run-in-dosbox.sh", "off-path/dosbox", "wine"})
+            WriteAll(bin.filePath(runnerName), "#!/bin/sh\n", kExecutable);
         SearchPath path(bin.path());
         if (!kavro.isEmpty())
             WriteAll(emu.filePath("KAVRO.EXE"), kavro, executable ? kExecutable : kPlain);
@@ -337,7 +357,8 @@ private Q_SLOTS:
         const QString runner = temp.filePath("bin/run-in-dosbox.sh");
         WriteAll(runner, "#!/bin/sh\necho \"$0: 1: dosbox: not found\" >&2\nexit 127\n", kExecutable);
 
-        QtProcessStarter processes;
+        QTemporaryDir logs;
+        QtProcessStarter processes(logs.filePath("runs.log"));
         MainWindow w(processes);
         w.state.KavroRunner = runner;
         w.Build();
@@ -364,7 +385,8 @@ private Q_SLOTS:
 
         ScriptedPlatform scripted;
         QtMessageBoxes boxes(kAppTitle);
-        QtProcessStarter processes;
+        QTemporaryDir logs;
+        QtProcessStarter processes(logs.filePath("runs.log"));
         Platform platform{boxes, scripted, scripted, scripted, processes, scripted, *scripted.registry};
         LauncherUtils state;
         state.AppTitle = kAppTitle;
@@ -402,7 +424,8 @@ private Q_SLOTS:
         WriteAll(temp.filePath("bin/log-args"), LoggingScript(log), kExecutable);
         SearchPath path("/usr/bin:/bin:" + temp.filePath("bin"));
 
-        QtProcessStarter processes;
+        QTemporaryDir logs;
+        QtProcessStarter processes(logs.filePath("runs.log"));
         MainWindow w(processes);
         w.state.KavroRunner = "log-args -c 'mount c x'";
         w.state.LauncherCmdLine = "-u -g 2";
@@ -428,7 +451,8 @@ private Q_SLOTS:
         QTemporaryDir emu;
         WriteAll(emu.filePath("KAVRO.EXE"), kDosProgram, kExecutable);
 
-        QtProcessStarter processes;
+        QTemporaryDir logs;
+        QtProcessStarter processes(logs.filePath("runs.log"));
         MainWindow w(processes);
         w.Build();
         w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());

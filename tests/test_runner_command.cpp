@@ -11,15 +11,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace lumarc;
 using lumarc::test::WriteAll;
 
 Q_DECLARE_METATYPE(LaunchFailureCause)
+Q_DECLARE_METATYPE(ProgramFormat)
 
 namespace {
 
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
+
+// A Windows program's head: a DOS header whose offset 0x3C points at 0x40,
+// where the signature stands.
+QByteArray WindowsProgram(const QByteArray& signature)
+{
+    QByteArray head = QByteArray("MZ") + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0", 4) + signature;
+    return head + QByteArray(16, '\0');
+}
 
 // Runs the test body with the current directory changed, and back.
 struct CurrentDirectory {
@@ -50,6 +61,8 @@ private Q_SLOTS:
         WriteAll(m_bin2 + "/dir", "#!/bin/sh\n", kExecutable);
         WriteAll(m_bin1 + "/only1", "#!/bin/sh\n", kExecutable);
         WriteAll(m_bin2 + "/only1", "#!/bin/sh\n", kExecutable);
+        for (const char* runner : {"run-in-dosbox.sh", "dosbox", "wine", "wine64"})
+            WriteAll(m_bin2 + "/" + runner, "#!/bin/sh\n", kExecutable);
     }
 
     void findProgram_data()
@@ -213,6 +226,22 @@ private Q_SLOTS:
         QTest::newRow("runner fine, KAVRO.EXE missing") << QByteArray() << false << "tool" << C::EmulatorMissing;
         QTest::newRow("runner missing, KAVRO.EXE missing") << QByteArray() << false << "nothing" << C::RunnerMissing;
         QTest::newRow("runner fine, KAVRO.EXE there") << com << false << "tool" << C::Unknown;
+        // DOSBox and Wine runners are judged against KAVRO.EXE; others not.
+        const QByteArray windows = WindowsProgram("PE\0\0");
+        QTest::newRow("DOSBox script, DOS program") << dos << false << "'@2/run-in-dosbox.sh'" << C::Unknown;
+        QTest::newRow("DOSBox script found on the path, DOS program")
+            << dos << false << "run-in-dosbox.sh" << C::Unknown;
+        QTest::newRow("DOSBox script, shell script")
+            << script << true << "'@2/run-in-dosbox.sh'" << C::NotDosProgramForDosBox;
+        QTest::newRow("DOSBox script, ELF") << elf << true << "run-in-dosbox.sh" << C::NotDosProgramForDosBox;
+        QTest::newRow("DOSBox script, .COM image") << com << false << "run-in-dosbox.sh" << C::NotDosProgramForDosBox;
+        QTest::newRow("dosbox itself, Windows program")
+            << windows << false << "dosbox -exit" << C::WindowsProgramForDosBox;
+        QTest::newRow("wine, Windows program") << windows << false << "wine" << C::Unknown;
+        QTest::newRow("wine64, DOS program") << dos << false << "wine64" << C::DosProgramForWine;
+        QTest::newRow("wine, shell script") << script << true << "wine" << C::NotWindowsProgramForWine;
+        QTest::newRow("wine missing, shell script") << script << true << "@1/wine" << C::RunnerMissing;
+        QTest::newRow("another runner, shell script") << script << true << "tool" << C::Unknown;
     }
     void failureCause()
     {
@@ -224,9 +253,61 @@ private Q_SLOTS:
         const QString emulator = emulatorDir.filePath("KAVRO.EXE");
         if (!content.isEmpty())
             WriteAll(emulator, content, executable ? kExecutable : kPlain);
-        runner.replace("@1", m_bin1);
+        runner.replace("@1", m_bin1).replace("@2", m_bin2);
 
         QCOMPARE(FindLaunchFailureCause(emulator, runner, m_bin1 + ":" + m_bin2), cause);
+    }
+
+    // What a program file is, from its head: a DOS header whose offset 0x3C
+    // points past it to "PE\0\0" or "NE" is a Windows program's; any other
+    // "MZ" is a DOS program.
+    void programFormat_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<ProgramFormat>("format");
+        using F = ProgramFormat;
+        QByteArray pointsBelow = WindowsProgram("PE\0\0");
+        pointsBelow[0x3C] = 0x20; // into the DOS header itself
+        QByteArray pointsPast = WindowsProgram("PE\0\0");
+        pointsPast[0x3D] = 0x10; // beyond the end of the file
+        QTest::newRow("no file") << QByteArray() << F::Unreadable;
+        QTest::newRow("ELF") << QByteArray("\x7f"
+                                           "ELF\x02",
+                                           5)
+                             << F::Native;
+        QTest::newRow("script") << QByteArray("#!/bin/sh\n") << F::Native;
+        QTest::newRow("MZ and nothing else") << QByteArray("MZ") << F::Dos;
+        QTest::newRow("ZM") << QByteArray("ZM") + QByteArray(62, '\0') << F::Dos;
+        QTest::newRow("PE") << WindowsProgram("PE\0\0") << F::Windows;
+        QTest::newRow("NE (16-bit Windows)") << WindowsProgram("NE\x05\x0a") << F::Windows;
+        QTest::newRow("LE (a DOS extender's)") << WindowsProgram("LE\0\0") << F::Dos;
+        QTest::newRow("PE without its two zeros") << WindowsProgram("PEPE") << F::Dos;
+        QTest::newRow("pointer into the DOS header") << pointsBelow << F::Dos;
+        QTest::newRow("pointer past the end") << pointsPast << F::Dos;
+        QTest::newRow(".COM image") << QByteArray("\xb4\x4c\xcd\x21", 4) << F::Other;
+        QTest::newRow("text") << QByteArray("KAVRO") << F::Other;
+    }
+    void programFormat()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(ProgramFormat, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.EXE");
+        if (!content.isEmpty())
+            WriteAll(path, content, kPlain);
+        QCOMPARE(ProgramFormatOf(path), format);
+    }
+
+    // A FIFO or a folder in the place of KAVRO.EXE is never opened: judging
+    // it does not wait for a writer.
+    void programFormatOfSpecialFiles()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("KAVRO.EXE");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(ProgramFormatOf(fifo), ProgramFormat::Unreadable);
+        QCOMPARE(FindLaunchFailureCause(fifo, "wine", m_bin2), LaunchFailureCause::EmulatorMissing);
+        QCOMPARE(ProgramFormatOf(dir.path()), ProgramFormat::Unreadable);
     }
 
     // KAVRO.EXE named by the directory but being one is not found.

@@ -21,32 +21,6 @@ namespace {
 // system's default when PATH is not set at all.
 QString SearchPath() { return qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")); }
 
-// The line below "Execution failed!" that names the cause; empty when the
-// cause is not known.
-QString LaunchFailureText(LaunchFailureCause cause, const QString& emulatorPath, const QString& runner)
-{
-    const QString runnerProgram = SplitCommandWords(runner).value(0);
-    switch (cause) {
-    case LaunchFailureCause::EmulatorMissing:
-        return QStringLiteral("KAVRO.EXE was not found in \"%1\".").arg(QFileInfo(emulatorPath).path());
-    case LaunchFailureCause::EmulatorNotExecutable:
-        return QStringLiteral("\"%1\" was found but is not executable.").arg(emulatorPath);
-    case LaunchFailureCause::DosProgramWithoutRunner:
-        return QStringLiteral("\"%1\" is a DOS or Windows program. Set the program that starts it, "
-                              "such as dosbox or wine, with File > Run With...")
-            .arg(emulatorPath);
-    case LaunchFailureCause::RunnerMissing:
-        return runnerProgram.contains(u'/')
-            ? QStringLiteral("The program \"%1\" set in File > Run With... was not found.").arg(runnerProgram)
-            : QStringLiteral("The program \"%1\" set in File > Run With... was not found in PATH.").arg(runnerProgram);
-    case LaunchFailureCause::RunnerNotExecutable:
-        return QStringLiteral("The program \"%1\" set in File > Run With... is not executable.").arg(runnerProgram);
-    case LaunchFailureCause::Unknown:
-        break;
-    }
-    return QString();
-}
-
 } // namespace
 
 void TMainForm::ConnectLaunchHandlers()

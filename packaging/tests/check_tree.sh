@@ -28,6 +28,22 @@ outside=$(find "$stage" \( -type f -o -type l \) ! -path "$root/*")
 LC_ALL=C grep -qaF "$app_id" "$root/bin/lumarc" ||
   fail "bin/lumarc does not set its desktop file name to $app_id"
 
+# The DOSBox script, executable, the sources' own, and found by the program
+# where it was installed (its --help names it).
+script=$root/share/lumarc/run-in-dosbox.sh
+[ -x "$script" ] || fail "share/lumarc/run-in-dosbox.sh is not executable"
+cmp -s "$source/examples/run-in-dosbox.sh" "$script" || fail "share/lumarc/run-in-dosbox.sh is not examples/run-in-dosbox.sh"
+help=$("$root/bin/lumarc" --help) || fail "bin/lumarc --help failed"
+named=$(grep -A1 'in DOSBox' <<<"$help" | tail -n 1 | sed 's/^ *//')
+expect_eq "the DOSBox script bin/lumarc finds" "$(cd "$root/share/lumarc" && pwd -P)/run-in-dosbox.sh" "$named"
+
+# The demonstration folder, as in the sources; its stand-in executable.
+for demo in KAVRO.CFG KAVRO.EXE kavro.asm README.md stand-in.sh "ROMS/Demo Cart.smc"; do
+  cmp -s "$source/examples/kavro/$demo" "$root/share/doc/lumarc/examples/kavro/$demo" ||
+    fail "share/doc/lumarc/examples/kavro/$demo is not the sources' one"
+done
+[ -x "$root/share/doc/lumarc/examples/kavro/stand-in.sh" ] || fail "the demonstration stand-in.sh is not executable"
+
 # The desktop entry points at what was installed.
 exec_word=$(desktop_key "$desktop" Exec | awk '{ print $1 }')
 expect_eq "Exec" lumarc "$exec_word"

@@ -30,6 +30,10 @@ expected_files() {
     echo "share/applications/$app_id.desktop"
     echo "share/metainfo/$app_id.metainfo.xml"
     echo "share/man/man1/lumarc.1"
+    echo "share/lumarc/run-in-dosbox.sh"
+    for demo in KAVRO.CFG KAVRO.EXE kavro.asm README.md stand-in.sh "ROMS/Demo Cart.smc"; do
+      echo "share/doc/lumarc/examples/kavro/$demo"
+    done
     echo "share/icons/hicolor/scalable/apps/$app_id.svg"
     for size in 16 24 32 48 64 128 256; do
       echo "share/icons/hicolor/${size}x${size}/apps/$app_id.png"

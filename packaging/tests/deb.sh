@@ -50,13 +50,16 @@ done
 # The files: those of an installation, under /usr, owned by root, the program
 # and the directories world-readable.
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
-files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sed "s|^\./${prefix#/}/||" | LC_ALL=C sort)
+# (The name is all after the fifth field: it may hold blanks.)
+files=$(grep -v '^d' <<<"$listing" | sed -E 's/^([^ ]+ +){5}//' | sed "s|^\./${prefix#/}/||" | LC_ALL=C sort)
 expect_eq "packaged files" "$(expected_files "$app_id")" "$files"
 owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
 expect_eq "owners" "root/root" "$owners"
 bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }' <<<"$listing")
 [ -z "$bad_dirs" ] || fail "directories not rwxr-xr-x: $bad_dirs"
 expect_eq "mode of the program" "-rwxr-xr-x" "$(awk '$6 == "./usr/bin/lumarc" { print $1 }' <<<"$listing")"
+expect_eq "mode of the DOSBox script" "-rwxr-xr-x" \
+  "$(awk '$6 == "./usr/share/lumarc/run-in-dosbox.sh" { print $1 }' <<<"$listing")"
 # The packaged files are those of the installation (the program stripped).
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"

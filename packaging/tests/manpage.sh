@@ -23,7 +23,9 @@ grep -q 'DOSBox' <<<"$(section 'RUN WITH')" || fail "RUN WITH does not tell of D
 grep -q 'Wine' <<<"$(section 'RUN WITH')" || fail "RUN WITH does not tell of Wine"
 grep -q -- '--help' <<<"$(section OPTIONS)" || fail "OPTIONS does not describe --help"
 files=$(section FILES)
-for file in '$XDG_CONFIG_HOME/Lumarc/registry.reg' '~/.config/Lumarc/registry.reg' KAVRO.CFG KAVRO.EXE; do
+grep -qF '/usr/share/lumarc/run-in-dosbox.sh' <<<"$(section 'RUN WITH')" || fail "RUN WITH does not name the installed DOSBox script"
+for file in '$XDG_CONFIG_HOME/Lumarc/registry.reg' '~/.config/Lumarc/registry.reg' KAVRO.CFG KAVRO.EXE \
+  '$XDG_STATE_HOME/Lumarc/runs.log' /usr/share/lumarc/run-in-dosbox.sh; do
   grep -qF -- "$file" <<<"$files" || fail "FILES does not name $file"
 done
 finish
