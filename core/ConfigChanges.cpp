@@ -1,5 +1,9 @@
 #include "core/ConfigChanges.h"
 
+#include "core/EmulatorSettings.h"
+#include "core/JoyMap.h"
+#include "core/ScanCodes.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -90,6 +94,36 @@ void AppendEscape(QString& text, quint8 byte)
 
 } // namespace
 
+QString PadChangesText(const ConfigLineChange& change)
+{
+    if (change.kind == ConfigLineChange::Removed)
+        return QString();
+    struct PadList {
+        const char* key;
+        const char* defaultValue;
+        int player; // -1 for the joystick map
+    };
+    static constexpr PadList kLists[] = {
+        {"ScanKey1", kDefaultScanKey1, 0},
+        {"ScanKey2", kDefaultScanKey2, 1},
+        {kJoyMapKey, kDefaultJoyMap, -1},
+    };
+    for (const PadList& list : kLists) {
+        if (!ConfigLineList::LineMatchesKey(change.after, list.key))
+            continue;
+        // A key missing from the file was read as its default.
+        QByteArray before = list.defaultValue;
+        if (change.kind == ConfigLineChange::Changed) {
+            if (!ConfigLineList::LineMatchesKey(change.before, list.key))
+                return QString();
+            before = ConfigLineList::ValueOfLine(change.before);
+        }
+        const QByteArray after = ConfigLineList::ValueOfLine(change.after);
+        return list.player < 0 ? JoyMapChangesText(before, after) : ScanRowChangesText(list.player, before, after);
+    }
+    return QString();
+}
+
 QString VisibleLineText(QByteArrayView line, qsizetype maxChars)
 {
     QString text;
@@ -136,13 +170,18 @@ QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown, cons
                         : section == ConfigLineChange::Appended ? QStringLiteral("Appended lines:")
                                                                 : QStringLiteral("Removed lines:"));
         }
+        const QString pad = PadChangesText(change);
         switch (change.kind) {
         case ConfigLineChange::Changed:
             out << QStringLiteral("Line %1").arg(number);
+            if (!pad.isEmpty())
+                out << QStringLiteral("  ") + pad;
             out << QStringLiteral("  old: ") + VisibleLineText(change.before);
             out << QStringLiteral("  new: ") + VisibleLineText(change.after);
             break;
         case ConfigLineChange::Appended:
+            if (!pad.isEmpty())
+                out << pad + QStringLiteral(" (from the defaults)");
             out << QStringLiteral("Line %1: ").arg(number) + VisibleLineText(change.after);
             break;
         case ConfigLineChange::Removed:

@@ -43,14 +43,21 @@ ConfigChanges CompareConfigFile(QByteArrayView fileBytes, const ConfigLineList& 
 // characters is cut and the count of the bytes left out is said.
 QString VisibleLineText(QByteArrayView line, qsizetype maxChars = 200);
 
+// For a changed or appended line of a pad's list (ScanKey1, ScanKey2, the
+// joystick map), its changes by player and button ("Player 2: A D ->
+// RIGHT"), from the line it replaces or, for a key the file lacked, from the
+// key's default; empty for every other line and when no slot changed.
+QString PadChangesText(const ConfigLineChange& change);
+
 // The most changes the details show; the rest are counted.
 inline constexpr qsizetype kMaxShownChanges = 40;
 
 // The details of Apply's question: for each changed line its number, the old
 // line and the new; the appended lines; "no line changes" when there are
-// none. After maxShown changes the rest are counted, not shown. When the line
-// ends change, lineEndsSentence ends the text (by default, Apply's: "Every
-// line end is written as CR LF.").
+// none. A line of a pad's list has its changes by player and button above
+// the line itself. After maxShown changes the rest are counted, not shown.
+// When the line ends change, lineEndsSentence ends the text (by default,
+// Apply's: "Every line end is written as CR LF.").
 QString ConfigChangesText(const ConfigChanges& changes, qsizetype maxShown = kMaxShownChanges,
                           const QString& lineEndsSentence = QString());
 

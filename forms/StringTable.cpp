@@ -34,7 +34,7 @@ QString LoadStr(StringId id)
     case StringId::TooManyRoms:
         return QStringLiteral("Only one ROM can be opened at a time: \"%s\" and the names after it are left out.");
     case StringId::InvalidScanCode:
-        return QStringLiteral("'%s' is not a valid scancode number.");
+        return QStringLiteral("'%s' is not a valid scancode number.\nA scancode is a number from 1 to 83.");
     case StringId::RomNotFound:
         return QStringLiteral("The ROM \"%s\" was not found.");
     case StringId::RomNameNotText:

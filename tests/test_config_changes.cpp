@@ -43,6 +43,42 @@ private Q_SLOTS:
             << QByteArray("C:\\Caf\xC3\xA9")
             << "Changed lines:\nLine 1\n  old: SaveDirectory = C:\\\\Caf\\xE9\\x00x\n"
                "  new: SaveDirectory = C:\\\\Caf\u00e9";
+
+        // The pads' lists: their changes by player and button above the
+        // lines themselves.
+        const QString keys1 = kDefaultScanKey1;
+        const QString keys2 = "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46";
+        const QString taken2 = "51, 49, 50, 37, 32, 76, 45, 44, 1, 31, 33, 46";
+        QTest::newRow("player 2's keys") << (keys2 + "\r\n").toLatin1() << QByteArray("ScanKey2") << taken2.toLatin1()
+                                         << "Changed lines:\nLine 1\n"
+                                            "  Player 2: START CTRL -> D, SELECT ALT -> KEY5, A D -> ESC\n"
+                                            "  old: "
+                + keys2 + "\n  new: ScanKey2 = " + taken2;
+        // The same keys written otherwise are no change of keys.
+        QTest::newRow("player 1's keys respaced, one in hexadecimal")
+            << QByteArray("scankey1=77,75,80,72,28,54,79,83,71,82,73,$51\r\n") << QByteArray("ScanKey1")
+            << keys1.toLatin1()
+            << "Changed lines:\nLine 1\n  old: scankey1=77,75,80,72,28,54,79,83,71,82,73,$51\n  new: ScanKey1 = "
+                + keys1;
+        QTest::newRow("an item that is no number, one missing")
+            << QByteArray("ScanKey1 = ?, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73\r\n") << QByteArray("ScanKey1")
+            << keys1.toLatin1()
+            << "Changed lines:\nLine 1\n  Player 1: Right \"?\" -> RIGHT, R (none) -> PGDN\n"
+               "  old: ScanKey1 = ?, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73\n  new: ScanKey1 = "
+                + keys1;
+        QTest::newRow("joystick map") << "JoyMap1 = " + QByteArray(kDefaultJoyMap) + "\r\n"
+                                      << QByteArray(kJoyMapKey) << QByteArray("3, 0, 12, 3, 2, 4, 5, 6")
+                                      << "Changed lines:\nLine 1\n"
+                                         "  Joystick: START None -> Button #3, Y Button #1 -> Button #12\n"
+                                         "  old: JoyMap1 = "
+                + QString(kDefaultJoyMap) + "\n  new: JoyMap1 = 3, 0, 12, 3, 2, 4, 5, 6";
+        // A list the file lacked was read as its default.
+        QTest::newRow("appended keys") << QByteArray() << QByteArray("ScanKey1")
+                                       << QByteArray("32, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81")
+                                       << "Appended lines:\nPlayer 1: Right RIGHT -> D (from the defaults)\n"
+                                          "Line 1: ScanKey1 = 32, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81";
+        QTest::newRow("appended default keys") << QByteArray() << QByteArray("ScanKey2") << QByteArray(kDefaultScanKey2)
+                                               << "Appended lines:\nLine 1: ScanKey2 = " + QString(kDefaultScanKey2);
     }
     void details()
     {

@@ -253,9 +253,9 @@ void TestPlatformServices::formattedStringsTakeTheArgumentLiterally_data()
     QTest::addColumn<QString>("arg");
     QTest::addColumn<QString>("expected");
     QTest::newRow("scan code") << StringId::InvalidScanCode << "%s 1"
-                               << "'%s 1' is not a valid scancode number.";
+                               << "'%s 1' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
     QTest::newRow("empty") << StringId::InvalidScanCode << ""
-                           << "'' is not a valid scancode number.";
+                           << "'' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
     QTest::newRow("directory") << StringId::CreateDirectory << "/emu/%1/"
                                << "The directory '/emu/%1/' does not exist.\n\n Do you want to create it?";
     QTest::newRow("no parameter") << StringId::DeleteRegistryKeys << "x"

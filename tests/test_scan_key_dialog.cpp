@@ -362,12 +362,17 @@ void TestScanKeyDialog::otherButton_data()
     QTest::newRow("hexadecimal") << std::optional<QString>(u"$2A"_qs) << With(kDefault1, 0, 42) << QString();
     QTest::newRow("a key of the row") << std::optional<QString>(u"80"_qs) << Swapped(kDefault1, 0, 2) << QString();
     QTest::newRow("83") << std::optional<QString>(u"83"_qs) << Swapped(kDefault1, 0, 7) << QString();
-    QTest::newRow("0") << std::optional<QString>(u"0"_qs) << kDefault1 << "'0' is not a valid scancode number.";
-    QTest::newRow("84") << std::optional<QString>(u"84"_qs) << kDefault1 << "'84' is not a valid scancode number.";
+    QTest::newRow("0") << std::optional<QString>(u"0"_qs) << kDefault1
+                       << "'0' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
+    QTest::newRow("84") << std::optional<QString>(u"84"_qs) << kDefault1
+                        << "'84' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
     QTest::newRow("65593 whose low bits are 57")
-        << std::optional<QString>(u"65593"_qs) << kDefault1 << "'65593' is not a valid scancode number.";
-    QTest::newRow("abc") << std::optional<QString>(u"abc"_qs) << kDefault1 << "'abc' is not a valid scancode number.";
-    QTest::newRow("empty") << std::optional<QString>(QString()) << kDefault1 << "'' is not a valid scancode number.";
+        << std::optional<QString>(u"65593"_qs) << kDefault1
+        << "'65593' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
+    QTest::newRow("abc") << std::optional<QString>(u"abc"_qs) << kDefault1
+                         << "'abc' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
+    QTest::newRow("empty") << std::optional<QString>(QString()) << kDefault1
+                           << "'' is not a valid scancode number.\nA scancode is a number from 1 to 83.";
     QTest::newRow("cancelled") << std::optional<QString>() << kDefault1 << QString();
 }
 
