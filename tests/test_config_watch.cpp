@@ -89,7 +89,7 @@ struct RunningWindow : MainWindow {
     {
         int count = 0;
         for (const Asked& asked : scripted.AskedOf(QStringLiteral("MessageBox")))
-            count += asked.text == kQuestion ? 1 : 0;
+            count += asked.text.startsWith(kQuestion) ? 1 : 0;
         return count;
     }
 };

@@ -58,6 +58,15 @@ QList<QByteArray> UnmanagedLines(const QByteArray& file)
     return kept;
 }
 
+// A visible window of that title other than `known`, or empty.
+QString OtherWindow(const QString& title, const QString& known)
+{
+    for (const QString& window : RealLumarc::Windows(title))
+        if (window != known)
+            return window;
+    return QString();
+}
+
 } // namespace
 
 class FirstHourTest : public QObject {
@@ -69,7 +78,8 @@ private Q_SLOTS:
     // Folder B typed into the KAVRO Directory box, Enter, Enter, Enter (the
     // overwrite question's Yes): A's file is as it was, B's keeps its own
     // lines. Then a ticked box marks the caption; Esc asks, Cancel keeps the
-    // window, Esc and Yes apply the tick into B's file and close.
+    // window, Esc, Yes and Yes to Apply's own question apply the tick into
+    // B's file and close.
     void folderChangeThenApplyAndCloseWithATickedBox()
     {
         Player player;
@@ -110,6 +120,12 @@ private Q_SLOTS:
         question = lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!question.isEmpty(), "closing again did not ask");
         QVERIFY(lumarc.Keys(question, {"Return"})); // Yes: apply, then close
+        // Apply's own question follows, as from the Apply button.
+        QString overwriteAtClose;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(overwriteAtClose = OtherWindow(kAppName, question)).isEmpty(),
+                                  lumarc.Failure("Apply at the close did not ask before overwriting").constData(),
+                                  kXWaitMs);
+        QVERIFY(lumarc.Keys(overwriteAtClose, {"Return"})); // Yes, the default
         QVERIFY(lumarc.EndedCleanly());
 
         b = ReadAll(player.b + "/KAVRO.CFG");
@@ -161,7 +177,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("--help") << "--help" << "Usage: lumarc [-u] [ROM]\n";
+        QTest::newRow("--help") << "--help"
+                                << "Usage: lumarc [-u] [ROM]\n";
         QTest::newRow("--version") << "--version" << QString("Lumarc %1\n").arg(kAppVersion);
     }
     void helpAndVersionNeedNoWindow()

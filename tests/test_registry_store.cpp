@@ -118,17 +118,19 @@ void TestRegistryStore::unreadableFileIsReportedAndNeverOverwritten()
 
 void TestRegistryStore::failedSaveIsReportedAndKeepsTheOldFile()
 {
-    // The store's directory is a plain file: the save cannot happen.
+    // The store's folder is a plain file: it is said so, in those words,
+    // and nothing can be saved.
     const QString blocked = m_dir->filePath(u"blocked"_qs);
     WriteAll(blocked, "not a directory");
     RegistryFileStore store(blocked + u"/registry.reg"_qs);
-    auto session = store.Open();
-    session->WriteString(kKey, u"KavroDir"_qs, u"x"_qs);
     try {
+        auto session = store.Open();
+        session->WriteString(kKey, u"KavroDir"_qs, u"x"_qs);
         session->Commit();
         QFAIL("the save reported success");
     } catch (const RegistryError& e) {
         QVERIFY2(e.Message().contains(blocked + u"/registry.reg"_qs), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("\"%1\" is not a folder.").arg(blocked)), qPrintable(e.Message()));
     }
     QCOMPARE(ReadAll(blocked), QByteArray("not a directory"));
 }

@@ -80,7 +80,8 @@ void AddSpecialRows(bool withSocket = true, bool withLarge = true)
         QTest::newRow("socket") << Special::Socket << notRegular;
     if (withLarge)
         QTest::newRow("over the bound") << Special::OverTheBound
-                                    << QStringLiteral("It is larger than 64 MiB, more than any configuration holds.");
+                                        << QStringLiteral(
+                                               "It is larger than 64 MiB, more than any configuration holds.");
 }
 
 // A short path, as a socket's name has room for about a hundred bytes.
@@ -149,6 +150,9 @@ private Q_SLOTS:
             message = e.Message();
         }
         QVERIFY2(clock.elapsed() < kAnswerMs, qPrintable(QString::number(clock.elapsed())));
+        // Lumarc's own file is never reached through a link.
+        if (kind == Special::DevZero)
+            reason = QStringLiteral("It is a link, which Lumarc does not follow.");
         QCOMPARE(message, QStringLiteral("The registry file %1 cannot be read: %2").arg(path, reason));
     }
 

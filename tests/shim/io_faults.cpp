@@ -2,7 +2,7 @@
 // a test process with LD_PRELOAD; it does nothing until the test arms it, and
 // then fails the Nth call of one kind with the error given, once.
 //
-//   kind 0: write, pwrite     kind 2: rename
+//   kind 0: write, pwrite     kind 2: rename, renameat
 //   kind 1: fsync, fdatasync  kind 3: close (the descriptor is closed anyway,
 //                                             as Linux does)
 //   kind 4: open/openat with O_TMPFILE     kind 6: ftruncate
@@ -270,6 +270,16 @@ __attribute__((visibility("default"))) int rename(const char* from, const char* 
         return -1;
     }
     return real(from, to);
+}
+
+__attribute__((visibility("default"))) int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (FailNow(kRename)) {
+        errno = g_error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to);
 }
 
 __attribute__((visibility("default"))) int close(int fd)
