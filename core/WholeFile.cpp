@@ -34,8 +34,9 @@ QString NotEnoughMemory() { return QStringLiteral("There is not enough memory fo
 
 QString TooLargeToWrite(qint64 size)
 {
-    return QStringLiteral("It would be %1 MiB, larger than the %2 MiB that Lumarc reads back.")
-        .arg(double(size) / (1024 * 1024), 0, 'f', 1)
+    return QStringLiteral("It would be %1 bytes, more than the %2 bytes (%3 MiB) that Lumarc reads back.")
+        .arg(size)
+        .arg(kMaxWholeFileBytes)
         .arg(kMaxWholeFileBytes / (1024 * 1024));
 }
 
@@ -238,20 +239,20 @@ QByteArray RealPath(const QByteArray& path)
 const QByteArray kJournalMagic = "LUMARC-SAVE-JOURNAL";
 constexpr qint64 kMaxJournalBytes = 2 * kMaxWholeFileBytes + 8192;
 
-QByteArray JournalName(dev_t device, ino_t inode)
+QByteArray JournalName(dev_t device, ino_t inode) { return SaveJournalName(device, inode); }
+
+using Journal = SaveJournal;
+
+QByteArray EncodeJournal(const Journal& journal) { return EncodeSaveJournal(journal); }
+
+} // namespace
+
+QByteArray SaveJournalName(dev_t device, ino_t inode)
 {
     return "save-" + QByteArray::number(quint64(device)) + '-' + QByteArray::number(quint64(inode)) + ".journal";
 }
 
-struct Journal {
-    dev_t device = 0;
-    ino_t inode = 0;
-    QByteArray path; // the real path of the file it belongs to
-    QByteArray oldBytes;
-    QByteArray newBytes;
-};
-
-QByteArray EncodeJournal(const Journal& journal)
+QByteArray EncodeSaveJournal(const SaveJournal& journal)
 {
     QByteArray bytes = kJournalMagic + " 2 " + QByteArray::number(quint64(journal.device)) + ' '
         + QByteArray::number(quint64(journal.inode)) + ' ' + QByteArray::number(journal.oldBytes.size()) + ' '
@@ -262,6 +263,8 @@ QByteArray EncodeJournal(const Journal& journal)
     bytes += journal.newBytes;
     return bytes;
 }
+
+namespace {
 
 // The journal in the bytes; nullopt when they are not one whole (a journal is
 // only ever renamed into place whole).

@@ -70,6 +70,21 @@ using ByteSource = std::function<void(const ByteSink&)>;
 QString SaveWholeFile(const QString& path, const ByteSource& source);
 QString SaveWholeFile(const QString& path, QByteArrayView bytes);
 
+// The journal that a save in place keeps in Lumarc's state folder while it
+// rewrites a file: the file's device, inode and real path, its old bytes and
+// its new. Made and read here; open to tests, which make journals as a save
+// would leave them (and as someone else might plant them).
+struct SaveJournal {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray path;
+    QByteArray oldBytes;
+    QByteArray newBytes;
+};
+// Its name in the state folder, and its bytes.
+QByteArray SaveJournalName(dev_t device, ino_t inode);
+QByteArray EncodeSaveJournal(const SaveJournal& journal);
+
 // What the file system says of a file, to tell cheaply whether it may have
 // changed. Equal stamps: the same file, untouched.
 struct FileStamp {

@@ -200,6 +200,44 @@ private Q_SLOTS:
         if (argument == "--help")
             QVERIFY(out.contains("registry.reg") && out.contains("-u"));
     }
+
+    // Started where no window can be opened, lumarc says why in one line on
+    // stderr and ends with status 1: no abort, no advice to reinstall.
+    void noDisplayIsOneLine_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no display at all")
+            << QString() << QString() << "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).";
+        QTest::newRow("a display that is not there")
+            << ":917" << QString() << "the display \":917\" (DISPLAY) cannot be reached.";
+        QTest::newRow("a window system that cannot start")
+            << QString() << "nosuchsystem"
+            << "the window system \"nosuchsystem\" named by QT_QPA_PLATFORM cannot be started.";
+    }
+    void noDisplayIsOneLine()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, said);
+        QProcess lumarc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        if (!platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", platform);
+        lumarc.setProcessEnvironment(env);
+        lumarc.start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {"a.smc"});
+        QVERIFY(lumarc.waitForFinished(kXWaitMs));
+        QCOMPARE(lumarc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lumarc.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(lumarc.readAllStandardError()), "lumarc: cannot open a window: " + said + "\n");
+        QCOMPARE(lumarc.readAllStandardOutput(), QByteArray());
+    }
 };
 
 int main(int argc, char** argv)

@@ -370,6 +370,61 @@ private Q_SLOTS:
         QCOMPARE(w->isWindowModified(), answer == MsgResult::No);
     }
 
+    // Apply asks the same before it overwrites the file, whatever asked for
+    // it: the close, Run and a folder change ask the Apply button's question,
+    // with the same details; only what No leaves differs, and says so.
+    void everyApplyAsksTheSame_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("no"); // what No at Apply's question says
+        QTest::newRow("close") << "close"
+                               << "No: nothing is written, and the window stays open, with the changes.";
+        QTest::newRow("Run") << "run"
+                             << "No: nothing is written and nothing starts; the changes stay in the window.";
+        QTest::newRow("folder change") << "folder"
+                                       << "No: nothing is written, and the folder stays, with the changes.";
+    }
+    void everyApplyAsksTheSame()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, no);
+        const auto start = [](MainWindow& w, const TwoFolders& folders) {
+            StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
+            StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", "/bin/true");
+            w.Start();
+            w.Child<QCheckBox>("ScanlinesCheck")->click();
+        };
+        TwoFolders folders;
+        MainWindow button;
+        start(button, folders);
+        button.scripted.messageAnswers = {MsgResult::No};
+        button.Child<QPushButton>("ApplyButton")->click();
+        const Asked reference = button.scripted.AskedOf("MessageBox").value(0);
+
+        MainWindow w;
+        start(w, folders);
+        w.scripted.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (way == "close")
+            w->close();
+        else if (way == "run")
+            w.Child<QAction>("RunMenu")->trigger();
+        else
+            w->DirEditDragDrop(w.Child<QLineEdit>("KavroDirEdit"), folders.b);
+
+        const QList<Asked> asked = w.scripted.AskedOf("MessageBox");
+        QCOMPARE(asked.size(), 2);
+        const Asked& overwrite = asked.at(1);
+        QCOMPARE(Texts({overwrite}), Texts({reference}));
+        QCOMPARE(overwrite.details, reference.details);
+        QVERIFY(overwrite.details.contains("  new: Scanlines = 0"));
+        QCOMPARE(overwrite.buttons, reference.buttons);
+        QCOMPARE(overwrite.icon, reference.icon);
+        QVERIFY2(overwrite.text.endsWith("\n" + no), qPrintable(overwrite.text));
+        QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG"), folders.aBytes);
+        QVERIFY(w->isVisible());
+        QVERIFY(w.scripted.AskedOf("Start").isEmpty());
+    }
+
     // A folder typed at the first start without KAVRO.EXE is questioned once
     // more: No shows the question for the folder again, with what was typed.
     void firstStartQuestionsAFolderWithoutTheEmulator()

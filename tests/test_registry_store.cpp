@@ -151,12 +151,18 @@ void TestRegistryStore::readsOnlyStringTypes()
     QCOMPARE(session->ReadString(kKey, u"EmptyHex"_qs), u""_qs);
     QCOMPARE(session->ValueNames(kKey),
              QStringList({u"Expand"_qs, u"Empty"_qs, u"EmptyHex"_qs, u"Number"_qs, u"Binary"_qs}));
-    for (const QString& name : {u"Number"_qs, u"Binary"_qs}) {
+    // The error names the value, the file and what the file holds instead.
+    const QList<std::pair<QString, QString>> others = {{u"Number"_qs, u"a 32-bit number (dword)"_qs},
+                                                       {u"Binary"_qs, u"binary data"_qs}};
+    for (const auto& [name, held] : others) {
         try {
             session->ReadString(kKey, name);
             QFAIL("a value of another type read as a string");
         } catch (const RegistryError& e) {
-            QVERIFY2(e.Message().contains(u'\'' + name + u'\''), qPrintable(e.Message()));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Invalid data type for '%1'. The registry file %2 holds it as %3, "
+                                    "where Lumarc keeps text.")
+                         .arg(name, m_path, held));
         }
     }
 }

@@ -228,6 +228,28 @@ private Q_SLOTS:
         QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("Normal"));
     }
 
+    // A KAVRO.CFG that is a link to nothing: Read does not offer to make it,
+    // Apply asks nothing; both say where it points, and the link stays.
+    void danglingLinkIsSaidNotReplaced()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QString target = w.temp.filePath("moved/KAVRO.CFG");
+        QVERIFY(QFile::link(target, w.Cfg()));
+        const QString cause = QStringLiteral("It is a link to \"%1\", which does not exist.").arg(target);
+        for (const auto& action : {&TMainForm::ReadConfigButtonClick, &TMainForm::ApplyButtonClick}) {
+            try {
+                ((*w.form).*action)();
+                QFAIL("a link to nothing was taken for a file");
+            } catch (const FileOpenError& error) {
+                QCOMPARE(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(w.Cfg(), cause));
+            }
+        }
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(QFileInfo(w.Cfg()).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // With an empty emulator directory, Read and Apply both use the
     // program's own directory; the edit stays empty.
     void emptyDirectoryMeansTheProgramDirectory()

@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/LauncherUtils.h"
+#include "core/StateFolder.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/main/FMain.h"
@@ -130,6 +131,11 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
             return 1;
         }
     }
+
+    // A state folder that is not Lumarc's alone is not used: said once here,
+    // and again by Apply, which then cannot keep a copy for Undo Apply.
+    if (const QString problem = LumarcFolder::State().Problem(); !problem.isEmpty())
+        std::fprintf(stderr, "lumarc: %s Undo Apply and saves of KAVRO.CFG in place are off.\n", qPrintable(problem));
 
     QApplication::setApplicationName(QLatin1String(kAppName));
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
