@@ -47,6 +47,9 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 
+# A name in a message, on one line: each control character shown as "?".
+printable() { printf '%s' "$1" | tr '[:cntrl:]' '?'; }
+
 fail() {
     echo "$0: $1" >&2
     exit 1
@@ -106,7 +109,7 @@ for arg in "$@"; do
     else
         case $arg in
             *[[:cntrl:]\|\<\>]*)
-                fail "the switch \"$arg\" holds a control character, \"|\", \"<\" or \">\", which DOSBox would take as a command of its own"
+                fail "the switch \"$(printable "$arg")\" holds a control character, \"|\", \"<\" or \">\", which DOSBox would take as a command of its own"
                 ;;
         esac
         switches="$switches $(double_percent "$arg")"
@@ -178,7 +181,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-is_dos_name "$program" || fail "the emulator's file name \"$program\" is no DOS name"
+is_dos_name "$program" || fail "the emulator's file name \"$(printable "$program")\" is no DOS name"
 
 # The script's own folder, named plainly: in $TMPDIR, or else in /tmp.
 for base in "${TMPDIR:-/tmp}" /tmp; do
@@ -262,9 +265,9 @@ keep() {
     fi
     if [ -n "$kept" ] && cp -p -- "$1" "$kept/$2" 2>/dev/null; then
         rm -f -- "$1"
-        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in $kept"
+        failure_line="the ROM's folder $(printable "$home_dir") cannot be written; the game's save is kept in $(printable "$kept")"
     else
-        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in ${1%/*}"
+        failure_line="the ROM's folder $(printable "$home_dir") cannot be written; the game's save is kept in $(printable "${1%/*}")"
     fi
 }
 

@@ -186,6 +186,7 @@ private Q_SLOTS:
         if (handed.isEmpty()) {
             QVERIFY(!QFile::exists(log));
             QVERIFY2(errors.contains("which DOSBox would take as a command of its own"), errors.constData());
+            QCOMPARE(errors.count('\n'), 1); // one line, whatever the switch holds
         } else {
             QCOMPARE(Lines(log).value(Lines(log).indexOf("c:") + 2), handed);
         }
