@@ -12,8 +12,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -98,8 +98,9 @@ private Q_SLOTS:
     {
         QVERIFY2(QFileInfo(Script()).isExecutable(), qPrintable(Script()));
         for (const char* tool : {"dosbox", "nasm"})
-            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
-                     qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
+            QVERIFY2(
+                !QStandardPaths::findExecutable(tool).isEmpty(),
+                qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
     }
 
     // The last argument is the ROM only as the absolute path of a file;
@@ -168,7 +169,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("switch_");
         QTest::addColumn<QString>("handed"); // empty: refused
-        QTest::newRow("a percent sign") << "-x%PATH%" << "KAVRO.EXE -x%%PATH%%";
+        QTest::newRow("a percent sign") << "-x%PATH%"
+                                        << "KAVRO.EXE -x%%PATH%%";
         QTest::newRow("a newline") << "-x\nmkdir c:\\PWNED" << QString();
         QTest::newRow("a carriage return") << "-x\rdel c:\\KAVRO.CFG" << QString();
         QTest::newRow("a redirection") << "-x>c:\\KAVRO.CFG" << QString();
@@ -375,17 +377,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rom");
         QTest::addColumn<QString>("save"); // the save's name beside the ROM
         const QString commands = "\nmount e ../victim\ndel e:\\NOTES.TXT\nmkdir c:\\PWNED\nb";
-        QTest::newRow("commands after newlines in the ROM's folder")
-            << "emu" << "a" + commands << "GAME.SMC" << "GAME.SRM";
-        QTest::newRow("commands after newlines in the emulator's folder")
-            << "emu" + commands << "roms" << "GAME.SMC" << "GAME.SRM";
-        QTest::newRow("commands after CRs in both")
-            << "emu\rmkdir c:\\PWNED\r" << "a\rmount e ../victim\rdel e:\\NOTES.TXT\r" << "GAME.SMC"
-            << "GAME.SRM";
-        QTest::newRow("a percent sign in the ROM's folder") << "emu" << "100%_games" << "GAME.SMC" << "GAME.SRM";
-        QTest::newRow("variables in both") << "emu %PATH% x" << "a%COMSPEC%b%" << "GAME.SMC" << "GAME.SRM";
-        QTest::newRow("a long ROM name in a folder with commands")
-            << "emu" << "a" + commands << "Demo Cart.smc" << "Demo Cart.srm";
+        QTest::newRow("commands after newlines in the ROM's folder") << "emu"
+                                                                     << "a" + commands << "GAME.SMC"
+                                                                     << "GAME.SRM";
+        QTest::newRow("commands after newlines in the emulator's folder") << "emu" + commands << "roms"
+                                                                          << "GAME.SMC"
+                                                                          << "GAME.SRM";
+        QTest::newRow("commands after CRs in both") << "emu\rmkdir c:\\PWNED\r"
+                                                    << "a\rmount e ../victim\rdel e:\\NOTES.TXT\r"
+                                                    << "GAME.SMC"
+                                                    << "GAME.SRM";
+        QTest::newRow("a percent sign in the ROM's folder") << "emu"
+                                                            << "100%_games"
+                                                            << "GAME.SMC"
+                                                            << "GAME.SRM";
+        QTest::newRow("variables in both") << "emu %PATH% x"
+                                           << "a%COMSPEC%b%"
+                                           << "GAME.SMC"
+                                           << "GAME.SRM";
+        QTest::newRow("a long ROM name in a folder with commands") << "emu"
+                                                                   << "a" + commands << "Demo Cart.smc"
+                                                                   << "Demo Cart.srm";
     }
     void hostileFolderNames()
     {
@@ -449,9 +461,10 @@ private:
         while (all.hasNext()) {
             const QString path = all.next();
             const QFileInfo info = all.fileInfo();
-            tree.insert(path.mid(folder.size() + 1), info.isSymLink() ? info.symLinkTarget().toUtf8()
-                                                      : info.isFile() ? ReadAll(path)
-                                                                      : QByteArray());
+            tree.insert(path.mid(folder.size() + 1),
+                        info.isSymLink()    ? info.symLinkTarget().toUtf8()
+                            : info.isFile() ? ReadAll(path)
+                                            : QByteArray());
         }
         return tree;
     }

@@ -366,6 +366,16 @@ QString NothingWritten(ApplyFor purpose)
     return QStringLiteral("No: nothing is written; the changes stay in the window.");
 }
 
+bool SameLines(const ConfigLineList& a, const ConfigLineList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (qsizetype i = 0; i < a.Count(); ++i)
+        if (a.Line(i) != b.Line(i))
+            return false;
+    return true;
+}
+
 // What an Apply writes into a file, worked out before it is asked about.
 struct ApplyPlan {
     bool fileExists = false;
@@ -390,7 +400,7 @@ ApplyPlan PlanApply(const QString& file, const ConfigLineList& shown, bool shown
     else if (shownIsFile)
         current = shown;
     plan.stamp = StampOf(file);
-    plan.changedOutside = plan.fileExists && shownIsFile && current.Lines() != shown.Lines();
+    plan.changedOutside = plan.fileExists && shownIsFile && !SameLines(current, shown);
     plan.lines = current;
     StoreSettingsToConfig(settings, plan.lines);
     plan.details =
