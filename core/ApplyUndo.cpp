@@ -90,10 +90,25 @@ QString CanonicalConfigPath(const QString& path)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
+namespace {
+
+// The copy's name in the state folder.
+QByteArray UndoName(const QString& configPath)
+{
+    return "undo-apply-" + Sha256(QFile::encodeName(CanonicalConfigPath(configPath))).toHex().left(32);
+}
+
+} // namespace
+
 QString ApplyUndoPath(const QString& configPath)
 {
-    const QByteArray digest = Sha256(QFile::encodeName(CanonicalConfigPath(configPath))).toHex().left(32);
-    return StateFolderPath() + QStringLiteral("/undo-apply-") + QString::fromLatin1(digest);
+    return StateFolderPath() + u'/' + QString::fromLatin1(UndoName(configPath));
+}
+
+QString ApplyUndoUnavailable()
+{
+    const LumarcFolder state = LumarcFolder::State(LumarcFolder::Make::Yes);
+    return state.Usable() ? QString() : state.Problem();
 }
 
 QByteArray EncodeApplyUndo(const ApplyUndoCopy& copy)
@@ -120,35 +135,42 @@ std::optional<ApplyUndoCopy> DecodeApplyUndo(QByteArrayView bytes)
 
 bool HasApplyUndo(const QString& configPath)
 {
-    const QString undoPath = ApplyUndoPath(configPath);
-    if (!QFileInfo(undoPath).isFile())
+    const OwnFileRead read = LumarcFolder::State().ReadStart(UndoName(configPath), kMaxHeaderBytes);
+    if (!read.found || !read.error.isEmpty())
         return false;
-    QFile file(undoPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<Header> header = ParseHeader(file.read(kMaxHeaderBytes));
+    const std::optional<Header> header = ParseHeader(read.bytes);
     return header && header->copy.path == CanonicalConfigPath(configPath);
 }
 
 std::optional<ApplyUndoCopy> LoadApplyUndo(const QString& configPath)
 {
-    const QString undoPath = ApplyUndoPath(configPath);
-    if (!QFileInfo::exists(undoPath))
+    const LumarcFolder state = LumarcFolder::State();
+    const QByteArray name = UndoName(configPath);
+    const OwnFileRead read = state.Read(name, kMaxWholeFileBytes + kMaxHeaderBytes);
+    if (!read.found)
         return std::nullopt;
-    const WholeFileRead read = ReadWholeFile(undoPath, kMaxWholeFileBytes + kMaxHeaderBytes);
     if (!read.error.isEmpty())
-        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply cannot be read. %1").arg(read.error));
+        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", cannot be read. %2")
+                                .arg(state.FilePath(name), read.error));
     std::optional<ApplyUndoCopy> copy = DecodeApplyUndo(read.bytes);
     if (!copy)
-        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", is damaged.")
-                                .arg(QDir::toNativeSeparators(undoPath)));
+        throw FileOpenError(
+            QStringLiteral("The copy kept for Undo Apply, \"%1\", is damaged.").arg(state.FilePath(name)));
     if (copy->path != CanonicalConfigPath(configPath))
         return std::nullopt; // another file's copy under the same name
     return copy;
 }
 
-void SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path)
+void SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path, KeepUndo keep)
 {
+    const QByteArray name = UndoName(path);
+    if (keep == KeepUndo::No) {
+        if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
+            state.Remove(name);
+        lines.SaveToFile(path);
+        return;
+    }
+
     ApplyUndoCopy copy;
     copy.path = CanonicalConfigPath(path);
     copy.existed = QFileInfo::exists(path);
@@ -158,35 +180,31 @@ void SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path)
             throw FileCreateError(CannotKeep(path, read.error));
         copy.before = std::move(read.bytes);
     }
-    // What the save writes, each line and CR LF, hashed line by line.
+    // What the save writes, hashed as it is handed out.
     QCryptographicHash written(QCryptographicHash::Sha256);
-    for (qsizetype i = 0; i < lines.Count(); ++i) {
-        written.addData(lines.Line(i));
-        written.addData(QByteArrayView("\r\n"));
-        copy.writtenSize += lines.Line(i).size() + 2;
-    }
+    lines.WriteText([&](const char* data, qsizetype size) {
+        written.addData(QByteArrayView(data, size));
+        copy.writtenSize += size;
+    });
     copy.writtenDigest = written.result();
 
-    const QString undoPath = ApplyUndoPath(path);
-    const bool hadPrevious = QFileInfo::exists(undoPath);
-    WholeFileRead previous;
-    if (hadPrevious) {
-        previous = ReadWholeFile(undoPath, kMaxWholeFileBytes + kMaxHeaderBytes);
-        if (!previous.error.isEmpty())
-            throw FileCreateError(CannotKeep(path, previous.error));
-    }
-    if (const QString error = EnsureStateFolder(); !error.isEmpty())
-        throw FileCreateError(CannotKeep(path, error));
-    if (const QString error = SaveWholeFile(undoPath, EncodeApplyUndo(copy)); !error.isEmpty())
-        throw FileCreateError(CannotKeep(path, error));
+    const LumarcFolder state = LumarcFolder::State(LumarcFolder::Make::Yes);
+    if (!state.Usable())
+        throw UndoCopyError(CannotKeep(path, state.Problem()));
+    // The copy of the Apply before, put back should this save fail.
+    const OwnFileRead previous = state.Read(name, kMaxWholeFileBytes + kMaxHeaderBytes);
+    const bool hadPrevious = previous.found && previous.error.isEmpty();
+    if (const QString error = state.Save(name, EncodeApplyUndo(copy)); !error.isEmpty())
+        throw UndoCopyError(
+            CannotKeep(path, QStringLiteral("The copy \"%1\" cannot be written: %2").arg(state.FilePath(name), error)));
     try {
         lines.SaveToFile(path);
     } catch (...) {
         // The file is as it was: the copy of the Apply before stays the one to undo.
         if (hadPrevious)
-            SaveWholeFile(undoPath, previous.bytes);
+            state.Save(name, previous.bytes);
         else
-            QFile::remove(undoPath);
+            state.Remove(name);
         throw;
     }
 }
@@ -214,7 +232,8 @@ void PutBackApplyUndo(const ApplyUndoCopy& copy, const QString& configPath)
             throw FileCreateError(QStringLiteral("The file \"%1\" cannot be removed: %2")
                                       .arg(QDir::toNativeSeparators(configPath), file.errorString()));
     }
-    QFile::remove(ApplyUndoPath(configPath));
+    if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
+        state.Remove(UndoName(configPath));
 }
 
 } // namespace lumarc

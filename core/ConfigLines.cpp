@@ -17,6 +17,8 @@ namespace lumarc {
 
 namespace {
 
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
 // The line from its first non-trimmable byte on, or an empty view when the
 // line is blank or a comment (neither ever matches a key).
 QByteArrayView KeyCandidate(QByteArrayView line)
@@ -84,12 +86,14 @@ void ConfigLineList::Assign(const QList<QByteArray>& lines)
 {
     m_lines = lines;
     m_text.clear();
+    m_byteOrderMark = false;
 }
 
 void ConfigLineList::Clear()
 {
     m_lines.clear();
     m_text.clear();
+    m_byteOrderMark = false;
 }
 
 void ConfigLineList::SplitText(QByteArray bytes)
@@ -97,33 +101,42 @@ void ConfigLineList::SplitText(QByteArray bytes)
     // The old lines may refer into the old text: both go together.
     m_lines.clear();
     m_text = std::move(bytes);
-    if (m_text.isEmpty())
-        return;
+    m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
     const char* const end = data + m_text.size();
+    const char* start = m_byteOrderMark ? data + kByteOrderMark.size() : data;
+    if (start == end)
+        return;
     // A guess at the number of lines that saves most of the list's regrowth
     // without a counting pass over the text.
     m_lines.reserve(m_text.size() / 24 + 1);
-    const char* start = data;
+    // The next CR and the next LF at or after the start of the line; each is
+    // looked for again only once the lines have passed it, so that the text
+    // is scanned once for each, whatever the line ends (a search for LF from
+    // every line of a CR-only text would cross the whole rest of it).
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* cr = next(start, '\r');
+    const char* lf = next(start, '\n');
     while (start < end) {
-        // The line ends at the first CR or LF: find the LF, then look for an
-        // earlier CR within the line.
-        const void* lf = std::memchr(start, '\n', size_t(end - start));
-        const char* stop = lf ? static_cast<const char*>(lf) : end;
-        if (const void* cr = std::memchr(start, '\r', size_t(stop - start)))
-            stop = static_cast<const char*>(cr);
-        const qsizetype length = stop - start;
+        if (cr < start)
+            cr = next(start, '\r');
+        if (lf < start)
+            lf = next(start, '\n');
+        const char* const stop = std::min(cr, lf);
         // Empty lines refer into the text too, so that the save sees them
         // in place.
-        m_lines.emplace_back(QByteArray::fromRawData(start, length));
+        m_lines.emplace_back(QByteArray::fromRawData(start, stop - start));
         if (stop == end)
             break;
-        const char* next = stop;
-        if (*next == '\r')
-            ++next;
-        if (next < end && *next == '\n')
-            ++next;
-        start = next;
+        const char* after = stop;
+        if (*after == '\r')
+            ++after;
+        if (after < end && *after == '\n')
+            ++after;
+        start = after;
     }
 }
 
@@ -174,6 +187,8 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
     // with what it holds, up to kChunk: a small file costs a small buffer, a
     // large one no second copy in memory.
     constexpr qsizetype kChunk = 64 * 1024;
+    if (m_byteOrderMark)
+        out(kByteOrderMark.data(), kByteOrderMark.size());
     QByteArray chunk;
     qsizetype used = 0;
     const auto flushChunk = [&] {
@@ -208,16 +223,26 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
     flushChunk();
 }
 
-QByteArray ConfigLineList::Text() const
+qint64 ConfigLineList::TextSize() const
 {
-    qsizetype total = 0;
+    qint64 total = m_byteOrderMark ? kByteOrderMark.size() : 0;
     for (const QByteArray& line : m_lines)
         total += line.size() + 2;
+    return total;
+}
+
+QByteArray ConfigLineList::Text() const
+{
+    const qint64 total = TextSize();
     if (total == 0)
         return QByteArray();
     // Written in place: the result is the only buffer.
-    QByteArray text(total, Qt::Uninitialized);
+    QByteArray text(qsizetype(total), Qt::Uninitialized);
     char* dest = text.data();
+    if (m_byteOrderMark) {
+        std::memcpy(dest, kByteOrderMark.data(), size_t(kByteOrderMark.size()));
+        dest += kByteOrderMark.size();
+    }
     ForEachPiece(
         m_text, m_lines,
         [&dest](const char* run, qsizetype size) {
@@ -240,7 +265,15 @@ void ConfigLineList::LoadFromFile(const QString& path)
     WholeFileRead read = ReadWholeFile(path);
     if (!read.error.isEmpty())
         throw FileOpenError(CannotOpen(path, read.error));
-    SplitText(std::move(read.bytes));
+    // Split into a list of its own first, so that the lines stay as they
+    // were when memory runs out on the way.
+    ConfigLineList loaded;
+    try {
+        loaded.SplitText(std::move(read.bytes));
+    } catch (const std::bad_alloc&) {
+        throw FileOpenError(CannotOpen(path, NotEnoughMemory()));
+    }
+    *this = std::move(loaded);
 }
 
 void ConfigLineList::SaveToFile(const QString& path) const
@@ -250,6 +283,9 @@ void ConfigLineList::SaveToFile(const QString& path) const
         && (!(existing.permissions() & QFileDevice::WriteOwner) || !existing.isWritable())) {
         throw FileCreateError(CannotCreate(path, QStringLiteral("The file is write-protected.")));
     }
+    // A file that the next read would refuse is not written.
+    if (const qint64 size = TextSize(); size > kMaxWholeFileBytes)
+        throw FileCreateError(CannotCreate(path, TooLargeToWrite(size)));
     const QString failure = SaveWholeFile(path, [this](const ByteSink& sink) { WriteText(sink); });
     if (!failure.isEmpty())
         throw FileCreateError(CannotCreate(path, failure));

@@ -31,25 +31,38 @@ public:
     void Assign(const QList<QByteArray>& lines);
     void Clear();
 
-    // Splits bytes into lines: a line ends at CR or LF; after it one CR,
-    // then one LF, is skipped. NUL bytes are kept as bytes of their line.
-    // The lines read from one text refer into one copy of it that the list
-    // keeps, so a large file costs no allocation per line.
+    // Splits bytes into lines, in one pass whatever the line ends: a line
+    // ends at CR or LF; after it one CR, then one LF, is skipped. NUL bytes
+    // are kept as bytes of their line. A UTF-8 byte order mark before the
+    // first line is no part of it: it is kept (see HasByteOrderMark) and
+    // written back, and the first line matches keys without it. The lines
+    // read from one text refer into one copy of it that the list keeps, so
+    // a large file costs no allocation per line.
     void SetText(QByteArrayView bytes);
-    // Every line followed by CR LF: the bytes that SaveToFile writes.
+    // The text began with a UTF-8 byte order mark, which Text() writes first.
+    bool HasByteOrderMark() const { return m_byteOrderMark; }
+    // The byte order mark when the text had one, then every line followed by
+    // CR LF: the bytes that SaveToFile writes.
     QByteArray Text() const;
+    // The size of Text(), counted without making it.
+    qint64 TextSize() const;
+    // Hands the bytes of Text() to out, in pieces, in order.
+    void WriteText(const std::function<void(const char*, qsizetype)>& out) const;
     // The bytes the lines were last split from (LoadFromFile, SetText), as
     // they were read; empty after Assign and Clear.
     QByteArrayView SourceText() const { return m_text; }
 
     // Replaces the lines with those of the file. Throws FileOpenError naming
     // the file when it cannot be opened or read, is not a regular file or is
-    // larger than any configuration (see ReadWholeFile); the lines then stay.
+    // larger than any configuration (see ReadWholeFile), or when memory runs
+    // out; the lines then stay.
     void LoadFromFile(const QString& path);
     // Writes the lines to the file by SaveWholeFile: every byte is on the disk
     // before the new file replaces the old one. Throws FileCreateError naming
     // the file and the cause when it cannot be written; the old file then
-    // stays as it was. An existing file that is write-protected is refused.
+    // stays as it was. An existing file that is write-protected is refused,
+    // and so are lines whose text would be larger than LoadFromFile reads
+    // (kMaxWholeFileBytes), before anything is written.
     void SaveToFile(const QString& path) const;
 
     // Index of the first line matching the key, or -1. A key matches a line
@@ -76,11 +89,6 @@ public:
 
 private:
     void SplitText(QByteArray bytes);
-    // Hands the bytes of Text() to out, in pieces: runs of lines that still
-    // lie back to back in the loaded text, each ended there by CR LF, come
-    // straight from it; the other lines are gathered in a buffer that grows
-    // with them, up to 64 KiB.
-    void WriteText(const std::function<void(const char*, qsizetype)>& out) const;
 
     // The bytes the lines were read from; never written after the split, so
     // the lines that still refer into them stay valid. Copies of the list
@@ -89,6 +97,7 @@ private:
     // Lines read from m_text are raw views into it (QByteArray::fromRawData);
     // lines written since own their bytes.
     QList<QByteArray> m_lines;
+    bool m_byteOrderMark = false;
 };
 
 // Makes an empty file at the path (truncating an existing one), or throws

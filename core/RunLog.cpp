@@ -183,9 +183,20 @@ bool ParseRun(const QList<QByteArrayView>& lines, RunRecord& run)
 }
 
 // The log's bytes on the disk: the one place that reads and saves them. No
-// file at all reads as an empty log.
-WholeFileRead ReadLogFile(const QString& path)
+// file at all reads as an empty log. The state folder's log is a file of
+// Lumarc's own there (never read or written through a link); a log elsewhere
+// (a test's) is an ordinary file.
+constexpr QByteArrayView kRunLogName = "runs.log";
+
+WholeFileRead ReadLogFile(const QString& path, bool inStateFolder)
 {
+    if (inStateFolder) {
+        const LumarcFolder folder = LumarcFolder::State();
+        if (!folder.Usable())
+            return WholeFileRead{QByteArray(), folder.Problem()};
+        OwnFileRead read = folder.Read(kRunLogName, kMaxRunLogBytes);
+        return WholeFileRead{std::move(read.bytes), read.error};
+    }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return WholeFileRead{};
@@ -195,8 +206,8 @@ WholeFileRead ReadLogFile(const QString& path)
 QString SaveLogFile(const QString& path, bool inStateFolder, QByteArrayView bytes)
 {
     if (inStateFolder) {
-        if (const QString error = EnsureStateFolder(); !error.isEmpty())
-            return error;
+        const LumarcFolder folder = LumarcFolder::State(LumarcFolder::Make::Yes);
+        return folder.Usable() ? folder.Save(kRunLogName, bytes) : folder.Problem();
     }
     return SaveWholeFile(path, bytes);
 }
@@ -388,7 +399,7 @@ QString RunLog::Path() const { return m_path.isEmpty() ? StateFolderPath() + QSt
 QList<RunRecord> RunLog::Runs(QString* error) const
 {
     const QString path = Path();
-    const WholeFileRead read = ReadLogFile(path);
+    const WholeFileRead read = ReadLogFile(path, m_path.isEmpty());
     if (error)
         error->clear();
     if (!read.error.isEmpty()) {
@@ -410,7 +421,7 @@ QList<RunRecord> RunLog::Runs(QString* error) const
 QString RunLog::Put(const RunRecord& run) const
 {
     const QString path = Path();
-    const WholeFileRead read = ReadLogFile(path);
+    const WholeFileRead read = ReadLogFile(path, m_path.isEmpty());
     if (!read.error.isEmpty())
         return QStringLiteral("The run log \"%1\" was not replaced, as it cannot be read: %2")
             .arg(QDir::toNativeSeparators(path), read.error);

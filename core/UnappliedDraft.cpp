@@ -60,30 +60,39 @@ struct StateFileResult {
 StateFileResult StateFile(StateFileOp op, const QString& name, QByteArrayView bytes = {})
 {
     StateFileResult result;
-    const QString path = QDir(StateFolderPath()).filePath(name);
-    const QString shown = QDir::toNativeSeparators(path);
+    const QByteArray plain = name.toUtf8();
+    const LumarcFolder folder = LumarcFolder::State(op == StateFileOp::Save ? LumarcFolder::Make::Yes
+                                                                             : LumarcFolder::Make::No);
+    const QString shown = QDir::toNativeSeparators(folder.Usable() ? folder.FilePath(plain)
+                                                                   : QDir(StateFolderPath()).filePath(name));
+    if (!folder.Usable()) {
+        // A folder that is not there holds no draft; one that is not
+        // Lumarc's alone is not used.
+        if (op == StateFileOp::Read && folder.Problem().isEmpty())
+            result.missing = true;
+        else if (op != StateFileOp::Remove || !folder.Problem().isEmpty())
+            result.error = QStringLiteral("\"%1\" cannot be used: %2").arg(shown, folder.Problem());
+        return result;
+    }
     switch (op) {
     case StateFileOp::Read: {
-        if (!QFile::exists(path)) {
+        OwnFileRead read = folder.Read(plain, kMaxDraftBytes);
+        if (!read.found && read.error.isEmpty()) {
             result.missing = true;
             return result;
         }
-        WholeFileRead read = ReadWholeFile(path, kMaxDraftBytes);
         if (!read.error.isEmpty())
             result.error = QStringLiteral("\"%1\" cannot be read: %2").arg(shown, read.error);
         result.bytes = std::move(read.bytes);
         return result;
     }
     case StateFileOp::Save:
-        if (const QString failure = EnsureStateFolder(); !failure.isEmpty())
-            result.error = QStringLiteral("\"%1\" cannot be written: %2").arg(shown, failure);
-        else if (const QString failed = SaveWholeFile(path, bytes); !failed.isEmpty())
+        if (const QString failed = folder.Save(plain, bytes); !failed.isEmpty())
             result.error = QStringLiteral("\"%1\" cannot be written: %2").arg(shown, failed);
         return result;
     case StateFileOp::Remove:
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-            result.error = QStringLiteral("\"%1\" cannot be removed: %2.")
-                               .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        if (const QString failed = folder.Remove(plain); !failed.isEmpty())
+            result.error = QStringLiteral("\"%1\" cannot be removed: %2").arg(shown, failed);
         return result;
     }
     return result;

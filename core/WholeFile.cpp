@@ -2,7 +2,6 @@
 
 #include "core/StateFolder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -14,7 +13,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -27,10 +28,26 @@ QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)) 
 
 QString NotRegular() { return QStringLiteral("It is not a regular file."); }
 
-QString TooLarge(qint64 maxBytes)
+} // namespace
+
+QString NotEnoughMemory() { return QStringLiteral("There is not enough memory for it."); }
+
+QString TooLargeToWrite(qint64 size)
+{
+    return QStringLiteral("It would be %1 bytes, more than the %2 bytes (%3 MiB) that Lumarc reads back.")
+        .arg(size)
+        .arg(kMaxWholeFileBytes)
+        .arg(kMaxWholeFileBytes / (1024 * 1024));
+}
+
+QString TooLargeToRead(qint64 maxBytes)
 {
     return QStringLiteral("It is larger than %1 MiB, more than any configuration holds.").arg(maxBytes / (1024 * 1024));
 }
+
+namespace {
+
+QString TooLarge(qint64 maxBytes) { return TooLargeToRead(maxBytes); }
 
 // Closes a descriptor once; the result of the first close is kept.
 class Descriptor {
@@ -94,6 +111,57 @@ QByteArray DirectoryOf(const QByteArray& path)
 
 QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// Reads the open file to its end, within maxBytes, into result; size is the
+// size it had when it was opened.
+void ReadOpenFile(int fd, qint64 size, qint64 maxBytes, WholeFileRead& result)
+{
+    // The size may change while it is read: read to the end, within the bound.
+    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                result.error = TooLarge(maxBytes);
+                return;
+            }
+            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(bytes.size()) * 2 + 4096)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = Reason(errno);
+            return;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    if (used > maxBytes) {
+        result.error = TooLarge(maxBytes);
+        return;
+    }
+    bytes.truncate(used);
+    result.bytes = std::move(bytes);
+}
+
+// "It is a link to ..., which does not exist." for a link whose target is
+// not there; empty for anything else.
+QString DanglingLink(const QByteArray& native)
+{
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return QString();
+    if (::stat(native.constData(), &info) == 0 || errno != ENOENT)
+        return QString();
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (length < 0)
+        return QString();
+    target.truncate(length);
+    return QStringLiteral("It is a link to \"%1\", which does not exist.").arg(QFile::decodeName(target));
+}
+
 WholeFileRead ReadPlainFile(const QByteArray& native, qint64 maxBytes)
 {
     WholeFileRead result;
@@ -104,7 +172,12 @@ WholeFileRead ReadPlainFile(const QByteArray& native, qint64 maxBytes)
         const int error = errno;
         // A socket cannot be opened at all; it is no file either.
         struct stat info {};
-        result.error = ::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode) ? NotRegular() : Reason(error);
+        if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            result.error = NotRegular();
+        else if (const QString dangling = DanglingLink(native); error == ENOENT && !dangling.isEmpty())
+            result.error = dangling;
+        else
+            result.error = Reason(error);
         return result;
     }
     struct stat info {};
@@ -120,34 +193,12 @@ WholeFileRead ReadPlainFile(const QByteArray& native, qint64 maxBytes)
         result.error = TooLarge(maxBytes);
         return result;
     }
-    // The size may change while it is read: read to the end, within the bound.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (bytes.size() > maxBytes) {
-                result.error = TooLarge(maxBytes);
-                return result;
-            }
-            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(bytes.size()) * 2 + 4096)));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            result.error = Reason(errno);
-            return result;
-        }
-        if (got == 0)
-            break;
-        used += got;
+    try {
+        ReadOpenFile(fd.get(), info.st_size, maxBytes, result);
+    } catch (const std::bad_alloc&) {
+        result = WholeFileRead();
+        result.error = NotEnoughMemory();
     }
-    if (used > maxBytes) {
-        result.error = TooLarge(maxBytes);
-        return result;
-    }
-    bytes.truncate(used);
-    result.bytes = std::move(bytes);
     return result;
 }
 
@@ -176,95 +227,89 @@ QByteArray RealPath(const QByteArray& path)
     return result;
 }
 
-// The rollback journal of a file rewritten in place: the old bytes, kept in
-// Lumarc's state folder until the new ones are all on the disk. It belongs
-// to one file, named by its device and inode (the journal's name) and by its
-// real path (inside), and it records a digest of the new bytes, so that a
-// save that went through is told from one that was cut short.
+// The rollback journal of a file rewritten in place: the old bytes and the
+// new, kept in Lumarc's state folder until the new ones are all on the disk.
+// It belongs to one file, named by its device and inode (in the journal's
+// name and inside it) and by its real path, and it is applied to that file
+// only while the file holds what the save it belongs to could have left
+// there (see MayBeLeftBy).
 //
-// "LUMARC-SAVE-JOURNAL 1 <old size> <new size> <new digest> <path length>\n",
-// the path, the old bytes.
+// "LUMARC-SAVE-JOURNAL 2 <device> <inode> <old size> <new size> <path
+// length>\n", the path, the old bytes, the new bytes.
 const QByteArray kJournalMagic = "LUMARC-SAVE-JOURNAL";
+constexpr qint64 kMaxJournalBytes = 2 * kMaxWholeFileBytes + 8192;
 
-QByteArray JournalPath(dev_t device, ino_t inode)
+QByteArray JournalName(dev_t device, ino_t inode) { return SaveJournalName(device, inode); }
+
+using Journal = SaveJournal;
+
+QByteArray EncodeJournal(const Journal& journal) { return EncodeSaveJournal(journal); }
+
+} // namespace
+
+QByteArray SaveJournalName(dev_t device, ino_t inode)
 {
-    return QFile::encodeName(StateFolderPath()) + "/save-" + QByteArray::number(quint64(device)) + '-'
-        + QByteArray::number(quint64(inode)) + ".journal";
+    return "save-" + QByteArray::number(quint64(device)) + '-' + QByteArray::number(quint64(inode)) + ".journal";
 }
 
-QByteArray Digest(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
-
-struct Journal {
-    QByteArray path; // the file it belongs to
-    QByteArray oldBytes;
-    qint64 newSize = 0;
-    QByteArray newDigest;
-};
-
-// Reads the journal at journalPath; false when it is not there or not whole
-// (a journal is only ever renamed into place whole).
-bool ReadJournal(const QByteArray& journalPath, Journal& journal)
+QByteArray EncodeSaveJournal(const SaveJournal& journal)
 {
-    const WholeFileRead read = ReadPlainFile(journalPath, kMaxWholeFileBytes + 8192);
-    if (!read.error.isEmpty())
-        return false;
-    const QByteArray& bytes = read.bytes;
+    QByteArray bytes = kJournalMagic + " 2 " + QByteArray::number(quint64(journal.device)) + ' '
+        + QByteArray::number(quint64(journal.inode)) + ' ' + QByteArray::number(journal.oldBytes.size()) + ' '
+        + QByteArray::number(journal.newBytes.size()) + ' ' + QByteArray::number(journal.path.size()) + '\n';
+    bytes.reserve(bytes.size() + journal.path.size() + journal.oldBytes.size() + journal.newBytes.size());
+    bytes += journal.path;
+    bytes += journal.oldBytes;
+    bytes += journal.newBytes;
+    return bytes;
+}
+
+namespace {
+
+// The journal in the bytes; nullopt when they are not one whole (a journal is
+// only ever renamed into place whole).
+std::optional<Journal> DecodeJournal(const QByteArray& bytes)
+{
     const qsizetype end = bytes.indexOf('\n');
     if (end < 0)
-        return false;
+        return std::nullopt;
     const QList<QByteArray> fields = bytes.left(end).split(' ');
-    if (fields.size() != 6 || fields[0] != kJournalMagic || fields[1] != "1")
-        return false;
-    bool ok[3] = {};
-    const qint64 oldSize = fields[2].toLongLong(&ok[0]);
-    journal.newSize = fields[3].toLongLong(&ok[1]);
-    journal.newDigest = fields[4];
-    const qint64 pathLength = fields[5].toLongLong(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || oldSize < 0 || pathLength <= 0 || bytes.size() - end - 1 != pathLength + oldSize)
-        return false;
+    if (fields.size() != 7 || fields[0] != kJournalMagic || fields[1] != "2")
+        return std::nullopt;
+    bool ok[5] = {};
+    Journal journal;
+    journal.device = dev_t(fields[2].toULongLong(&ok[0]));
+    journal.inode = ino_t(fields[3].toULongLong(&ok[1]));
+    const qint64 oldSize = fields[4].toLongLong(&ok[2]);
+    const qint64 newSize = fields[5].toLongLong(&ok[3]);
+    const qint64 pathLength = fields[6].toLongLong(&ok[4]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || oldSize < 0 || newSize < 0
+        || pathLength <= 0 || bytes.size() - end - 1 != pathLength + oldSize + newSize)
+        return std::nullopt;
     journal.path = bytes.mid(end + 1, pathLength);
-    journal.oldBytes = bytes.mid(end + 1 + pathLength);
-    return true;
+    journal.oldBytes = bytes.mid(end + 1 + pathLength, oldSize);
+    journal.newBytes = bytes.mid(end + 1 + pathLength + oldSize);
+    return journal;
 }
 
-// Writes the journal whole: a new file in the state folder, synced, renamed
-// into place, and the folder synced. Answers why it could not.
-QString WriteJournal(const QByteArray& journalPath, const Journal& journal)
+// Whether a save in place from oldBytes to newBytes, cut short anywhere (the
+// process killed, the machine off with some pages on the disk and others
+// not), can have left the file holding present: a size from the smaller of
+// the two to the larger, and each byte the old one, the new one, or a zero
+// of the room reserved beyond the old end. Anything else was written by
+// someone else since.
+bool MayBeLeftBy(QByteArrayView present, QByteArrayView oldBytes, QByteArrayView newBytes)
 {
-    if (const QString failure = EnsureStateFolder(); !failure.isEmpty())
-        return failure;
-    const QByteArray partial = journalPath + ".part";
-    Descriptor fd(::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid())
-        return Reason(errno);
-    const QByteArray head = kJournalMagic + " 1 " + QByteArray::number(journal.oldBytes.size()) + ' '
-        + QByteArray::number(journal.newSize) + ' ' + journal.newDigest + ' ' + QByteArray::number(journal.path.size())
-        + '\n' + journal.path;
-    int error = WriteAll(fd.get(), head.constData(), head.size());
-    if (error == 0)
-        error = WriteAll(fd.get(), journal.oldBytes.constData(), journal.oldBytes.size());
-    if (error == 0 && ::fdatasync(fd.get()) != 0)
-        error = errno;
-    if (const int closed = fd.Close(); error == 0)
-        error = closed;
-    if (error == 0 && ::rename(partial.constData(), journalPath.constData()) != 0)
-        error = errno;
-    if (error == 0)
-        error = SyncFolder(DirectoryOf(journalPath));
-    if (error != 0) {
-        ::unlink(partial.constData());
-        ::unlink(journalPath.constData());
-        return Reason(error);
+    const qsizetype size = present.size();
+    if (size < std::min(oldBytes.size(), newBytes.size()) || size > std::max(oldBytes.size(), newBytes.size()))
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = present[i];
+        const bool asOld = i < oldBytes.size() ? c == oldBytes[i] : c == '\0';
+        if (!asOld && !(i < newBytes.size() && c == newBytes[i]))
+            return false;
     }
-    return QString();
-}
-
-// Removes a journal whose file is whole again; 0 or the error.
-int RemoveJournal(const QByteArray& journalPath)
-{
-    if (::unlink(journalPath.constData()) != 0)
-        return errno == ENOENT ? 0 : errno;
-    return SyncFolder(DirectoryOf(journalPath));
+    return true;
 }
 
 // Puts bytes into the open file where it stands, cut to their size, and syncs
@@ -281,45 +326,58 @@ int Overwrite(int fd, const QByteArray& bytes)
 
 // Where a save in place was cut short (the process killed, the machine off),
 // puts the old bytes back, so that the file is the old one or the new one,
-// whole. Answers why it could not; empty when there was nothing to do or it
-// was done.
+// whole. Only a journal of Lumarc's own state folder counts, and only for the
+// file it names, while the file holds what that save could have left. Answers
+// why it could not; empty when there was nothing to do or it was done.
 QString RollBackInterruptedSave(const QByteArray& native)
 {
     struct stat info {};
     if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return QString();
-    const QByteArray journalPath = JournalPath(info.st_dev, info.st_ino);
-    if (::access(journalPath.constData(), F_OK) != 0) {
-        // A journal cut short while it was written: the file was not yet
-        // touched.
-        if (const QByteArray partial = journalPath + ".part"; ::access(partial.constData(), F_OK) == 0)
-            ::unlink(partial.constData());
+    const LumarcFolder state = LumarcFolder::State();
+    if (!state.Usable())
+        return QString(); // no journal can be trusted there
+    const QByteArray name = JournalName(info.st_dev, info.st_ino);
+    const OwnFileRead read = state.Read(name, kMaxJournalBytes);
+    if (!read.found || !read.error.isEmpty())
         return QString();
-    }
-    Journal journal;
+    const std::optional<Journal> journal = DecodeJournal(read.bytes);
     // Another file's journal (an inode used again) is left alone.
-    if (!ReadJournal(journalPath, journal) || journal.path != RealPath(native))
+    if (!journal || journal->device != info.st_dev || journal->inode != info.st_ino
+        || journal->path != RealPath(native))
         return QString();
     const auto cannot = [&](int error) {
         return QStringLiteral("A save of it was cut short, and its old contents, kept in %1, cannot be put back: %2")
-            .arg(Quoted(journalPath), Reason(error));
+            .arg(Quoted(QFile::encodeName(state.FilePath(name))), Reason(error));
     };
     Descriptor fd(::open(native.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return cannot(errno);
-    // A save that went through before it could remove its journal.
-    if (info.st_size == journal.newSize) {
-        const WholeFileRead now = ReadPlainFile(native, kMaxWholeFileBytes);
-        if (now.error.isEmpty() && Digest(now.bytes) == journal.newDigest) {
-            RemoveJournal(journalPath);
-            return QString();
-        }
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return cannot(errno);
+    if (opened.st_dev != journal->device || opened.st_ino != journal->inode || !S_ISREG(opened.st_mode))
+        return QString(); // replaced meanwhile: not the journal's file
+    const qint64 largest = std::max(journal->oldBytes.size(), journal->newBytes.size());
+    if (opened.st_size > largest) {
+        state.Remove(name); // larger than the save left it: written since
+        return QString();
     }
-    if (const int error = Overwrite(fd.get(), journal.oldBytes); error != 0)
+    const WholeFileRead now = ReadPlainFile(native, largest);
+    if (!now.error.isEmpty())
+        return QString();
+    // The save went through (or never touched the file), or someone wrote
+    // the file since: the journal has nothing to put back.
+    if (now.bytes == journal->newBytes || now.bytes == journal->oldBytes
+        || !MayBeLeftBy(now.bytes, journal->oldBytes, journal->newBytes)) {
+        state.Remove(name);
+        return QString();
+    }
+    if (const int error = Overwrite(fd.get(), journal->oldBytes); error != 0)
         return cannot(error);
     if (const int closed = fd.Close(); closed != 0)
         return cannot(closed);
-    RemoveJournal(journalPath);
+    state.Remove(name);
     return QString();
 }
 
@@ -370,19 +428,27 @@ QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
     if (bytes == old.bytes)
         return QString();
 
-    const QByteArray journalPath = JournalPath(info.st_dev, info.st_ino);
-    const Journal journal{RealPath(target), old.bytes, bytes.size(), Digest(bytes)};
-    if (const QString failure = WriteJournal(journalPath, journal); !failure.isEmpty()) {
-        return QStringLiteral("The folder %1 cannot be written, and Lumarc's own folder %2 cannot keep the old "
-                              "contents while the file is rewritten in place: %3")
-            .arg(folder, Quoted(QFile::encodeName(StateFolderPath())), failure);
+    const LumarcFolder state = LumarcFolder::State(LumarcFolder::Make::Yes);
+    const QByteArray journalName = JournalName(info.st_dev, info.st_ino);
+    const Journal journal{info.st_dev, info.st_ino, RealPath(target), old.bytes, bytes};
+    QString failure = state.Problem();
+    if (state.Usable()) {
+        if (const QString error = state.Save(journalName, EncodeJournal(journal)); !error.isEmpty())
+            failure = QStringLiteral("the journal %1 cannot be written: %2")
+                          .arg(Quoted(QFile::encodeName(state.FilePath(journalName))), error);
     }
+    if (!failure.isEmpty()) {
+        return QStringLiteral("The folder %1 cannot be written, and Lumarc's own folder cannot keep the old "
+                              "contents while the file is rewritten in place: %2")
+            .arg(folder, failure);
+    }
+    const auto removeJournal = [&] { state.Remove(journalName); };
     if (bytes.size() > old.bytes.size()) {
         if (const int error = Reserve(fd.get(), off_t(old.bytes.size()), off_t(bytes.size())); error != 0) {
             // Back to the old size (the old bytes were not touched); where
             // even that fails, the journal stays for the next read.
             if (::ftruncate(fd.get(), off_t(old.bytes.size())) == 0 && ::fdatasync(fd.get()) == 0)
-                RemoveJournal(journalPath);
+                removeJournal();
             return QStringLiteral("The folder %1 cannot be written and the file system cannot reserve room for the "
                                   "%2 bytes of the new file in place: %3")
                 .arg(folder)
@@ -396,11 +462,11 @@ QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
         // The old bytes fit where they stood; where even they cannot be put
         // back, the journal stays for the next read.
         if (Overwrite(fd.get(), old.bytes) == 0)
-            RemoveJournal(journalPath);
+            removeJournal();
         return QStringLiteral("The folder %1 cannot be written, and the file could not be rewritten in place: %2")
             .arg(folder, Reason(error));
     }
-    RemoveJournal(journalPath);
+    removeJournal();
     return QString();
 }
 
@@ -468,6 +534,57 @@ int NameFile(int fd, const QByteArray& target, QByteArray& name)
     return EEXIST;
 }
 
+// Gives the new file the extended attributes of the file at path (its access
+// control lists among them, and its other attributes the user may set).
+// Attributes the file system does not have, or that only the system may set
+// (a security label), are left to it. 0 or the error.
+int CopyExtendedAttributes(const QByteArray& path, int to)
+{
+    const auto list = [&](QByteArray& names) -> ssize_t {
+        for (;;) {
+            const ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+            if (size <= 0)
+                return size;
+            names.resize(size);
+            const ssize_t got = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+            if (got >= 0 || errno != ERANGE)
+                return got;
+        }
+    };
+    QByteArray names;
+    const ssize_t listed = list(names);
+    if (listed < 0)
+        return errno == ENOTSUP || errno == ENOSYS ? 0 : errno;
+    names.truncate(listed);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value;
+        ssize_t size = 0;
+        for (;;) {
+            size = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(size);
+            size = ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+            if (size >= 0 || errno != ERANGE)
+                break;
+        }
+        if (size < 0) {
+            if (errno == ENODATA)
+                continue; // gone meanwhile
+            return errno;
+        }
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(size), 0) != 0) {
+            const int error = errno;
+            if (error == ENOTSUP || error == EPERM || error == EACCES)
+                continue;
+            return error;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes)
@@ -483,11 +600,16 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes)
 
 QString SaveWholeFile(const QString& path, const ByteSource& source)
 {
-    // A link is followed: the file it points to is replaced.
+    // A link is followed: the file it points to is replaced. A link to
+    // nothing is no file to replace.
     QString resolved = path;
     if (QFileInfo info(path); info.isSymLink()) {
-        if (const QString target = info.canonicalFilePath(); !target.isEmpty())
-            resolved = target;
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty()) {
+            const QString dangling = DanglingLink(QFile::encodeName(path));
+            return dangling.isEmpty() ? Reason(ENOENT) : dangling;
+        }
+        resolved = target;
     }
     const QByteArray target = QFile::encodeName(resolved);
     struct stat old {};
@@ -521,7 +643,12 @@ QString SaveWholeFile(const QString& path, const ByteSource& source)
         }
     }
 
-    int error = 0;
+    int error = exists ? CopyExtendedAttributes(target, fd.get()) : 0;
+    if (error != 0) {
+        if (!anonymous)
+            ::unlink(temporaryName.constData());
+        return QStringLiteral("Its extended attributes cannot be given to the new file: %1").arg(Reason(error));
+    }
     source([&](const char* data, qsizetype size) {
         if (error == 0)
             error = WriteAll(fd.get(), data, size);
@@ -542,8 +669,10 @@ QString SaveWholeFile(const QString& path, const ByteSource& source)
     }
     // A journal of the replaced file, left by a save in place that was cut
     // short and never read back since, belongs to no file any more.
-    if (exists)
-        ::unlink(JournalPath(old.st_dev, old.st_ino).constData());
+    if (exists) {
+        if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
+            state.Remove(JournalName(old.st_dev, old.st_ino));
+    }
     // The rename itself reaches the disk with the folder.
     if (const int synced = SyncFolder(DirectoryOf(target)); synced != 0 && synced != ENOENT && synced != EACCES)
         return Reason(synced);

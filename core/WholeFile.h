@@ -16,6 +16,13 @@ namespace lumarc {
 // a million setting lines is 26 MB).
 inline constexpr qint64 kMaxWholeFileBytes = 64 * 1024 * 1024;
 
+// The sentences of causes, for the messages of the callers: memory ran out;
+// a file to write would be larger than ReadWholeFile reads.
+QString NotEnoughMemory();
+QString TooLargeToWrite(qint64 size);
+// A file to read is larger than maxBytes.
+QString TooLargeToRead(qint64 maxBytes);
+
 struct WholeFileRead {
     QByteArray bytes;
     // Why the file could not be read, as one sentence; empty when it was.
@@ -24,10 +31,13 @@ struct WholeFileRead {
 
 // Reads the file at path (a link is followed) when it is a regular file of at
 // most maxBytes. A FIFO, a device, a socket or a directory is refused without
-// waiting for a writer, and so is a larger file, before anything is read.
-// Where a save in place of this file was cut short (see SaveWholeFile), its
-// old bytes are put back first, so the file read is the old one or the new
-// one, whole.
+// waiting for a writer, and so is a larger file, before anything is read; a
+// link to nothing is refused with its target named. Where a save in place of
+// this file was cut short (see SaveWholeFile), its old bytes are put back
+// first, so the file read is the old one or the new one, whole; only a
+// journal in Lumarc's own state folder (see LumarcFolder) is used for that,
+// only for the file it names, and only while the file holds what that save
+// could have left.
 WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes = kMaxWholeFileBytes);
 
 // What a save writes: it calls the sink with the bytes, in pieces.
@@ -41,21 +51,39 @@ using ByteSource = std::function<void(const ByteSink&)>;
 // The bytes go unbuffered to a new file beside the old one, which is synced
 // and closed, each step checked, and only then renamed over the old file;
 // the directory is synced after. A link is followed, so the file it points to
-// is replaced and the link stays; the old file's permissions are kept, and
-// its owner where the file system lets the user give it (elsewhere the new
-// file is the user's own). New files that earlier saves of the same file left
-// beside it when they were cut short are removed.
+// is replaced and the link stays; a link to nothing is refused with its
+// target named. The old file's permissions are kept, and its owner where the
+// file system lets the user give it (elsewhere the new file is the user's
+// own), and its extended attributes and access control lists where the file
+// system has them. New files that earlier saves of the same file left beside
+// it when they were cut short are removed.
 //
 // Only where no file can be made beside it (a folder the user may not write)
-// is the file written in place: its old bytes go first to a journal in
-// Lumarc's state folder, synced, which the next ReadWholeFile of the file
-// puts back if the save never finished; the room for the new bytes is then
+// is the file written in place: its old bytes and its new go first to a
+// journal in Lumarc's state folder, synced, which the next ReadWholeFile of
+// the file puts back if the save never finished (without a state folder that
+// Lumarc may use, the file is not written in place); the room for the new bytes is then
 // reserved (by writing, where the file system cannot reserve it otherwise)
 // before a byte of the file changes, and a write that fails halfway puts the
 // old bytes back. On failure the old file is byte for byte as it was and no
 // temporary file is left.
 QString SaveWholeFile(const QString& path, const ByteSource& source);
 QString SaveWholeFile(const QString& path, QByteArrayView bytes);
+
+// The journal that a save in place keeps in Lumarc's state folder while it
+// rewrites a file: the file's device, inode and real path, its old bytes and
+// its new. Made and read here; open to tests, which make journals as a save
+// would leave them (and as someone else might plant them).
+struct SaveJournal {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray path;
+    QByteArray oldBytes;
+    QByteArray newBytes;
+};
+// Its name in the state folder, and its bytes.
+QByteArray SaveJournalName(dev_t device, ino_t inode);
+QByteArray EncodeSaveJournal(const SaveJournal& journal);
 
 // What the file system says of a file, to tell cheaply whether it may have
 // changed. Equal stamps: the same file, untouched.

@@ -10,6 +10,14 @@
 # drive D:; the emulator is started on C: with the switches and the ROM's DOS
 # path, and DOSBox closes when the emulator ends.
 #
+# DOSBox runs its -c texts as lines of a batch file: a newline or CR starts
+# another command, a "%" names a variable. So no folder's name goes into
+# them: each drive is a link, in a temporary folder of the script's own with a
+# name of plain letters, to the folder it stands for, and only the link's path
+# is handed to DOSBox. The switches, which do go on the emulator's command
+# line, may hold no control character and none of "|", "<" and ">"; a "%" in
+# one reaches the emulator as it is.
+#
 # DOS file names have at most 8 characters, a dot and 3 more, and no blanks.
 # A ROM whose name does not fit is reached through a link with a short name
 # ("ROM.SMC") in a temporary folder, which is then drive D: instead. The
@@ -32,17 +40,62 @@
 #   DOSBOX_CONF  a DOSBox configuration file to load as well (memory,
 #                cycles, sound card, ...), after the user's own one
 set -eu
+unset CDPATH
 
 if [ $# -lt 1 ]; then
     echo "usage: $0 /path/to/KAVRO.EXE [switch ...] [/path/to/ROM]" >&2
     exit 2
 fi
 
+# A name in a message, on one line: each control character shown as "?".
+printable() { printf '%s' "$1" | tr '[:cntrl:]' '?'; }
+
+fail() {
+    echo "$0: $1" >&2
+    exit 1
+}
+
+# The folder of a path, absolute and with links resolved, in $folder; also
+# when its name ends in a newline (which a command's output would lose).
+folder_of() {
+    case $1 in
+        */*) folder=${1%/*} ;;
+        *) folder=. ;;
+    esac
+    folder=$(cd -- "${folder:-/}" && pwd -P && echo x) || return 1
+    folder=${folder%?x}
+}
+
+# A path that DOSBox may be handed: letters, digits and "/._-" only.
+is_plain_path() {
+    case $1 in
+        '' | *[!/._ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-]*) return 1 ;;
+    esac
+}
+
+# The text with each "%" doubled, which DOSBox's batch reading turns back
+# into one.
+double_percent() {
+    rest=$1
+    doubled=
+    while :; do
+        case $rest in
+            *%*)
+                doubled=$doubled${rest%%\%*}%%
+                rest=${rest#*\%}
+                ;;
+            *) break ;;
+        esac
+    done
+    printf '%s' "$doubled$rest"
+}
+
 dosbox=${DOSBOX:-dosbox}
 exe=$1
 shift
-emu_dir=$(cd -- "$(dirname -- "$exe")" && pwd)
-program=$(basename -- "$exe")
+folder_of "$exe" || fail "the emulator's folder cannot be entered"
+emu_dir=$folder
+program=${exe##*/}
 
 # The switches, and the ROM: the last argument when it is the absolute path
 # of a file.
@@ -54,7 +107,12 @@ for arg in "$@"; do
     if [ "$i" -eq $# ] && [ "${arg#/}" != "$arg" ] && [ -f "$arg" ]; then
         rom=$arg
     else
-        switches="$switches $arg"
+        case $arg in
+            *[[:cntrl:]\|\<\>]*)
+                fail "the switch \"$(printable "$arg")\" holds a control character, \"|\", \"<\" or \">\", which DOSBox would take as a command of its own"
+                ;;
+        esac
+        switches="$switches $(double_percent "$arg")"
     fi
 done
 
@@ -82,12 +140,6 @@ is_dos_name() {
     case $1 in *.*) dos_ext=${1##*.} ;; *) dos_ext=x ;; esac
     [ "${#dos_base}" -ge 1 ] && [ "${#dos_base}" -le 8 ] && [ "${#dos_ext}" -ge 1 ] && [ "${#dos_ext}" -le 3 ]
 }
-# The folder of an absolute path, also when its name ends in a newline.
-folder_of() {
-    folder=${1%/*}
-    folder=$(cd -- "${folder:-/}" && pwd && echo x)
-    printf '%s' "${folder%?x}"
-}
 
 # Lumarc's state folder, where a save that cannot go back is kept.
 state_home=${XDG_STATE_HOME:-}
@@ -98,11 +150,18 @@ tmp=
 failed=0
 failure_line=
 kept=
+rom_dir=
+rom_name=
+rom_ext=
+home_dir=
+home_base=
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
     status=$?
     if [ -n "$tmp" ]; then
-        save_back || failed=1 # also when DOSBox was interrupted
+        if [ -n "$home_dir" ]; then
+            save_back || failed=1 # also when DOSBox was interrupted
+        fi
         if [ "$failed" -eq 0 ]; then
             rm -rf -- "$tmp"
         else
@@ -122,23 +181,39 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-rom_dir=
-rom_name=
-rom_ext=
-home_dir=
-home_base=
+is_dos_name "$program" || fail "the emulator's file name \"$(printable "$program")\" is no DOS name"
+
+# The script's own folder, named plainly: in $TMPDIR, or else in /tmp.
+for base in "${TMPDIR:-/tmp}" /tmp; do
+    case $base in /*) ;; *) continue ;; esac
+    made=$(TMPDIR=$base mktemp -d 2>/dev/null) || continue
+    if is_plain_path "$made"; then
+        tmp=$made
+        break
+    fi
+    rmdir -- "$made" 2>/dev/null || true
+done
+[ -n "$tmp" ] || fail "no temporary folder with a plain name can be made (in \$TMPDIR or /tmp)"
+# Drive C: is a link to the emulator's folder, drive D: one to the ROM's
+# folder, or the folder of the ROM's short name.
+ln -s -- "$emu_dir" "$tmp/c"
+drive_d=$tmp/d
+
 if [ -n "$rom" ]; then
-    rom_dir=$(folder_of "$rom")
+    folder_of "$rom" || fail "the ROM's folder cannot be entered"
+    rom_dir=$folder
     rom_name=${rom##*/}
-    if ! is_dos_name "$rom_name"; then
+    if is_dos_name "$rom_name"; then
+        ln -s -- "$rom_dir" "$tmp/d"
+    else
         home_dir=$rom_dir
         # (The x keeps a newline at the end of the name.)
         home_base=$(base_of "$rom_name" && echo x)
         home_base=${home_base%x}
         rom_ext=$(ext_of "$rom_name")
         ext=$(printf '%s' "$rom_ext" | cut -c1-3)
-        tmp=$(mktemp -d)
         mkdir "$tmp/drive" "$tmp/before" "$tmp/came"
+        drive_d=$tmp/drive
         # What a run cut short left while it put a save back.
         rm -f -- "$home_dir"/.kavro-save.?????? 2>/dev/null || true
         ln -s -- "$rom_dir/$rom_name" "$tmp/drive/ROM${ext:+.$(upper "$ext")}"
@@ -163,7 +238,6 @@ if [ -n "$rom" ]; then
             printf '%s' "$name" > "$tmp/came/$short"
         done
         rom_name=ROM${ext:+.$ext}
-        rom_dir=$tmp/drive
     fi
     rom_name=$(upper "$rom_name")
 fi
@@ -191,9 +265,9 @@ keep() {
     fi
     if [ -n "$kept" ] && cp -p -- "$1" "$kept/$2" 2>/dev/null; then
         rm -f -- "$1"
-        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in $kept"
+        failure_line="the ROM's folder $(printable "$home_dir") cannot be written; the game's save is kept in $(printable "$kept")"
     else
-        failure_line="the ROM's folder $home_dir cannot be written; the game's save is kept in ${1%/*}"
+        failure_line="the ROM's folder $(printable "$home_dir") cannot be written; the game's save is kept in $(printable "${1%/*}")"
     fi
 }
 
@@ -235,18 +309,9 @@ save_back() {
     [ "$failed" -eq 0 ]
 }
 
-# DOSBox's mount takes the folder in double quotes, so a folder whose name
-# holds one cannot be mounted.
-case "$emu_dir$rom_dir" in
-    *\"*)
-        echo "$0: cannot mount a folder whose name holds a double quote" >&2
-        exit 1
-        ;;
-esac
-
-set -- -c "mount c \"$emu_dir\""
+set -- -c "mount c \"$tmp/c\""
 if [ -n "$rom" ]; then
-    set -- "$@" -c "mount d \"$rom_dir\""
+    set -- "$@" -c "mount d \"$drive_d\""
 fi
 set -- "$@" -c "c:" -c "$program$switches${rom:+ D:\\$rom_name}" -c "exit"
 if [ -n "${DOSBOX_CONF:-}" ]; then

@@ -2,6 +2,8 @@
 
 #include "core/AppIdentity.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 
 namespace lumarc {
@@ -82,6 +84,25 @@ QString RomNotFoundText(const QString& path)
 {
     return FmtLoadStr(path.contains(QChar::ReplacementCharacter) ? StringId::RomNameNotText : StringId::RomNotFound,
                       Visible(path));
+}
+
+QString RomRefusedText(const QString& path, bool wholePathOnly)
+{
+    const QString shown = QStringLiteral("The ROM \"%1\"").arg(Visible(path));
+    // A NUL would cut the name that the system is asked about: no file has
+    // such a name.
+    if (path.contains(QChar(u'\0')))
+        return RomNotFoundText(path);
+    if (wholePathOnly && !QDir::isAbsolutePath(path))
+        return shown + QStringLiteral(" is not named by its whole path, from \"/\" on, so it names no file to open.");
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return RomNotFoundText(path);
+    if (info.isDir())
+        return shown + QStringLiteral(" is a folder, not a ROM file.");
+    if (!info.isFile())
+        return shown + QStringLiteral(" is not a regular file (it is a FIFO, a device or a socket), so it is no ROM.");
+    return QString();
 }
 
 } // namespace lumarc

@@ -34,4 +34,11 @@ QString FmtLoadStr(StringId id, const QString& arg);
 // name Qt gives it; its text says so and what to do.
 QString RomNotFoundText(const QString& path);
 
+// Why the path cannot be opened as a ROM, as a message in the manner of
+// RomNotFoundText: not there, a folder, not a regular file (a FIFO, a
+// device, a socket); with wholePathOnly also a path that is not absolute or
+// holds a NUL. Empty when it names a regular file (a link to one counts).
+// The command line, the ROMs handed over and the favourites refuse the same.
+QString RomRefusedText(const QString& path, bool wholePathOnly);
+
 } // namespace lumarc

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <exception>
+#include <new>
 
 namespace lumarc {
 
@@ -24,6 +25,8 @@ bool Guarded(IMessageBoxes& messages, QWidget* owner, const QString& caption, co
         return true;
     } catch (const LumarcError& e) {
         Report(messages, owner, caption, e.Message());
+    } catch (const std::bad_alloc&) {
+        Report(messages, owner, caption, QStringLiteral("There was not enough memory to finish what was asked."));
     } catch (const std::exception& e) {
         Report(messages, owner, caption, QString::fromLocal8Bit(e.what()));
     } catch (...) {

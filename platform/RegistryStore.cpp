@@ -16,6 +16,33 @@ namespace {
 
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER\\");
 
+// The folder of the registry file, held to the rules of Lumarc's own folders.
+LumarcFolder SettingsFolder(const QString& path, LumarcFolder::Make make)
+{
+    return LumarcFolder::At(QFileInfo(path).absolutePath(), QStringLiteral("Lumarc's settings folder"), make);
+}
+
+QByteArray FileName(const QString& path) { return QFile::encodeName(QFileInfo(path).fileName()); }
+
+// A value type in words.
+QString TypeText(quint32 type)
+{
+    switch (type) {
+    case RegNone:
+        return QStringLiteral("a value without a type");
+    case RegBinary:
+        return QStringLiteral("binary data");
+    case RegDword:
+        return QStringLiteral("a 32-bit number (dword)");
+    case RegMultiSz:
+        return QStringLiteral("a list of texts (multi-string)");
+    case RegQword:
+        return QStringLiteral("a 64-bit number (qword)");
+    default:
+        return QStringLiteral("a value of type %1").arg(type);
+    }
+}
+
 class FileRegistrySession final : public IRegistrySession {
 public:
     FileRegistrySession(QString path, RegistryDocument document)
@@ -40,7 +67,9 @@ public:
             return std::nullopt;
         std::optional<QString> text = value->Text();
         if (!text)
-            throw RegistryError(QStringLiteral("Invalid data type for '%1'.").arg(name));
+            throw RegistryError(QStringLiteral("Invalid data type for '%1'. The registry file %2 holds it as %3, "
+                                               "where Lumarc keeps text.")
+                                    .arg(name, m_path, TypeText(value->type)));
         return text;
     }
 
@@ -73,10 +102,13 @@ public:
         const auto fail = [this](const QString& why) {
             throw RegistryError(QStringLiteral("The registry file %1 cannot be written: %2").arg(m_path, why));
         };
-        const QFileInfo info(m_path);
-        if (!QDir().mkpath(info.absolutePath()))
-            fail(QStringLiteral("its directory cannot be created."));
-        if (const QString failure = SaveWholeFile(m_path, m_document.Serialize()); !failure.isEmpty())
+        const QByteArray bytes = m_document.Serialize();
+        if (bytes.size() > kMaxWholeFileBytes)
+            fail(TooLargeToWrite(bytes.size()));
+        const LumarcFolder folder = SettingsFolder(m_path, LumarcFolder::Make::Yes);
+        if (!folder.Usable())
+            fail(folder.Problem());
+        if (const QString failure = folder.Save(FileName(m_path), bytes); !failure.isEmpty())
             fail(failure);
         m_dirty = false;
     }
@@ -95,14 +127,25 @@ RegistryFileStore::RegistryFileStore(QString path) : m_path(std::move(path)) {}
 
 QString RegistryFileStore::DefaultPath()
 {
-    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Lumarc/registry.reg");
+    const QString folder = SettingsFolderPath();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/registry.reg");
 }
 
 std::unique_ptr<IRegistrySession> RegistryFileStore::Open()
 {
-    if (!QFileInfo::exists(m_path))
+    if (m_path.isEmpty())
+        throw RegistryError(QStringLiteral("Lumarc's settings have no place: neither XDG_CONFIG_HOME nor HOME names a "
+                                           "folder, so they are neither read nor kept."));
+    const LumarcFolder folder = SettingsFolder(m_path, LumarcFolder::Make::No);
+    if (!folder.Usable()) {
+        if (!folder.Problem().isEmpty())
+            throw RegistryError(
+                QStringLiteral("The registry file %1 cannot be used: %2").arg(m_path, folder.Problem()));
         return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
-    const WholeFileRead read = ReadWholeFile(m_path);
+    }
+    const OwnFileRead read = folder.Read(FileName(m_path), kMaxWholeFileBytes);
+    if (!read.found)
+        return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
     if (!read.error.isEmpty())
         throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, read.error));
     return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(read.bytes, m_path));

@@ -3,6 +3,7 @@
 #include "core/AppIdentity.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QObject>
@@ -319,6 +320,11 @@ LocalSingleInstance::~LocalSingleInstance()
 
 QString LocalSingleInstance::RuntimeDirectory()
 {
+    // A relative path is no runtime directory (XDG's rules): each start would
+    // take it from where it was started.
+    if (const QString variable = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        !variable.isEmpty() && QDir::isRelativePath(variable))
+        return QString();
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
@@ -337,6 +343,12 @@ ISingleInstance::Claim LocalSingleInstance::ClaimOrHandOver(const QString& rom)
 {
     if (d->directory.isEmpty())
         d->directory = RuntimeDirectory();
+    if (d->directory.isEmpty()) {
+        qWarning("Lumarc: XDG_RUNTIME_DIR is the relative path \"%s\", which names no runtime folder; other starts of "
+                 "Lumarc are not looked for, and this one runs alone",
+                 qPrintable(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+        return Claim::First;
+    }
     if (!IsPrivateDirectory(d->directory)) {
         qWarning("Lumarc: \"%s\" is not a folder of this user's alone; other starts of Lumarc are not looked for",
                  qPrintable(d->directory));

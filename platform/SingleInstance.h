@@ -43,7 +43,9 @@ public:
     Claim ClaimOrHandOver(const QString& rom) override;
     void SetReceiver(std::function<void(const QString& rom)> receiver) override;
 
-    // $XDG_RUNTIME_DIR, or the private folder Qt makes when it is not set.
+    // $XDG_RUNTIME_DIR, or the private folder Qt makes when it is not set;
+    // empty when it is a relative path, which names no folder: the start
+    // then runs alone, and says so.
     static QString RuntimeDirectory();
     // Whether the directory exists, is no link, belongs to this user and is
     // closed to everybody else.

@@ -259,8 +259,13 @@ private Q_SLOTS:
         const QString file = run.lumarc.emu + QStringLiteral("/KAVRO.CFG");
         const QString question = FmtLoadStr(StringId::OverwriteFile, file);
         QVERIFY(app.DoAction(*apply, QStringLiteral("Press")));
+        // The question opens with the overwrite text; what each answer does
+        // follows it.
         const AccessibleNode box = app.WaitForWindow(title, ATSPI_ROLE_ALERT, [&](const AccessibleNode& window) {
-            return window.Find(question, ATSPI_ROLE_LABEL) != nullptr;
+            const QList<const AccessibleNode*> nodes = window.All(true);
+            return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode* node) {
+                return node->role == ATSPI_ROLE_LABEL && node->name.startsWith(question);
+            });
         });
         QVERIFY(!box.IsNull());
         const AccessibleNode yes = app.WaitForFocus(QStringLiteral("Yes"), ATSPI_ROLE_PUSH_BUTTON);

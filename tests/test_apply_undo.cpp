@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -110,7 +113,11 @@ private Q_SLOTS:
 
         QCOMPARE(w.scripted.asked.size(), 1);
         const Asked& asked = w.scripted.asked.at(0);
-        QCOMPARE(asked.text, "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
+        QCOMPARE(asked.text,
+                 "The file '" + w.Cfg()
+                     + "' already exists.\n\n Do you want to overwrite it?\n\n"
+                       "Yes: the lines listed in the details are written; every other line of the file "
+                       "stays as it is.\nNo: nothing is written; the changes stay in the window.");
         const QStringList details = asked.details.split('\n');
         QCOMPARE(details.mid(0, 5),
                  (QStringList{"Changed lines:", "Line 1", "  old: VideoMode = 2", "  new: VideoMode = 6", QString()}));
@@ -280,21 +287,165 @@ private Q_SLOTS:
         QCOMPARE(owners, QStringList{"UndoApplyMenu"});
     }
 
-    // A state folder that cannot be made: Apply writes nothing and says why.
-    void noStateFolderNoWrite()
+    // A state folder that Lumarc may not use: Apply says that Undo Apply
+    // will not be possible, and why; No writes nothing, Yes writes the file
+    // and keeps no copy, there or anywhere.
+    void applyWithoutUndo_data()
     {
+        QTest::addColumn<QString>("place"); // what stands where the state folder should be
+        QTest::addColumn<QString>("cause"); // the end of the reason given
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("a file, No") << "file"
+                                    << "\" is not a folder." << MsgResult::No;
+        QTest::newRow("a file, Yes") << "file"
+                                     << "\" is not a folder." << MsgResult::Yes;
+        QTest::newRow("others may write it, Yes")
+            << "shared"
+            << "may be written by other users (its mode is 0777), so Lumarc does not use it; \"chmod go-w\" on "
+               "it makes it private."
+            << MsgResult::Yes;
+        QTest::newRow("a link to a folder, Yes")
+            << "link"
+            << "\" is a link; Lumarc uses only a folder of its own there." << MsgResult::Yes;
+        QTest::newRow("another user's, No")
+            << "foreign"
+            << "is not Lumarc's: it belongs to the user nobody, so Lumarc does not use it." << MsgResult::No;
+        QTest::newRow("another user's, Yes")
+            << "foreign"
+            << "is not Lumarc's: it belongs to the user nobody, so Lumarc does not use it." << MsgResult::Yes;
+    }
+    void applyWithoutUndo()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, cause);
+        QFETCH(MsgResult, answer);
         Window w;
         WriteAll(w.Cfg(), kHandKept);
-        WriteAll(w.temp.filePath("not-a-folder"), "x");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(w.temp.filePath("not-a-folder")));
-        w->ReadConfigButtonClick();
-        w.scripted.messageAnswers = {MsgResult::Yes};
-        try {
-            w->ApplyButtonClick();
-            QFAIL("Apply wrote without a copy");
-        } catch (const FileCreateError& error) {
-            QVERIFY2(error.Message().contains("cannot be kept for Undo Apply"), error.what());
+        const QString stateHome = w.temp.filePath("state");
+        const QString folder = stateHome + "/Lumarc";
+        const QString elsewhere = w.temp.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (place == "file") {
+            WriteAll(folder, "x");
+        } else if (place == "link") {
+            QVERIFY(QDir().mkpath(stateHome));
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            if (place == "shared")
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+            if (place == "foreign") {
+                if (geteuid() != 0)
+                    QSKIP("only root can give a folder to another user");
+                QVERIFY(chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+            }
         }
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+        w->ReadConfigButtonClick();
+        w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
+        w.scripted.messageAnswers = {answer};
+        w->ApplyButtonClick();
+
+        QCOMPARE(w.scripted.asked.size(), 1);
+        const Asked& asked = w.scripted.asked.at(0);
+        const QString reason = "\n\nUndo Apply will not be possible: Lumarc's state folder \"" + folder;
+        QVERIFY2(asked.text.contains(reason) && asked.text.contains(cause + "\n\nYes: "), qPrintable(asked.text));
+        QCOMPARE(asked.icon, MsgIcon::Warning);
+        QVERIFY(asked.details.contains("  new: VideoMode = 6"));
+        QCOMPARE(ReadAll(w.Cfg()) == kHandKept, answer == MsgResult::No);
+        QVERIFY(!w.UndoEnabled());
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        if (QFileInfo(folder).isDir())
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A copy that cannot be written (here: a folder stands under its name)
+    // is said when Apply comes to it: Yes applies without it, No writes
+    // nothing and takes nothing from the pages.
+    void copyThatCannotBeWrittenIsAsked_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("Yes") << MsgResult::Yes;
+        QTest::newRow("No") << MsgResult::No;
+    }
+    void copyThatCannotBeWrittenIsAsked()
+    {
+        QFETCH(MsgResult, answer);
+        Window w;
+        WriteAll(w.Cfg(), kHandKept);
+        QVERIFY(QDir().mkpath(ApplyUndoPath(w.Cfg()) + "/in the way"));
+        w->ReadConfigButtonClick();
+        w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-x");
+        w.scripted.messageAnswers = {MsgResult::Yes, answer};
+        w->ApplyButtonClick();
+
+        QCOMPARE(w.scripted.asked.size(), 2);
+        const Asked& asked = w.scripted.asked.at(1);
+        QVERIFY2(asked.text.startsWith("The file \"" + w.Cfg()
+                                       + "\" was not written: what it holds cannot be kept for Undo Apply. The copy \""
+                                       + ApplyUndoPath(w.Cfg()) + "\" cannot be written: "),
+                 qPrintable(asked.text));
+        QVERIFY2(asked.text.contains("\n\nApply all the same? Undo Apply will not be possible.\n\n"),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.details, w.scripted.asked.at(0).details);
+        QCOMPARE(asked.icon, MsgIcon::Warning);
+        QCOMPARE(ReadAll(w.Cfg()) == kHandKept, answer == MsgResult::No);
+        QCOMPARE(w.state.LauncherCmdLine, answer == MsgResult::Yes ? QString("-x") : QString());
+        QCOMPARE(w->isWindowModified(), answer == MsgResult::No);
+        QVERIFY(!w.UndoEnabled());
+    }
+
+    // What someone else put in the state folder under a copy's name is
+    // neither followed nor believed: a link to a copy that would undo this
+    // very file, another user's copy. Undo is not offered, and Apply
+    // replaces the name with a copy of its own, the link's target untouched.
+    void plantedCopiesAreNotUsed_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a copy") << "link";
+        QTest::newRow("another user's copy") << "foreign";
+    }
+    void plantedCopiesAreNotUsed()
+    {
+        QFETCH(QString, planted);
+        if (planted == "foreign" && geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        Window w;
+        WriteAll(w.Cfg(), kHandKept);
+        ApplyUndoCopy copy;
+        copy.path = CanonicalConfigPath(w.Cfg());
+        copy.before = "VideoMode = 7\r\nPlanted = 1\r\n";
+        copy.writtenSize = kHandKept.size();
+        copy.writtenDigest = QCryptographicHash::hash(kHandKept, QCryptographicHash::Sha256);
+        const QString victim = w.temp.filePath("victim");
+        WriteAll(victim, EncodeApplyUndo(copy));
+        const QString name = ApplyUndoPath(w.Cfg());
+        QVERIFY(QDir().mkpath(StateFolderPath()));
+        if (planted == "link") {
+            QVERIFY(QFile::link(victim, name));
+        } else {
+            WriteAll(name, EncodeApplyUndo(copy));
+            QVERIFY(chown(QFile::encodeName(name).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(!w.UndoEnabled());
+        // Asked for all the same, it is refused with the cause.
+        try {
+            w->UndoApplyMenuClick();
+            QFAIL("a planted copy was taken");
+        } catch (const FileOpenError& error) {
+            QVERIFY2(error.Message().contains(planted == "link" ? "It is a link, which Lumarc does not follow."
+                                                                : "It is not Lumarc's: it belongs to the user nobody."),
+                     error.what());
+        }
+        QCOMPARE(ReadAll(w.Cfg()), kHandKept);
+        QVERIFY(w.scripted.asked.isEmpty());
+
+        w.ReadAndApply();
+        QCOMPARE(ReadAll(victim), EncodeApplyUndo(copy));
+        QVERIFY(!QFileInfo(name).isSymLink());
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->UndoApplyMenuClick();
         QCOMPARE(ReadAll(w.Cfg()), kHandKept);
     }
 };

@@ -1,6 +1,7 @@
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
+#include "core/WholeFile.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -9,8 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <algorithm>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace lumarc;
 using lumarc::test::ReadAll;
@@ -70,6 +78,88 @@ private Q_SLOTS:
         QTest::newRow("NUL kept") << QByteArray("a\0b\r\n\0\r\nc\0", 10)
                                   << Lines{QByteArray("a\0b", 3), QByteArray("\0", 1), QByteArray("c\0", 2)};
         QTest::newRow("high bytes") << QByteArray("\xff\xe9=\x80\n") << Lines{"\xff\xe9=\x80"};
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                             "a\r\nb")
+                                               << Lines{"a", "b"};
+        QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << Lines{};
+        QTest::newRow("byte order mark past the start") << QByteArray("a\n\xEF\xBB\xBF"
+                                                                      "b")
+                                                        << Lines{"a",
+                                                                 "\xEF\xBB\xBF"
+                                                                 "b"};
+    }
+
+    // Reading takes one pass in every line-end style: a few million lines
+    // of CR alone, of LF alone, or of the three mixed, read within twice
+    // the time of the same lines with CR LF.
+    void readingIsLinear_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR, LF and CR LF mixed") << QByteArray();
+    }
+    void readingIsLinear()
+    {
+        QFETCH(QByteArray, end);
+        constexpr int kLines = 3000000;
+        const auto text = [](const QByteArray& lineEnd) {
+            QByteArray bytes;
+            bytes.reserve(qsizetype(kLines) * 3);
+            static const QByteArray mixed[] = {"\r", "\n", "\r\n"};
+            for (int i = 0; i < kLines; ++i)
+                bytes.append('a').append(lineEnd.isEmpty() ? mixed[i % 3] : lineEnd);
+            return bytes;
+        };
+        // The best of some runs, so that a busy machine's pauses count less.
+        const auto fastest = [](const QByteArray& bytes) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < 3; ++run) {
+                ConfigLineList list;
+                QElapsedTimer clock;
+                clock.start();
+                list.SetText(bytes);
+                best = std::min(best, clock.nsecsElapsed());
+                if (list.Count() != kLines)
+                    return qint64(-1);
+            }
+            return best;
+        };
+        const qint64 crLf = fastest(text("\r\n"));
+        const qint64 other = fastest(text(end));
+        QVERIFY(crLf > 0 && other > 0);
+        qInfo("3,000,000 lines: CR LF %.1f ms, this style %.1f ms", crLf / 1e6, other / 1e6);
+        QVERIFY2(other <= 2 * crLf, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(other).arg(crLf)));
+    }
+
+    // A UTF-8 byte order mark before the first line is no part of its key:
+    // the key is found, written over in place (not appended a second time),
+    // and the mark stays where it was.
+    void byteOrderMarkIsKeptAndIgnored()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteAll(path,
+                 "\xEF\xBB\xBF"
+                 "FrameSkip = 3\r\n; mine\n");
+        ConfigLineList list;
+        list.LoadFromFile(path);
+        QVERIFY(list.HasByteOrderMark());
+        QCOMPARE(list.GetInt("FrameSkip", 0), 3);
+        const ConfigKeyValue values[] = {{"FrameSkip", "5"}, {"Sound", "1"}};
+        list.SetValues(values);
+        QCOMPARE(list.Lines(), (Lines{"FrameSkip = 5", "; mine", "Sound = 1"}));
+        list.SaveToFile(path);
+        const QByteArray saved = "\xEF\xBB\xBF"
+                                 "FrameSkip = 5\r\n; mine\r\nSound = 1\r\n";
+        QCOMPARE(ReadAll(path), saved);
+        QCOMPARE(list.Text(), saved);
+        QCOMPARE(list.TextSize(), saved.size());
+        ConfigLineList again;
+        again.LoadFromFile(path);
+        QCOMPARE(again.Lines(), list.Lines());
+        again.Clear();
+        QVERIFY(!again.HasByteOrderMark());
     }
 
     void split()
@@ -450,6 +540,141 @@ private Q_SLOTS:
         QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)), qPrintable(message));
         QCOMPARE(ReadAll(path), QByteArray("old\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
+    }
+
+    // Apply writes no file that the next read would refuse: lines whose text
+    // would pass the limit (here a file at the limit with LF ends, which
+    // become CR LF) are refused before a byte is written; at the limit
+    // exactly they are written.
+    void fileLimitCoversWhatIsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        constexpr qsizetype kLine = 1024 * 1024;
+        const qsizetype lines = kMaxWholeFileBytes / kLine;
+        QByteArray bytes;
+        bytes.reserve(kMaxWholeFileBytes);
+        for (qsizetype i = 0; i < lines; ++i)
+            bytes.append(QByteArray(kLine - 1, 'x')).append('\n');
+        WriteAll(path, bytes);
+        ConfigLineList list;
+        list.LoadFromFile(path);
+        QCOMPARE(list.TextSize(), kMaxWholeFileBytes + lines);
+        try {
+            list.SaveToFile(path);
+            QFAIL("a file larger than Lumarc reads was written");
+        } catch (const FileCreateError& error) {
+            QCOMPARE(error.Message(),
+                     QStringLiteral("Cannot create file \"%1\". It would be %2 bytes, more than the %3 "
+                                    "bytes (64 MiB) that Lumarc reads back.")
+                         .arg(path)
+                         .arg(kMaxWholeFileBytes + lines)
+                         .arg(kMaxWholeFileBytes));
+        }
+        QCOMPARE(QFileInfo(path).size(), kMaxWholeFileBytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KAVRO.CFG"});
+
+        // Each line two bytes shorter: exactly at the limit with CR LF.
+        QList<QByteArray> atLimit(lines, QByteArray(kLine - 2, 'y'));
+        list.Assign(atLimit);
+        QCOMPARE(list.TextSize(), kMaxWholeFileBytes);
+        list.SaveToFile(path);
+        QCOMPARE(QFileInfo(path).size(), kMaxWholeFileBytes);
+    }
+
+    // A KAVRO.CFG that is a link to nothing is neither read nor replaced by
+    // a file of its own: both say where it points.
+    void danglingLinkIsRefusedWithItsTarget()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        const QString target = dir.filePath("gone/KAVRO.CFG");
+        QVERIFY(QFile::link(target, path));
+        const QString cause = QStringLiteral("It is a link to \"%1\", which does not exist.").arg(target);
+        ConfigLineList list = ListOf({"keep"});
+        try {
+            list.LoadFromFile(path);
+            QFAIL("a link to nothing was read");
+        } catch (const FileOpenError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(path, cause));
+        }
+        try {
+            list.SaveToFile(path);
+            QFAIL("a link to nothing was replaced");
+        } catch (const FileCreateError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, cause));
+        }
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
+    }
+
+    // The file that replaces KAVRO.CFG has its extended attributes, its
+    // access control list among them.
+    void saveKeepsExtendedAttributes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        WriteAll(path, "old\n");
+        const QByteArray native = QFile::encodeName(path);
+        if (::setxattr(native.constData(), "user.lumarc.note", "kept", 4, 0) != 0)
+            QSKIP("this file system keeps no extended attributes of users");
+        // The owner rw, user 4242 r, the group r, the mask r, others r.
+        const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+            QByteArray bytes(8, '\0');
+            qToLittleEndian(tag, bytes.data());
+            qToLittleEndian(permissions, bytes.data() + 2);
+            qToLittleEndian(id, bytes.data() + 4);
+            return bytes;
+        };
+        QByteArray acl(4, '\0');
+        qToLittleEndian(quint32(2), acl.data());
+        acl += entry(0x01, 6, 0xFFFFFFFF) + entry(0x02, 4, 4242) + entry(0x04, 4, 0xFFFFFFFF)
+            + entry(0x10, 4, 0xFFFFFFFF) + entry(0x20, 4, 0xFFFFFFFF);
+        const bool withAcl =
+            ::setxattr(native.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) == 0;
+        struct stat before {};
+        QCOMPARE(::stat(native.constData(), &before), 0);
+
+        ListOf({"new"}).SaveToFile(path);
+
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino); // a new file took its place
+        char value[16] = {};
+        QCOMPARE(::getxattr(native.constData(), "user.lumarc.note", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value, 4), QByteArray("kept"));
+        if (!withAcl)
+            QSKIP("this file system keeps no access control lists");
+        QByteArray now(256, '\0');
+        const ssize_t size = ::getxattr(native.constData(), "system.posix_acl_access", now.data(), size_t(now.size()));
+        QCOMPARE(now.left(size), acl);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    }
+
+    // A file that memory cannot hold is said so in words, naming it, and the
+    // lines stay. (Run with allocations bounded: test_config_lines_memory.)
+    void outOfMemoryIsSaidInWords()
+    {
+        if (qEnvironmentVariableIsEmpty("LUMARC_TEST_SMALL_ALLOCATIONS"))
+            QSKIP("allocations are not bounded in this run");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KAVRO.CFG");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray piece(1024 * 1024, 'x');
+        for (int i = 0; i < 48; ++i)
+            QCOMPARE(file.write(piece), piece.size());
+        file.close();
+        ConfigLineList list = ListOf({"keep"});
+        try {
+            list.LoadFromFile(path);
+            QFAIL("memory held the file after all");
+        } catch (const FileOpenError& error) {
+            QCOMPARE(error.Message(),
+                     QStringLiteral("Cannot open file \"%1\". There is not enough memory for it.").arg(path));
+        }
+        QCOMPARE(list.Lines(), (Lines{"keep"}));
     }
 
     void saveIntoMissingDirectoryFails()

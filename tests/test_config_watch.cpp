@@ -89,7 +89,7 @@ struct RunningWindow : MainWindow {
     {
         int count = 0;
         for (const Asked& asked : scripted.AskedOf(QStringLiteral("MessageBox")))
-            count += asked.text == kQuestion ? 1 : 0;
+            count += asked.text.startsWith(kQuestion) ? 1 : 0;
         return count;
     }
 };
@@ -110,6 +110,8 @@ private Q_SLOTS:
     void waitsForTheUser_data();
     void waitsForTheUser();
     void followsTheFileRead();
+    void outsideLinesSurviveTheCloseTimeApply_data();
+    void outsideLinesSurviveTheCloseTimeApply();
 };
 
 void TestConfigWatch::noticedByItself_data()
@@ -320,6 +322,65 @@ void TestConfigWatch::followsTheFileRead()
     window.Look();
     QCOMPARE(window.Questions(), 1);
     QCOMPARE(window.FrameSkipShown(), 2);
+}
+
+void TestConfigWatch::outsideLinesSurviveTheCloseTimeApply_data()
+{
+    QTest::addColumn<QByteArray>("outside"); // what the other program wrote
+    QTest::addColumn<QStringList>("listed"); // what Apply's details list of it
+    QTest::newRow("a line appended") << FrameSkipFile(3) + "SnapshotFormat = PCX\r\n" << QStringList();
+    // A setting's line the pages show otherwise: replaced, and listed so.
+    QTest::newRow("a setting's line changed") << FrameSkipFile(7) + "SnapshotFormat = PCX\r\n"
+                                              << QStringList{"Line 2", "  old: FrameSkip = 7", "  new: FrameSkip = 3"};
+}
+
+void TestConfigWatch::outsideLinesSurviveTheCloseTimeApply()
+{
+    // An unapplied change, then another program writes the file; the player
+    // keeps the pages and closes the window, applying: Apply asks its own
+    // question with its details, and the file keeps the other program's
+    // lines except those listed as replaced. Each question says what its
+    // answers keep and drop.
+    QFETCH(QByteArray, outside);
+    QFETCH(QStringList, listed);
+    RunningWindow window;
+    window.Child<QSpinBox>(QStringLiteral("ExecuteSpin"))->setValue(50);
+    ChangeFile(Change::ByRename, window.config, outside);
+    window.scripted.messageAnswers = {MsgResult::No, MsgResult::Yes, MsgResult::Yes};
+    window.Look();
+    QCOMPARE(window.Questions(), 1);
+    const QString changed = window.scripted.AskedOf(QStringLiteral("MessageBox")).at(0).text;
+    QVERIFY2(changed.endsWith(QStringLiteral("Yes: the pages show the file as it is now; the changes not yet applied "
+                                             "are dropped.\nNo: the pages stay as they are, with the changes; the "
+                                             "next Apply keeps the other program's lines, except those it lists as "
+                                             "changed.")),
+             qPrintable(changed));
+
+    window->close();
+    const QList<Asked> asked = window.scripted.AskedOf(QStringLiteral("MessageBox"));
+    QCOMPARE(asked.size(), 3);
+    QVERIFY2(asked.at(1).text.contains(QStringLiteral("Yes: Apply shows what it writes into the file, then the window "
+                                                      "closes.\nNo: the window closes; the changes are dropped")),
+             qPrintable(asked.at(1).text));
+    const Asked& overwrite = asked.at(2);
+    QVERIFY(overwrite.text.startsWith(QStringLiteral("The file '%1' already exists.").arg(window.config)));
+    QVERIFY2(overwrite.text.contains(QStringLiteral("The file was changed by another program after Lumarc read it: its "
+                                                    "lines stay, except those the details list as changed.")),
+             qPrintable(overwrite.text));
+    QVERIFY(overwrite.text.endsWith(
+        QStringLiteral("No: nothing is written, and the window stays open, with the changes.")));
+    QVERIFY(!overwrite.details.contains(QStringLiteral("SnapshotFormat")));
+    const QStringList details = overwrite.details.split(u'\n');
+    if (!listed.isEmpty())
+        QCOMPARE(details.mid(details.indexOf(listed.first()), listed.size()), listed);
+    else
+        QVERIFY(!overwrite.details.contains(QStringLiteral("old: FrameSkip")));
+
+    const QByteArray written = ReadAll(window.config);
+    QVERIFY2(written.contains("; written by the emulator\r\n") && written.contains("SnapshotFormat = PCX\r\n")
+                 && written.contains("Execute = 50\r\n") && written.contains("FrameSkip = 3\r\n"),
+             written.constData());
+    QCOMPARE(window.scripted.unscripted, QStringList());
 }
 
 QTEST_MAIN(TestConfigWatch)

@@ -4,14 +4,17 @@
 // save file beside their ROM: the save comes back under the name it came
 // with, or the ROM's own; a game plays on from it run after run; a save that
 // cannot go back is kept and said where; names with a newline are no DOS
-// names. The demonstration folder's KAVRO.EXE is what its source assembles
-// to, and runs in DOSBox.
+// names; folder names that DOSBox would run as commands are only ever data.
+// The demonstration folder's KAVRO.EXE is what its source assembles to, and
+// runs in DOSBox.
 #include "core/LaunchFailure.h"
 #include "support/Files.h"
 #include "support/Xvfb.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -59,13 +62,15 @@ struct Setup {
 
     // Runs the script to its end in the ROM folder; its exit status, or -1.
     // With errors, its error output goes there instead of to the test's.
-    int Run(const QStringList& arguments, QByteArray* errors = nullptr) const
+    int Run(const QStringList& arguments, QByteArray* errors = nullptr) const { return Run(arguments, emu, errors); }
+    // The same with KAVRO.EXE in that folder.
+    int Run(const QStringList& arguments, const QString& emulator, QByteArray* errors = nullptr) const
     {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(roms);
         process.setProcessChannelMode(errors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
-        process.start(Script(), QStringList{emu + "/KAVRO.EXE"} + arguments);
+        process.start(Script(), QStringList{emulator + "/KAVRO.EXE"} + arguments);
         if (!process.waitForFinished(40000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
             process.waitForFinished();
@@ -98,8 +103,9 @@ private Q_SLOTS:
     {
         QVERIFY2(QFileInfo(Script()).isExecutable(), qPrintable(Script()));
         for (const char* tool : {"dosbox", "nasm"})
-            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
-                     qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
+            QVERIFY2(
+                !QStandardPaths::findExecutable(tool).isEmpty(),
+                qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
     }
 
     // The last argument is the ROM only as the absolute path of a file;
@@ -131,22 +137,67 @@ private Q_SLOTS:
         WriteAll(setup.roms + "/GAME.SMC", "rom");
         WriteAll(setup.roms + "/2", "a file named like the switch's value");
         const QString log = setup.dir.filePath("dosbox.log");
-        WriteAll(setup.dir.filePath("dosbox"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log.toUtf8() + "'\n",
-                 kExecutable);
-        setup.env.insert("DOSBOX", setup.dir.filePath("dosbox"));
+        const QString targets = setup.dir.filePath("targets.log");
+        WriteStandIn(setup, log, targets);
         arguments.replaceInStrings("@", setup.roms);
         command.replace("@", setup.roms);
 
         QCOMPARE(setup.Run(arguments), 0);
-        QStringList expected{"-c", "mount c \"" + setup.emu + "\""};
+        // Each drive is mounted from a link of the script's own, with a
+        // plain name, to the folder it stands for.
+        const QStringList handed = Lines(log);
+        QStringList mounts;
+        for (const QString& line : handed)
+            if (line.startsWith("mount "))
+                mounts << line;
+        QCOMPARE(mounts.size(), mountD.isEmpty() ? 1 : 2);
+        static const QRegularExpression plain(R"(^mount [cd] "[A-Za-z0-9/._-]+"$)");
+        for (const QString& mount : mounts)
+            QVERIFY2(plain.match(mount).hasMatch(), qPrintable(mount));
+        const QStringList folders = mountD.isEmpty() ? QStringList{setup.emu} : QStringList{setup.emu, setup.roms};
+        QCOMPARE(Lines(targets), folders);
+        QStringList expected{"-c", mounts.value(0)};
         if (!mountD.isEmpty())
-            expected << "-c"
-                     << "mount d \"" + setup.roms + "\"";
+            expected << "-c" << mounts.value(1);
         expected << "-c"
                  << "c:"
                  << "-c" << command << "-c"
                  << "exit";
-        QCOMPARE(Lines(log), expected);
+        QCOMPARE(handed, expected);
+        QCOMPARE(Setup::Names(setup.tmp), QStringList());
+    }
+
+    // Switches reach the emulator's command line as typed, a "%" included;
+    // one that DOSBox would take for a command of its own (a line break, a
+    // redirection, a pipe) is refused before DOSBox starts, saying why.
+    void switchesAreData_data()
+    {
+        QTest::addColumn<QString>("switch_");
+        QTest::addColumn<QString>("handed"); // empty: refused
+        QTest::newRow("a percent sign") << "-x%PATH%"
+                                        << "KAVRO.EXE -x%%PATH%%";
+        QTest::newRow("a newline") << "-x\nmkdir c:\\PWNED" << QString();
+        QTest::newRow("a carriage return") << "-x\rdel c:\\KAVRO.CFG" << QString();
+        QTest::newRow("a redirection") << "-x>c:\\KAVRO.CFG" << QString();
+        QTest::newRow("a pipe") << "-x|del" << QString();
+    }
+    void switchesAreData()
+    {
+        QFETCH(QString, switch_);
+        QFETCH(QString, handed);
+        Setup setup;
+        const QString log = setup.dir.filePath("dosbox.log");
+        WriteStandIn(setup, log, setup.dir.filePath("targets.log"));
+        QByteArray errors;
+        QCOMPARE(setup.Run({switch_}, &errors), handed.isEmpty() ? 1 : 0);
+        if (handed.isEmpty()) {
+            QVERIFY(!QFile::exists(log));
+            QVERIFY2(errors.contains("which DOSBox would take as a command of its own"), errors.constData());
+            QCOMPARE(errors.count('\n'), 1); // one line, whatever the switch holds
+        } else {
+            QCOMPARE(Lines(log).value(Lines(log).indexOf("c:") + 2), handed);
+        }
+        QCOMPARE(Setup::Names(setup.tmp), QStringList());
     }
 
     // DOSBOX_CONF is loaded after the user's own configuration, which DOSBox
@@ -357,7 +408,111 @@ private Q_SLOTS:
         QCOMPARE(Setup::Names(setup.tmp), QStringList());
     }
 
+    // Folder names that DOSBox's command lines would take for commands (a
+    // newline, a CR, a batch variable's "%"), in the emulator's folder and in
+    // the ROM's, through the real DOSBox: the game runs on its ROM and
+    // writes its save beside it, and nothing else anywhere changes: no
+    // folder is made, no file deleted, no drive mounted but the two. A "%"
+    // in a switch reaches the game as one.
+    void hostileFolderNames_data()
+    {
+        QTest::addColumn<QString>("emuName");
+        QTest::addColumn<QString>("romFolderName");
+        QTest::addColumn<QString>("rom");
+        QTest::addColumn<QString>("save"); // the save's name beside the ROM
+        const QString commands = "\nmount e ../victim\ndel e:\\NOTES.TXT\nmkdir c:\\PWNED\nb";
+        QTest::newRow("commands after newlines in the ROM's folder") << "emu"
+                                                                     << "a" + commands << "GAME.SMC"
+                                                                     << "GAME.SRM";
+        QTest::newRow("commands after newlines in the emulator's folder") << "emu" + commands << "roms"
+                                                                          << "GAME.SMC"
+                                                                          << "GAME.SRM";
+        QTest::newRow("commands after CRs in both") << "emu\rmkdir c:\\PWNED\r"
+                                                    << "a\rmount e ../victim\rdel e:\\NOTES.TXT\r"
+                                                    << "GAME.SMC"
+                                                    << "GAME.SRM";
+        QTest::newRow("a percent sign in the ROM's folder") << "emu"
+                                                            << "100%_games"
+                                                            << "GAME.SMC"
+                                                            << "GAME.SRM";
+        QTest::newRow("variables in both") << "emu %PATH% x"
+                                           << "a%COMSPEC%b%"
+                                           << "GAME.SMC"
+                                           << "GAME.SRM";
+        QTest::newRow("a long ROM name in a folder with commands") << "emu"
+                                                                   << "a" + commands << "Demo Cart.smc"
+                                                                   << "Demo Cart.srm";
+    }
+    void hostileFolderNames()
+    {
+        QFETCH(QString, emuName);
+        QFETCH(QString, romFolderName);
+        QFETCH(QString, rom);
+        QFETCH(QString, save);
+        Setup setup;
+        const QString emu = setup.dir.filePath(emuName);
+        const QString romFolder = setup.roms + "/" + romFolderName;
+        QVERIFY(Assemble("kavro_save.asm", emu + "/KAVRO.EXE"));
+        WriteAll(emu + "/KAVRO.CFG", "Sound = 1\r\n");
+        WriteAll(romFolder + "/" + rom, "rom");
+        WriteAll(setup.dir.filePath("victim/NOTES.TXT"), "the player's notes");
+        WriteAll(setup.dir.filePath("fast.conf"), kFastConfig);
+        setup.env.insert("DOSBOX_CONF", setup.dir.filePath("fast.conf"));
+        // DOSBox writes its own configuration into the home the first time
+        // it is asked where that is (as the script asks): that is done before
+        // the picture is taken.
+        QProcess first;
+        first.setProcessEnvironment(setup.env);
+        first.start("dosbox", {"-printconf"});
+        QVERIFY(first.waitForFinished(40000));
+        QVERIFY(QFileInfo::exists(setup.home + "/.dosbox"));
+        const QMap<QString, QByteArray> before = Tree(setup.dir.path());
+
+        QCOMPARE(setup.Run({"-x%y", romFolder + "/" + rom}, emu), 0);
+
+        QMap<QString, QByteArray> expected = before;
+        const QString saveName = QString(romFolder + "/" + save).mid(setup.dir.path().size() + 1);
+        expected.insert(saveName, rom.contains(' ') ? "-x%y D:\\ROM.SMC" : "-x%y D:\\GAME.SMC");
+        const QMap<QString, QByteArray> after = Tree(setup.dir.path());
+        QCOMPARE(after.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QByteArray now = it.key() == saveName ? after.value(it.key()).trimmed() : after.value(it.key());
+            QVERIFY2(now == it.value(), qPrintable(it.key() + ": " + QString::fromUtf8(now)));
+        }
+    }
+
 private:
+    // A stand-in for DOSBox that writes down its arguments, and the folder
+    // each mounted path leads to.
+    static void WriteStandIn(Setup& setup, const QString& log, const QString& targets)
+    {
+        WriteAll(setup.dir.filePath("dosbox"),
+                 "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log.toUtf8()
+                     + "'\nfor a in \"$@\"; do case $a in 'mount '*) p=${a#mount ? }; p=${p#\\\"}; p=${p%\\\"}; "
+                       "readlink -f -- \"$p\" >> '"
+                     + targets.toUtf8() + "';; esac; done\n",
+                 kExecutable);
+        setup.env.insert("DOSBOX", setup.dir.filePath("dosbox"));
+    }
+
+    // Every file and folder below the folder, by its path from there, with
+    // the bytes of each file (a folder's are empty, a link's its target).
+    static QMap<QString, QByteArray> Tree(const QString& folder)
+    {
+        QMap<QString, QByteArray> tree;
+        QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            const QFileInfo info = all.fileInfo();
+            tree.insert(path.mid(folder.size() + 1),
+                        info.isSymLink()    ? info.symLinkTarget().toUtf8()
+                            : info.isFile() ? ReadAll(path)
+                                            : QByteArray());
+        }
+        return tree;
+    }
+
     // source: a name in tests/data/, or an absolute path.
     static bool Assemble(const QString& source, const QString& target)
     {

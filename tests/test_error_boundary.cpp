@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <new>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -45,16 +46,15 @@ private Q_SLOTS:
 
         // A handler that takes the signal's argument, the whole of it guarded.
         connect(&spin, &QSpinBox::valueChanged, &form, GuardedSlot(&form, [&form](int value) {
-                    form.seen << value;
-                    if (value == 2)
-                        throw LumarcError(QStringLiteral("value %1").arg(value));
-                }));
+            form.seen << value;
+            if (value == 2)
+                throw LumarcError(QStringLiteral("value %1").arg(value));
+        }));
         // A member function that takes fewer arguments than the signal.
         connect(&button, &QPushButton::clicked, &form, GuardedSlot(&form, &Form::ButtonClick));
         // A callback of our own, as the drop targets take it.
-        const std::function<void(const QStringList&)> dropped = GuardedSlot(&form, [](const QStringList& files) {
-            throw LumarcError(files.join(u','));
-        });
+        const std::function<void(const QStringList&)> dropped =
+            GuardedSlot(&form, [](const QStringList& files) { throw LumarcError(files.join(u',')); });
 
         spin.setValue(1);
         spin.setValue(2);
@@ -71,6 +71,15 @@ private Q_SLOTS:
             shown << asked.text;
         }
         QCOMPARE(shown, (QStringList{"value 2", "no click", "a.smc,b.smc"}));
+    }
+
+    // Memory running out is said in words, not as the name of a C++ type.
+    void outOfMemoryInWords()
+    {
+        ScriptedPlatform scripted;
+        QVERIFY(!Guarded(scripted, nullptr, QStringLiteral("Lumarc"), [] { throw std::bad_alloc(); }));
+        QCOMPARE(scripted.AskedOf(QStringLiteral("MessageBox")).value(0).text,
+                 QStringLiteral("There was not enough memory to finish what was asked."));
     }
 };
 

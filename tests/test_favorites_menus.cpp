@@ -8,14 +8,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -274,17 +278,42 @@ private Q_SLOTS:
         QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
-    // A favourite whose file has gone is not picked: the user is told which
-    // ROM was not found, and the current ROM stays as it was.
-    void missingFavorite()
+    // A favourite that the command line would refuse is not picked either:
+    // the user is told which ROM and why, and the current ROM stays.
+    void refusedFavorite_data()
     {
+        QTest::addColumn<QString>("favorite"); // "@" stands for the ROM folder
+        QTest::addColumn<QString>("said");
+        QTest::newRow("gone") << "@/gone away.smc"
+                              << "The ROM \"@/gone away.smc\" was not found.";
+        QTest::newRow("a folder") << "@/sub"
+                                  << "The ROM \"@/sub\" is a folder, not a ROM file.";
+        QTest::newRow("a FIFO")
+            << "@/fifo"
+            << "The ROM \"@/fifo\" is not a regular file (it is a FIFO, a device or a socket), so it "
+               "is no ROM.";
+        QTest::newRow("a relative path") << "present.smc"
+                                         << "The ROM \"present.smc\" is not named by its whole path, from \"/\" on, so "
+                                            "it names no file to open.";
+    }
+    void refusedFavorite()
+    {
+        QFETCH(QString, favorite);
+        QFETCH(QString, said);
         QTemporaryDir roms;
         const QString present = roms.filePath("present.smc");
-        const QString gone = roms.filePath("gone away.smc");
         WriteAll(present, {});
+        QVERIFY(QDir(roms.path()).mkdir("sub"));
+        QCOMPARE(mkfifo(QFile::encodeName(roms.filePath("fifo")).constData(), 0600), 0);
+        favorite.replace("@", roms.path());
+        said.replace("@", roms.path());
+        // The relative one names a file of the folder Lumarc was started in.
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(roms.path());
+        const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
         MainWindow w;
         TMainForm& form = w.Build();
-        w.state.FavoriteList = {present, gone};
+        w.state.FavoriteList = {present, favorite};
         form.BuildFavoriteMenus();
         Child<QAction>(MainFavoritesMenu(form), "Fave0")->trigger();
         const QString caption = form.windowTitle();
@@ -294,7 +323,7 @@ private Q_SLOTS:
         const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
         QCOMPARE(shown.size(), 2);
         for (const Asked& message : shown)
-            QCOMPARE(message.text, "The ROM \"" + gone + "\" was not found.");
+            QCOMPARE(message.text, said);
         QCOMPARE(w.state.CurrentRom, present);
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(w.scripted.AskedOf("Start").size(), 0);

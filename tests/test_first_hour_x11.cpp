@@ -59,6 +59,15 @@ QList<QByteArray> UnmanagedLines(const QByteArray& file)
     return kept;
 }
 
+// A visible window of that title other than `known`, or empty.
+QString OtherWindow(const QString& title, const QString& known)
+{
+    for (const QString& window : RealLumarc::Windows(title))
+        if (window != known)
+            return window;
+    return QString();
+}
+
 } // namespace
 
 class FirstHourTest : public QObject {
@@ -70,7 +79,8 @@ private Q_SLOTS:
     // Folder B typed into the KAVRO Directory box, Enter, Enter, Enter (the
     // overwrite question's Yes): A's file is as it was, B's keeps its own
     // lines. Then a ticked box marks the caption; Esc asks, Cancel keeps the
-    // window, Esc and Yes apply the tick into B's file and close.
+    // window, Esc, Yes and Yes to Apply's own question apply the tick into
+    // B's file and close.
     void folderChangeThenApplyAndCloseWithATickedBox()
     {
         Player player;
@@ -111,6 +121,12 @@ private Q_SLOTS:
         question = lumarc.WaitForWindows(kAppName, 1);
         QVERIFY2(!question.isEmpty(), "closing again did not ask");
         QVERIFY(lumarc.Keys(question, {"Return"})); // Yes: apply, then close
+        // Apply's own question follows, as from the Apply button.
+        QString overwriteAtClose;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(overwriteAtClose = OtherWindow(kAppName, question)).isEmpty(),
+                                  lumarc.Failure("Apply at the close did not ask before overwriting").constData(),
+                                  kXWaitMs);
+        QVERIFY(lumarc.Keys(overwriteAtClose, {"Return"})); // Yes, the default
         QVERIFY(lumarc.EndedCleanly());
 
         b = ReadAll(player.b + "/KAVRO.CFG");
@@ -211,6 +227,44 @@ private Q_SLOTS:
         QCOMPARE(lumarc.readAllStandardError(), QByteArray());
         if (argument == "--help")
             QVERIFY(out.contains("registry.reg") && out.contains("-u"));
+    }
+
+    // Started where no window can be opened, lumarc says why in one line on
+    // stderr and ends with status 1: no abort, no advice to reinstall.
+    void noDisplayIsOneLine_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no display at all")
+            << QString() << QString() << "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).";
+        QTest::newRow("a display that is not there")
+            << ":917" << QString() << "the display \":917\" (DISPLAY) cannot be reached.";
+        QTest::newRow("a window system that cannot start")
+            << QString() << "nosuchsystem"
+            << "the window system \"nosuchsystem\" named by QT_QPA_PLATFORM cannot be started.";
+    }
+    void noDisplayIsOneLine()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(QString, said);
+        QProcess lumarc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        if (!platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", platform);
+        lumarc.setProcessEnvironment(env);
+        lumarc.start(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/lumarc", {"a.smc"});
+        QVERIFY(lumarc.waitForFinished(kXWaitMs));
+        QCOMPARE(lumarc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lumarc.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(lumarc.readAllStandardError()), "lumarc: cannot open a window: " + said + "\n");
+        QCOMPARE(lumarc.readAllStandardOutput(), QByteArray());
     }
 };
 

@@ -85,11 +85,12 @@ QLineEdit* TypeInto(MainWindow& w, const QString& name, const QString& text)
     return edit;
 }
 
+// The questions' texts without what each answer leads to.
 QStringList Texts(const QList<Asked>& asked)
 {
     QStringList texts;
     for (const Asked& a : asked)
-        texts << a.text;
+        texts << a.text.left(a.text.indexOf(QLatin1String("\n\nYes: ")));
     return texts;
 }
 
@@ -206,13 +207,16 @@ private Q_SLOTS:
     void folderChangeAsksAboutUnappliedChanges_data()
     {
         QTest::addColumn<MsgResult>("answer");
-        QTest::newRow("Yes") << MsgResult::Yes;
-        QTest::newRow("No") << MsgResult::No;
-        QTest::newRow("Cancel") << MsgResult::Cancel;
+        QTest::addColumn<MsgResult>("overwrite"); // the answer to Apply's own question, after Yes
+        QTest::newRow("Yes") << MsgResult::Yes << MsgResult::Yes;
+        QTest::newRow("Yes, then No to overwriting") << MsgResult::Yes << MsgResult::No;
+        QTest::newRow("No") << MsgResult::No << MsgResult::Cancel;
+        QTest::newRow("Cancel") << MsgResult::Cancel << MsgResult::Cancel;
     }
     void folderChangeAsksAboutUnappliedChanges()
     {
         QFETCH(MsgResult, answer);
+        QFETCH(MsgResult, overwrite);
         TwoFolders folders;
         MainWindow w;
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
@@ -220,15 +224,17 @@ private Q_SLOTS:
         w.Child<QCheckBox>("ScanlinesCheck")->click(); // A's 1 becomes 0
         QVERIFY(w->isWindowModified());
 
-        w.scripted.messageAnswers = {answer};
+        w.scripted.messageAnswers = {answer, overwrite};
         auto* dirEdit = w.Child<QLineEdit>("KavroDirEdit");
         w->DirEditDragDrop(dirEdit, folders.b);
 
-        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")),
-                 QStringList{FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG")});
+        QStringList questions{FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG")};
+        if (answer == MsgResult::Yes)
+            questions << FmtLoadStr(StringId::OverwriteFile, folders.a + "/KAVRO.CFG");
+        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")), questions);
         QCOMPARE(ReadAll(folders.b + "/KAVRO.CFG"), folders.bBytes);
         const QByteArray a = ReadAll(folders.a + "/KAVRO.CFG");
-        if (answer == MsgResult::Cancel) {
+        if (answer == MsgResult::Cancel || overwrite == MsgResult::No) {
             QCOMPARE(dirEdit->text(), folders.a);
             QVERIFY(w->isWindowModified());
             QCOMPARE(a, folders.aBytes);
@@ -272,17 +278,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("change");
         QTest::addColumn<MsgResult>("answer");
-        QTest::newRow("Esc, Yes") << "esc" << true << MsgResult::Yes;
-        QTest::newRow("Cancel button, No") << "cancel" << true << MsgResult::No;
-        QTest::newRow("close box, Cancel") << "close" << true << MsgResult::Cancel;
-        QTest::newRow("File > Exit, Yes") << "exit" << true << MsgResult::Yes;
-        QTest::newRow("Esc, no changes") << "esc" << false << MsgResult::Cancel;
+        QTest::addColumn<MsgResult>("overwrite"); // the answer to Apply's own question, after Yes
+        QTest::newRow("Esc, Yes") << "esc" << true << MsgResult::Yes << MsgResult::Yes;
+        QTest::newRow("Cancel button, No") << "cancel" << true << MsgResult::No << MsgResult::Cancel;
+        QTest::newRow("close box, Cancel") << "close" << true << MsgResult::Cancel << MsgResult::Cancel;
+        QTest::newRow("File > Exit, Yes") << "exit" << true << MsgResult::Yes << MsgResult::Yes;
+        QTest::newRow("close box, Yes, then No to overwriting") << "close" << true << MsgResult::Yes << MsgResult::No;
+        QTest::newRow("Esc, no changes") << "esc" << false << MsgResult::Cancel << MsgResult::Cancel;
     }
     void closingAsksAboutUnappliedChanges()
     {
         QFETCH(QString, way);
         QFETCH(bool, change);
         QFETCH(MsgResult, answer);
+        QFETCH(MsgResult, overwrite);
         TwoFolders folders;
         MainWindow w;
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
@@ -290,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(Activate(w));
         if (change)
             w.Child<QCheckBox>("ScanlinesCheck")->click();
-        w.scripted.messageAnswers = {answer};
+        w.scripted.messageAnswers = {answer, overwrite};
 
         if (way == "esc")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -301,12 +310,16 @@ private Q_SLOTS:
         else
             w.Child<QAction>("ExitMenu")->trigger();
 
-        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")),
-                 change ? QStringList{FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG")} : QStringList{});
-        const bool stays = change && answer == MsgResult::Cancel;
+        QStringList questions;
+        if (change)
+            questions << FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG");
+        if (change && answer == MsgResult::Yes)
+            questions << FmtLoadStr(StringId::OverwriteFile, folders.a + "/KAVRO.CFG");
+        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")), questions);
+        const bool stays = change && (answer == MsgResult::Cancel || overwrite == MsgResult::No);
         QCOMPARE(w->isVisible(), stays);
         const QByteArray a = ReadAll(folders.a + "/KAVRO.CFG");
-        if (change && answer == MsgResult::Yes) {
+        if (change && answer == MsgResult::Yes && overwrite == MsgResult::Yes) {
             QCOMPARE(ValueIn(a, "Scanlines"), QByteArray("0"));
             QCOMPARE(UnmanagedLines(a), UnmanagedLines(folders.aBytes));
         } else {
@@ -321,34 +334,95 @@ private Q_SLOTS:
     void runAsksAboutUnappliedChanges_data()
     {
         QTest::addColumn<MsgResult>("answer");
-        QTest::newRow("Yes") << MsgResult::Yes;
-        QTest::newRow("No") << MsgResult::No;
-        QTest::newRow("Cancel") << MsgResult::Cancel;
+        QTest::addColumn<MsgResult>("overwrite"); // the answer to Apply's own question, after Yes
+        QTest::newRow("Yes") << MsgResult::Yes << MsgResult::Yes;
+        QTest::newRow("Yes, then No to overwriting") << MsgResult::Yes << MsgResult::No;
+        QTest::newRow("No") << MsgResult::No << MsgResult::Cancel;
+        QTest::newRow("Cancel") << MsgResult::Cancel << MsgResult::Cancel;
     }
     void runAsksAboutUnappliedChanges()
     {
         QFETCH(MsgResult, answer);
+        QFETCH(MsgResult, overwrite);
         TwoFolders folders;
         MainWindow w;
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
         StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", "/bin/true");
         w.Start();
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-x -h");
-        w.scripted.messageAnswers = {answer};
+        w.scripted.messageAnswers = {answer, overwrite};
 
         w.Child<QAction>("RunMenu")->trigger();
 
-        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")),
-                 QStringList{FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG")});
+        QStringList questions{FmtLoadStr(StringId::ApplyChanges, folders.a + "/KAVRO.CFG")};
+        if (answer == MsgResult::Yes)
+            questions << FmtLoadStr(StringId::OverwriteFile, folders.a + "/KAVRO.CFG");
+        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")), questions);
         const QList<Asked> starts = w.scripted.AskedOf("Start");
-        if (answer == MsgResult::Cancel) {
+        if (answer == MsgResult::Cancel || overwrite == MsgResult::No) {
             QVERIFY(starts.isEmpty());
+            QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG"), folders.aBytes);
             return;
         }
         QCOMPARE(starts.size(), 1);
         QCOMPARE(starts.first().arguments, (QStringList{folders.a + "/KAVRO.EXE", "-x", "-h"}));
         QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG") != folders.aBytes, answer == MsgResult::Yes);
         QCOMPARE(w->isWindowModified(), answer == MsgResult::No);
+    }
+
+    // Apply asks the same before it overwrites the file, whatever asked for
+    // it: the close, Run and a folder change ask the Apply button's question,
+    // with the same details; only what No leaves differs, and says so.
+    void everyApplyAsksTheSame_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("no"); // what No at Apply's question says
+        QTest::newRow("close") << "close"
+                               << "No: nothing is written, and the window stays open, with the changes.";
+        QTest::newRow("Run") << "run"
+                             << "No: nothing is written and nothing starts; the changes stay in the window.";
+        QTest::newRow("folder change") << "folder"
+                                       << "No: nothing is written, and the folder stays, with the changes.";
+    }
+    void everyApplyAsksTheSame()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, no);
+        const auto start = [](MainWindow& w, const TwoFolders& folders) {
+            StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
+            StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", "/bin/true");
+            w.Start();
+            w.Child<QCheckBox>("ScanlinesCheck")->click();
+        };
+        TwoFolders folders;
+        MainWindow button;
+        start(button, folders);
+        button.scripted.messageAnswers = {MsgResult::No};
+        button.Child<QPushButton>("ApplyButton")->click();
+        const Asked reference = button.scripted.AskedOf("MessageBox").value(0);
+
+        MainWindow w;
+        start(w, folders);
+        w.scripted.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (way == "close")
+            w->close();
+        else if (way == "run")
+            w.Child<QAction>("RunMenu")->trigger();
+        else
+            w->DirEditDragDrop(w.Child<QLineEdit>("KavroDirEdit"), folders.b);
+
+        const QList<Asked> asked = w.scripted.AskedOf("MessageBox");
+        QCOMPARE(asked.size(), 2);
+        const Asked& overwrite = asked.at(1);
+        QCOMPARE(Texts({overwrite}), Texts({reference}));
+        QCOMPARE(overwrite.details, reference.details);
+        QVERIFY(overwrite.details.contains("  new: Scanlines = 0"));
+        QCOMPARE(overwrite.buttons, reference.buttons);
+        QCOMPARE(overwrite.icon, reference.icon);
+        QVERIFY2(overwrite.text.endsWith("\n" + no), qPrintable(overwrite.text));
+        QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG"), folders.aBytes);
+        QVERIFY(w->isVisible());
+        QVERIFY(w.scripted.AskedOf("Start").isEmpty());
     }
 
     // A folder typed at the first start without KAVRO.EXE is questioned once
@@ -393,10 +467,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("last");    // stored; "@" is the temporary folder
         QTest::addColumn<QString>("gameDir"); // GameDirectory in KAVRO.CFG: the emulator's, in capitals
         QTest::addColumn<QString>("opens");
-        QTest::newRow("last folder") << "@/last" << "GAMES" << "@/last";
-        QTest::newRow("last folder gone") << "@/gone" << "GAMES" << "@/emu-a/GAMES";
-        QTest::newRow("game directory") << "" << "GAMES" << "@/emu-a/GAMES";
-        QTest::newRow("neither") << "" << "NONE" << QDir::homePath();
+        QTest::newRow("last folder") << "@/last"
+                                     << "GAMES"
+                                     << "@/last";
+        QTest::newRow("last folder gone") << "@/gone"
+                                          << "GAMES"
+                                          << "@/emu-a/GAMES";
+        QTest::newRow("game directory") << ""
+                                        << "GAMES"
+                                        << "@/emu-a/GAMES";
+        QTest::newRow("neither") << ""
+                                 << "NONE" << QDir::homePath();
     }
     void fileDialogsOpenWhereThePlayerWasLast()
     {
@@ -422,7 +503,8 @@ private Q_SLOTS:
         QCOMPARE(opened.first().options.folder, opens.replace("@", at));
         QVERIFY(opened.first().options.filters.first().startsWith("ROM formats (*.smc *.sfc "));
         w.End();
-        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "LastRomFolder"), std::optional<QString>(at + "/picked"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "LastRomFolder"),
+                 std::optional<QString>(at + "/picked"));
     }
 };
 

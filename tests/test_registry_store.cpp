@@ -118,17 +118,19 @@ void TestRegistryStore::unreadableFileIsReportedAndNeverOverwritten()
 
 void TestRegistryStore::failedSaveIsReportedAndKeepsTheOldFile()
 {
-    // The store's directory is a plain file: the save cannot happen.
+    // The store's folder is a plain file: it is said so, in those words,
+    // and nothing can be saved.
     const QString blocked = m_dir->filePath(u"blocked"_qs);
     WriteAll(blocked, "not a directory");
     RegistryFileStore store(blocked + u"/registry.reg"_qs);
-    auto session = store.Open();
-    session->WriteString(kKey, u"KavroDir"_qs, u"x"_qs);
     try {
+        auto session = store.Open();
+        session->WriteString(kKey, u"KavroDir"_qs, u"x"_qs);
         session->Commit();
         QFAIL("the save reported success");
     } catch (const RegistryError& e) {
         QVERIFY2(e.Message().contains(blocked + u"/registry.reg"_qs), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("\"%1\" is not a folder.").arg(blocked)), qPrintable(e.Message()));
     }
     QCOMPARE(ReadAll(blocked), QByteArray("not a directory"));
 }
@@ -149,12 +151,18 @@ void TestRegistryStore::readsOnlyStringTypes()
     QCOMPARE(session->ReadString(kKey, u"EmptyHex"_qs), u""_qs);
     QCOMPARE(session->ValueNames(kKey),
              QStringList({u"Expand"_qs, u"Empty"_qs, u"EmptyHex"_qs, u"Number"_qs, u"Binary"_qs}));
-    for (const QString& name : {u"Number"_qs, u"Binary"_qs}) {
+    // The error names the value, the file and what the file holds instead.
+    const QList<std::pair<QString, QString>> others = {{u"Number"_qs, u"a 32-bit number (dword)"_qs},
+                                                       {u"Binary"_qs, u"binary data"_qs}};
+    for (const auto& [name, held] : others) {
         try {
             session->ReadString(kKey, name);
             QFAIL("a value of another type read as a string");
         } catch (const RegistryError& e) {
-            QVERIFY2(e.Message().contains(u'\'' + name + u'\''), qPrintable(e.Message()));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Invalid data type for '%1'. The registry file %2 holds it as %3, "
+                                    "where Lumarc keeps text.")
+                         .arg(name, m_path, held));
         }
     }
 }

@@ -118,16 +118,23 @@ QString CheckRenamedDurably(const QList<Call>& calls, const QString& target, qsi
     if (synced < 0 || synced > renamed || (closed >= 0 && synced > closed))
         return QStringLiteral("the new file (descriptor %1) is not synced between its last write and the rename")
             .arg(fd);
+    // The folder is synced after the rename through a descriptor of it,
+    // opened after the rename or held open from before it.
     const QString folder = QFileInfo(target).path();
-    const qsizetype opened = Find(calls, renamed, [&](const Call& c) {
-        return c.name == u"open" && c.fields.value(1) == folder && c.fields.value(2) == u"dir";
-    });
-    if (opened < 0)
-        return QStringLiteral("the folder is not opened after the rename");
-    const QString dirFd = calls[opened].fields.value(0);
-    if (Find(calls, opened, [&](const Call& c) { return IsSync(c, dirFd); }) < 0)
-        return QStringLiteral("the folder is not synced after the rename");
-    return QString();
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call& open = calls[i];
+        if (open.name != u"open" || open.fields.value(1) != folder || open.fields.value(2) != u"dir")
+            continue;
+        const QString dirFd = open.fields.value(0);
+        const qsizetype closed =
+            Find(calls, i, [&](const Call& c) { return c.name == u"close" && c.fields.value(0) == dirFd; });
+        if (closed >= 0 && closed < renamed)
+            continue;
+        const qsizetype synced = Find(calls, std::max(i, renamed), [&](const Call& c) { return IsSync(c, dirFd); });
+        if (synced >= 0 && (closed < 0 || synced < closed))
+            return QString();
+    }
+    return QStringLiteral("the folder is not synced after the rename");
 }
 
 } // namespace

@@ -188,7 +188,9 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
         const QString mountPoint = dir.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkpath(mountPoint));
-        const QString path = mountPoint + QLatin1Char('/') + FileName(store);
+        // The registry file lives in Lumarc's own folder, the user's alone.
+        const QString folder = store == Store::Registry ? mountPoint + QStringLiteral("/Lumarc") : mountPoint;
+        const QString path = folder + QLatin1Char('/') + FileName(store);
         const QByteArray small = Expected(store, 6, 'a');
         QVERIFY(small.size() > 200 && small.size() < 1000);
 
@@ -199,16 +201,22 @@ private Q_SLOTS:
                 return EnvironmentMissing;
             if (TrySave(store, path, 6, 'a') != Succeeded)
                 return FailedOtherwise;
-            if ((asUser && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) || !FillUp(mountPoint))
+            if (asUser
+                && (chown(QFile::encodeName(path).constData(), 65534, 65534) != 0
+                    || (folder != mountPoint && chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)))
+                return EnvironmentMissing;
+            if (!FillUp(mountPoint))
                 return EnvironmentMissing;
             if (asUser && (setgid(65534) != 0 || setuid(65534) != 0))
                 return EnvironmentMissing;
             const int saved = TrySave(store, path, 6, 'b');
             if (ReadAll(path) != small)
                 return 20; // the old file was damaged
-            QStringList left = Entries(mountPoint);
+            QStringList left = Entries(mountPoint) + (folder != mountPoint ? Entries(folder) : QStringList());
             left.sort();
             QStringList expected{FileName(store), QStringLiteral("filler")};
+            if (folder != mountPoint)
+                expected << QStringLiteral("Lumarc");
             expected.sort();
             if (left != expected)
                 return 21; // something was left behind
@@ -267,14 +275,17 @@ private Q_SLOTS:
         QTest::addColumn<Store>("store");
         QTest::addColumn<bool>("fileWritable");
         QTest::newRow("KAVRO.CFG the user may write") << Store::Config << true;
-        QTest::newRow("registry the user may write") << Store::Registry << true;
+        // The registry's folder is Lumarc's own; one that is not the user's is
+        // not used at all.
+        QTest::newRow("registry in a folder not the user's") << Store::Registry << false;
         QTest::newRow("KAVRO.CFG the user may not write") << Store::Config << false;
     }
     void directoryWithoutWritePermission()
     {
         // No temporary file can be made beside the file (an emulator that
-        // root installed, a shared folder): a file the user may write is
-        // written in place, and one the user may not is refused, naming it.
+        // root installed, a shared folder): a KAVRO.CFG the user may write is
+        // written in place, and one the user may not is refused, naming it,
+        // as is a registry file in such a folder.
         // Root bypasses permissions, so the child becomes an ordinary user.
         QFETCH(Store, store);
         QFETCH(bool, fileWritable);

@@ -2,8 +2,9 @@
 // call at a time. A shim loaded with LD_PRELOAD fails the Nth write, sync,
 // rename, close, O_TMPFILE open, link, truncate, fallocate or fchown of a
 // save, for N = 1, 2, ... until the save goes through untouched; once beside
-// the file, and once in a folder the shim locks, where the file is written in
-// place. After every run the old file is intact or the new one complete, a
+// the file, and once in a folder the shim locks, where KAVRO.CFG is written in
+// place (Lumarc's own registry file is only ever replaced whole, in its own
+// folder). After every run the old file is intact or the new one complete, a
 // failure was reported naming the file, and no temporary file or journal is
 // left.
 #include "core/ConfigLines.h"
@@ -250,7 +251,11 @@ private Q_SLOTS:
                         // In place needs a file to write into; only a new
                         // file is linked and given an owner, and only a file
                         // written in place is truncated and has room reserved.
-                        if (inPlace && store == Store::Registry && size == 0)
+                        if (inPlace && store == Store::Registry)
+                            continue;
+                        // Lumarc's own registry file is the user's: another
+                        // user's is not read, nor given an owner.
+                        if (store == Store::Registry && fault.call == Call::Chown)
                             continue;
                         const bool besideOnly = fault.call == Call::Link || fault.call == Call::Chown;
                         const bool inPlaceOnly = fault.call == Call::Truncate || fault.call == Call::Allocate;
@@ -333,8 +338,7 @@ private Q_SLOTS:
             // The next run starts from the old file again.
             reset();
         }
-        // No owner is kept for the registry's first file.
-        QVERIFY2(fired || (store == Store::Registry && size == 0 && call == Call::Chown), "the call never failed");
+        QVERIFY2(fired, "the call never failed");
     }
 
 private:

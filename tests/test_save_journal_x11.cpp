@@ -1,8 +1,8 @@
 // A save of KAVRO.CFG in place (its folder cannot be written) killed right
 // after its first change to the file, then the program itself started on an
-// X server of the test's own: before it reads the file, lumarc finds the
-// journal the save left in its state folder and puts the old bytes back, so
-// the torn file is never seen, and the journal is gone.
+// X server of the test's own, as the same user: before it reads the file,
+// lumarc finds the journal the save left in its state folder and puts the old
+// bytes back, so the torn file is never seen, and the journal is gone.
 #include "core/WholeFile.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
@@ -101,16 +101,18 @@ private Q_SLOTS:
             torn = WIFSIGNALED(status) && raw != before && raw != after;
             qInfo("try %d: %s", attempt + 1, torn ? "torn" : "whole");
             if (!torn) {
-                // Start again from the old file, as root may.
-                WholeFileRead read = ReadWholeFile(config); // a journal left is put back
-                QVERIFY(read.error.isEmpty());
-                if (read.bytes != before)
-                    WriteAll(config, before);
+                // Start again from the old file, and without a journal.
+                WriteAll(config, before);
+                for (const QString& entry : Entries(state))
+                    QFile::remove(state + "/" + entry);
             }
         }
         QVERIFY2(torn, "no kill in 20 tries came before the save was through");
         QCOMPARE(Entries(state).size(), 1); // the journal
 
+        // The player's next start: the user whose state folder holds the journal.
+        if (asRoot)
+            lumarc.RunAs(65534, 65534);
         QVERIFY(lumarc.Start({"a.smc"}));
         QVERIFY(!lumarc.WaitForWindow(lumarc.roms + "/a.smc - Lumarc").isEmpty());
         // The file is simply the old one again, the journal gone.

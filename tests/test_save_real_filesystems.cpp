@@ -323,19 +323,32 @@ private Q_SLOTS:
         const ConfigLineList before = ConfigOf(10 * 1024, 'a');
         const ConfigLineList after = ConfigOf(12 * 1024, 'b');
         const QString config = Prepare(disk, QStringLiteral("KAVRO.CFG"), TextOf(before));
-        const QString registry = disk.point() + QStringLiteral("/registry.reg");
-        SaveRegistry(registry, 5 * 1024, 'a');
-        if (chown(QFile::encodeName(registry).constData(), kUser, kUser) != 0) {
-        }
-        QVERIFY(QFile::setPermissions(registry, QFileDevice::Permissions(0x6644)));
+        // The registry file in Lumarc's own folder, the user's alone where
+        // the file system lets a folder have an owner and a mode (on NTFS and
+        // exFAT the mount gives every folder its owner and mode: there it is
+        // not the user's alone, and is not used).
+        const QString settings = disk.point() + QStringLiteral("/Lumarc");
+        QVERIFY(QDir().mkpath(settings));
+        const bool ownFolder = chown(QFile::encodeName(settings).constData(), kUser, kUser) == 0
+            && QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+            && QFileInfo(settings).ownerId() == kUser
+            && (QFileInfo(settings).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) == 0;
+        const QString registry = settings + QStringLiteral("/registry.reg");
 
         QCOMPARE(AsUser([&] { return Outcome([&] { after.SaveToFile(config); }, config); }), int(Succeeded));
         QCOMPARE(ReadAll(config), TextOf(after));
-        QCOMPARE(AsUser([&] { return Outcome([&] { SaveRegistry(registry, 6 * 1024, 'b'); }, registry); }),
-                 int(Succeeded));
-        QVERIFY(ReadAll(registry).contains(QString(40, QLatin1Char('b')).toUtf8()));
-        QVERIFY(!ReadAll(registry).contains(QString(40, QLatin1Char('a')).toUtf8()));
-        QCOMPARE(Entries(disk.point()), (QStringList{QStringLiteral("KAVRO.CFG"), QStringLiteral("registry.reg")}));
+        QCOMPARE(AsUser([&] { return Outcome([&] { SaveRegistry(registry, 5 * 1024, 'a'); }, registry); }),
+                 int(ownFolder ? Succeeded : FailedNamingFile));
+        if (ownFolder) {
+            QCOMPARE(AsUser([&] { return Outcome([&] { SaveRegistry(registry, 6 * 1024, 'b'); }, registry); }),
+                     int(Succeeded));
+            QVERIFY(ReadAll(registry).contains(QString(40, QLatin1Char('b')).toUtf8()));
+            QVERIFY(!ReadAll(registry).contains(QString(40, QLatin1Char('a')).toUtf8()));
+            QCOMPARE(Entries(settings), QStringList{QStringLiteral("registry.reg")});
+        } else {
+            QCOMPARE(Entries(settings), QStringList());
+        }
+        QCOMPARE(Entries(disk.point()), (QStringList{QStringLiteral("KAVRO.CFG"), QStringLiteral("Lumarc")}));
         QCOMPARE(Entries(StateFolder()), QStringList());
     }
 
@@ -443,15 +456,18 @@ private Q_SLOTS:
             const QByteArray raw = ReadAll(config);
             if (raw != textA && raw != textB)
                 ++changedMidway;
-            // The next load, as the player's next start: the read under
+            // The next load, as the player's next start (the same user's,
+            // whose state folder holds the journal): the read under
             // ConfigLineList::LoadFromFile.
-            const WholeFileRead loaded = ReadWholeFile(config);
-            QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
-            const QByteArray now = loaded.bytes;
-            QVERIFY2(now == textA || now == textB,
-                     qPrintable(QStringLiteral("try %1: %2 bytes, neither file").arg(attempt).arg(now.size())));
-            QCOMPARE(ReadAll(config), now);
-            QCOMPARE(Entries(StateFolder()), QStringList());
+            const int loaded = AsUser([&] {
+                const WholeFileRead read = ReadWholeFile(config);
+                return !read.error.isEmpty() ? 1 : read.bytes == textA ? 2 : read.bytes == textB ? 3 : 4;
+            });
+            QVERIFY2(
+                loaded == 2 || loaded == 3,
+                qPrintable(QStringLiteral("try %1: %2").arg(attempt).arg(loaded == 1 ? "not read" : "neither file")));
+            QCOMPARE(ReadAll(config), loaded == 2 ? textA : textB);
+            QVERIFY2(Entries(StateFolder()).isEmpty(), qPrintable(Entries(StateFolder()).join(u' ')));
         }
         qInfo("%d of %d kills left the file torn on the disk, whole again once loaded", changedMidway, kTries);
         QCOMPARE(AsUser([&] { return SaveWholeFile(config, textA).isEmpty() ? int(Succeeded) : int(FailedOtherwise); }),

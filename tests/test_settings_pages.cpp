@@ -31,7 +31,6 @@ struct Window : MainWindow {
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
 
-
 // Each setting that the pages show, with the control that shows it: the
 // check boxes, and the others with a value that no other setting holds.
 // Radio groups are named by the stem of their items.
@@ -117,6 +116,18 @@ QByteArray ControlValue(const MainWindow& w, const Shown& shown)
 
 } // namespace
 
+namespace {
+
+// The question of the Apply button before it overwrites the file.
+QString OverwriteQuestion(const QString& file)
+{
+    return "The file '" + file
+        + "' already exists.\n\n Do you want to overwrite it?\n\nYes: the lines listed in the details are written; "
+          "every other line of the file stays as it is.\nNo: nothing is written; the changes stay in the window.";
+}
+
+} // namespace
+
 class SettingsPagesTest : public QObject {
     Q_OBJECT
 
@@ -136,20 +147,23 @@ private Q_SLOTS:
         const QString dirMissing = "The directory '{dir}' does not exist.\n\n Do you want to create it?";
         const QString notCreated = "The directory '{dir}' could not be created.";
         const QString fileMissing = "The file '{dir}KAVRO.CFG' does not exist.\n\nDo you want to create it?";
-        QTest::newRow("no directory, No") << "none"
-                                          << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{dirMissing} << false;
-        QTest::newRow("no directory, Yes, no file, No")
+        QTest::newRow("no directory, No")
             << "none"
-            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::No} << QStringList{dirMissing, fileMissing} << false;
-        QTest::newRow("no directory, Yes, Yes")
-            << "none"
-            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes} << QStringList{dirMissing, fileMissing} << true;
+            << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{dirMissing} << false;
+        QTest::newRow("no directory, Yes, no file, No") << "none"
+                                                        << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::No}
+                                                        << QStringList{dirMissing, fileMissing} << false;
+        QTest::newRow("no directory, Yes, Yes") << "none"
+                                                << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes}
+                                                << QStringList{dirMissing, fileMissing} << true;
         QTest::newRow("two levels missing")
             << "none"
             << "/a/b" << QList<MsgResult>{MsgResult::Yes} << QStringList{dirMissing, notCreated} << false;
+        // Nothing to create: it is said what stands there.
         QTest::newRow("a file, not a directory")
             << "file"
-            << "/new" << QList<MsgResult>{MsgResult::Yes} << QStringList{dirMissing, notCreated} << false;
+            << "/new" << QList<MsgResult>{} << QStringList{"\"{path}\" is a file, not a folder: it holds no KAVRO.CFG."}
+            << false;
         QTest::newRow("no file, No") << "dir"
                                      << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{fileMissing} << false;
         QTest::newRow("typed with a trailing slash")
@@ -184,9 +198,9 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.asked.size(), texts.size());
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const Asked& a = w.scripted.asked.at(i);
-            QCOMPARE(a.text, QString(texts.at(i)).replace("{dir}", shownDir));
+            QCOMPARE(a.text, QString(texts.at(i)).replace("{dir}", shownDir).replace("{path}", directory));
             QCOMPARE(a.caption, QString("Lumarc"));
-            const bool failure = a.text.contains("could not be created");
+            const bool failure = a.text.contains("could not be created") || a.text.contains("not a folder");
             QCOMPARE(a.buttons, failure ? MsgButtons::Ok : MsgButtons::YesNo);
             QCOMPARE(a.icon, failure ? MsgIcon::Error : MsgIcon::Question);
         }
@@ -214,6 +228,28 @@ private Q_SLOTS:
         QCOMPARE(w.Child<QComboBox>("CopyMethodCombo")->currentText(), QString("Normal"));
     }
 
+    // A KAVRO.CFG that is a link to nothing: Read does not offer to make it,
+    // Apply asks nothing; both say where it points, and the link stays.
+    void danglingLinkIsSaidNotReplaced()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QString target = w.temp.filePath("moved/KAVRO.CFG");
+        QVERIFY(QFile::link(target, w.Cfg()));
+        const QString cause = QStringLiteral("It is a link to \"%1\", which does not exist.").arg(target);
+        for (const auto& action : {&TMainForm::ReadConfigButtonClick, &TMainForm::ApplyButtonClick}) {
+            try {
+                ((*w.form).*action)();
+                QFAIL("a link to nothing was taken for a file");
+            } catch (const FileOpenError& error) {
+                QCOMPARE(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(w.Cfg(), cause));
+            }
+        }
+        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(QFileInfo(w.Cfg()).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // With an empty emulator directory, Read and Apply both use the
     // program's own directory; the edit stays empty.
     void emptyDirectoryMeansTheProgramDirectory()
@@ -230,8 +266,7 @@ private Q_SLOTS:
         w.scripted.messageAnswers = {MsgResult::Yes};
         w->ApplyButtonClick();
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
-        QCOMPARE(w.scripted.asked.at(0).text,
-                 "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
+        QCOMPARE(w.scripted.asked.at(0).text, OverwriteQuestion(w.Cfg()));
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
         QCOMPARE(saved.Lines().value(0), QByteArray("; mine"));
@@ -270,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.asked.size(), exists ? 1 : 0);
         if (exists) {
             const Asked& a = w.scripted.asked.at(0);
-            QCOMPARE(a.text, "The file '" + w.Cfg() + "' already exists.\n\n Do you want to overwrite it?");
+            QCOMPARE(a.text, OverwriteQuestion(w.Cfg()));
             QCOMPARE(a.caption, QString("Lumarc"));
             QCOMPARE(a.buttons, MsgButtons::YesNo);
             QCOMPARE(a.icon, MsgIcon::Question);

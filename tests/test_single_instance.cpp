@@ -328,16 +328,18 @@ private Q_SLOTS:
                               << "";
         QTest::newRow("relative") << "a.smc"
                                   << "@/old.smc"
-                                  << "The ROM \"a.smc\" was not found.";
+                                  << "The ROM \"a.smc\" is not named by its whole path, from \"/\" on, so it names no "
+                                     "file to open.";
         QTest::newRow("missing") << "@/b.smc"
                                  << "@/old.smc"
                                  << "The ROM \"@/b.smc\" was not found.";
         QTest::newRow("folder") << "@/sub"
                                 << "@/old.smc"
-                                << "The ROM \"@/sub\" was not found.";
+                                << "The ROM \"@/sub\" is a folder, not a ROM file.";
         QTest::newRow("pipe") << "@/fifo"
                               << "@/old.smc"
-                              << "The ROM \"@/fifo\" was not found.";
+                              << "The ROM \"@/fifo\" is not a regular file (it is a FIFO, a device or a socket), so "
+                                 "it is no ROM.";
         QTest::newRow("control bytes") << QString::fromLatin1("\x00\x01\x1b[31m", 7) << "@/old.smc"
                                        << "The ROM \"\\x00\\x01\\x1b[31m\" was not found.";
         QTest::newRow("a ROM, a NUL and more") << QString("@/a.smc") + QChar(0) + "x"

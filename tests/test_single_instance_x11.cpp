@@ -153,6 +153,35 @@ private Q_SLOTS:
             QVERIFY2(run->Output().contains("this Lumarc runs alone"), run->Output().constData());
     }
 
+    // A relative XDG_RUNTIME_DIR names no runtime folder (each start would
+    // take it from the folder it was started in): every start says so and
+    // runs alone, and none makes a socket there.
+    void relativeRuntimeFolderEveryStartRunsAlone()
+    {
+        RealLumarc first;
+        AddRoms(first);
+        QVERIFY(QDir().mkpath(first.roms + "/run"));
+        QVERIFY(QFile::setPermissions(first.roms + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        first.runtime = "run";
+        QVERIFY(first.Start({"a.smc"}));
+        QVERIFY(!first.WaitForWindow(first.roms + "/a.smc - Lumarc").isEmpty());
+        RealLumarc second = first.SameUser();
+        QVERIFY(second.Start({"Other Game.sfc"}));
+        QVERIFY(!second.WaitForWindow(first.roms + "/Other Game.sfc - Lumarc").isEmpty());
+
+        QVERIFY(PressKeyIn(first, first.roms + "/a.smc - Lumarc", "Escape"));
+        QVERIFY(first.EndedCleanly());
+        QVERIFY(PressKeyIn(second, first.roms + "/Other Game.sfc - Lumarc", "Escape"));
+        QVERIFY(second.EndedCleanly());
+        for (const RealLumarc* run : {&first, &second})
+            QVERIFY2(run->Output().contains("XDG_RUNTIME_DIR is the relative path \"run\", which names no runtime "
+                                            "folder; other starts of Lumarc are not looked for, and this one runs "
+                                            "alone"),
+                     run->Output().constData());
+        QCOMPARE(QDir(first.roms + "/run").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
+    }
+
     // A run that was killed leaves its socket file behind; the next start is
     // the first all the same, and hears from the one after it.
     void crashedRunDoesNotBlock()

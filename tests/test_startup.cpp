@@ -132,7 +132,8 @@ private Q_SLOTS:
         QTest::newRow("a ROM") << QStringList{"mega-ultra.smc"} << QStringList{};
         QTest::newRow("the switch, an option") << QStringList{"-u", "-x"} << QStringList{};
         QTest::newRow("missing") << QStringList{"Zelda-USA.smc"} << QStringList{notFound.arg("Zelda-USA.smc")};
-        QTest::newRow("a folder") << QStringList{"sub-u"} << QStringList{notFound.arg("sub-u")};
+        QTest::newRow("a folder") << QStringList{"sub-u"}
+                                  << QStringList{QStringLiteral("The ROM \"sub-u\" is a folder, not a ROM file.")};
         QTest::newRow("two ROMs") << QStringList{"mega-ultra.smc", "sub-u/b.smc"}
                                   << QStringList{tooMany.arg("sub-u/b.smc")};
         QTest::newRow("name not UTF-8")

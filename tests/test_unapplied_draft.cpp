@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QCOMPARE(DecodeUnappliedDraft(bytes), std::nullopt);
-        QVERIFY(EnsureStateFolder().isEmpty());
+        QVERIFY(LumarcFolder::State(LumarcFolder::Make::Yes).Usable());
         WriteAll(UnappliedDraftPath(), bytes);
         const UnappliedDraftRead read = LoadUnappliedDraft();
         QCOMPARE(read.draft, std::nullopt);

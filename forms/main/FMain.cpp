@@ -3,8 +3,8 @@
 #include "forms/main/FMain.h"
 
 #include "core/AppIdentity.h"
-#include "core/LauncherUtils.h"
 #include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
@@ -253,7 +253,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // Cancel, or an Apply that failed, keeps the window open.
     if (!m_destroyed) {
         bool settled = false;
-        Guarded(m_platform.messages, this, m_state.AppTitle, [this, &settled] { settled = SettleUnappliedChanges(); });
+        Guarded(m_platform.messages, this, m_state.AppTitle,
+                [this, &settled] { settled = SettleUnappliedChanges(ApplyFor::Close); });
         if (!settled) {
             event->ignore();
             return;

@@ -25,6 +25,7 @@ namespace lumarc {
 
 struct LauncherUtils;
 struct EmulatorSetting;
+class ConfigLineList;
 class ConfigFileWatch;
 
 class TMainForm : public QMainWindow {
@@ -80,9 +81,14 @@ public:
     bool HasUnappliedChanges() const;
     // The settings as the pages show them (the key lists as last set).
     EmulatorSettingsRecord ShownSettings() const;
+    // What an Apply that another action asks for leads to, for the texts of
+    // its questions.
+    enum class ApplyFor { Button, Close, Run, FolderChange };
     // Asks whether to apply unapplied changes (Yes, No, Cancel); true unless
-    // the answer was Cancel. Yes applies them to the file they belong to.
-    bool SettleUnappliedChanges();
+    // the answer was Cancel. Yes applies them to the file they belong to,
+    // with the questions of the Apply button; an answer No there is a
+    // Cancel here.
+    bool SettleUnappliedChanges(ApplyFor purpose);
 
     // Folder picker, location dialog, about box (FMainDialogs.cpp).
     void BrowseButtonClick(QObject* sender);
@@ -162,16 +168,20 @@ private:
 
     // Read's work on the KAVRO.CFG of a directory that ends in a separator.
     void ReadConfig(const QString& directory);
-    // The lines that Apply would change in the file, as the details of its
-    // question.
-    QString ApplyDetails(const QString& file) const;
+    // Apply's questions, then Apply: what it writes is the file's own lines
+    // as they are now with the settings written into them, shown line by
+    // line in the details of the overwrite question (the file exists) or of
+    // the question of an Apply without Undo (no copy can be kept). False when
+    // an answer stopped it.
+    bool ConfirmAndApply(const QString& file, ApplyFor purpose);
     // Shows the file's settings without a question; the defaults when it
     // does not exist.
     void ShowConfigOf(const QString& file);
     // The pages now show the file's state (read, or just written).
     void PagesShow(const QString& file);
-    // Writes the pages into the file, merged into its own lines.
-    void ApplyTo(const QString& file);
+    // Writes the lines, the pages merged into the file's own, as the file;
+    // without keepUndo no copy is kept for Undo Apply.
+    void ApplyTo(const QString& file, const ConfigLineList& lines, bool keepUndo);
     // The KAVRO.CFG the pages belong to.
     QString PagesFile() const;
     // windowModified follows HasUnappliedChanges.

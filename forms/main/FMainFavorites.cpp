@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
+#include "forms/StringTable.h"
 #include "forms/dialogs/FFavorites.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
@@ -139,11 +140,12 @@ void TMainForm::FaveClick(QObject* sender)
     const QStringList& favorites = m_state.FavoriteList;
     if (tag < 0 || tag >= favorites.size())
         throw LumarcError(QStringLiteral("List index out of bounds (%1)").arg(tag));
-    // A favourite whose file has gone is refused as the open dialog refuses
-    // a missing file, before anything is started with it.
+    // A favourite that names no ROM file (gone, a folder, a FIFO, no whole
+    // path) is refused as the command line refuses it, before anything is
+    // started with it.
     const QString& rom = favorites.at(tag);
-    if (!QFileInfo::exists(rom)) {
-        m_platform.messages.ShowMessage(this, QStringLiteral("The ROM \"%1\" was not found.").arg(rom));
+    if (const QString refused = RomRefusedText(rom, true); !refused.isEmpty()) {
+        m_platform.messages.ShowMessage(this, refused);
         return;
     }
     SetCurrentRom(rom);

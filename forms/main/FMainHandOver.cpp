@@ -10,18 +10,6 @@
 
 namespace lumarc {
 
-namespace {
-
-// Whether the path may become the current ROM: absolute, and naming a regular
-// file that exists (a link to one counts). A NUL would cut the name that the
-// system is asked about, so a path holding one names nothing.
-bool IsRomFile(const QString& path)
-{
-    return QDir::isAbsolutePath(path) && !path.contains(QChar(u'\0')) && QFileInfo(path).isFile();
-}
-
-} // namespace
-
 void TMainForm::TakeHandedOverRom(const QString& path)
 {
     m_handedOver << path;
@@ -37,14 +25,15 @@ void TMainForm::TakeHandedOverRom(const QString& path)
         activateWindow();
         if (rom.isEmpty())
             continue;
-        if (IsRomFile(rom)) {
+        const QString refused = RomRefusedText(rom, true);
+        if (refused.isEmpty()) {
             SetCurrentRom(rom);
             continue;
         }
         // The box runs an event loop of its own: the window may be gone
         // when it returns.
         try {
-            m_platform.messages.ShowMessage(this, RomNotFoundText(rom));
+            m_platform.messages.ShowMessage(this, refused);
         } catch (...) {
             if (self)
                 m_takingHandedOver = false; // the next hand-over is taken as usual

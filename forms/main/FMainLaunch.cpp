@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace lumarc {
 
@@ -66,13 +67,8 @@ void TMainForm::RunClick()
     // stands and leaves KAVRO.CFG as it is.
     QString commandLine = m_state.LauncherCmdLine;
     if (HasUnappliedChanges()) {
-        const QString pages = PagesFile();
-        const MsgResult answer = m_platform.messages.MessageBox(
-            this, FmtLoadStr(StringId::ApplyChanges, pages), m_state.AppTitle, MsgButtons::YesNoCancel,
-            MsgIcon::Question);
-        if (answer == MsgResult::Yes)
-            ApplyTo(pages);
-        else if (answer != MsgResult::No)
+        const QPointer<TMainForm> self(this);
+        if (!SettleUnappliedChanges(ApplyFor::Run) || !self)
             return;
         commandLine = ui->KAVROCmdLineEdit->text();
     }

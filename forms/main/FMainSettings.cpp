@@ -24,6 +24,7 @@
 #include <QSpinBox>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
@@ -240,7 +241,15 @@ void TMainForm::ReadConfig(const QString& directory)
 {
     const QString file = ConfigFilePath(directory);
 
-    if (!QFileInfo(directory).isDir()) {
+    const QFileInfo folder(QDir::cleanPath(directory));
+    if (folder.exists() && !folder.isDir()) {
+        // A file where the folder should be: there is nothing to create.
+        m_platform.messages.MessageBox(
+            this, QStringLiteral("\"%1\" is a file, not a folder: it holds no KAVRO.CFG.").arg(folder.filePath()),
+            m_state.AppTitle, MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
+    if (!folder.isDir()) {
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle,
                                            MsgButtons::YesNo, MsgIcon::Question)
             != MsgResult::Yes)
@@ -251,7 +260,9 @@ void TMainForm::ReadConfig(const QString& directory)
             return;
         }
     }
-    if (!QFileInfo::exists(file)) {
+    // A link to nothing is not offered to be made: the load says where it
+    // points.
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateFile, file), m_state.AppTitle,
                                            MsgButtons::YesNo, MsgIcon::Question)
             != MsgResult::Yes)
@@ -267,7 +278,7 @@ void TMainForm::ReadConfig(const QString& directory)
 
 void TMainForm::ShowConfigOf(const QString& file)
 {
-    if (QFileInfo::exists(file)) {
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         m_state.ConfigLines.LoadFromFile(file);
         WatchConfigFile(file, m_state.ConfigLines.SourceText());
     } else {
@@ -302,7 +313,7 @@ void TMainForm::KavroDirChanged()
     if (file == m_configFile)
         return;
     // Changes made before any file was shown belong to no file yet.
-    if (!m_configFile.isEmpty() && !SettleUnappliedChanges()) {
+    if (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange)) {
         const QSignalBlocker quiet(ui->KavroDirEdit);
         ui->KavroDirEdit->setText(m_configDirText);
         return;
@@ -310,16 +321,105 @@ void TMainForm::KavroDirChanged()
     ShowConfigOf(file);
 }
 
-bool TMainForm::SettleUnappliedChanges()
+namespace {
+
+using ApplyFor = TMainForm::ApplyFor;
+
+// What each answer of the question whether to apply leads to.
+QString ApplyChangesAnswers(ApplyFor purpose, const QString& folder)
+{
+    switch (purpose) {
+    case ApplyFor::Close:
+        return QStringLiteral("Yes: Apply shows what it writes into the file, then the window closes.\n"
+                              "No: the window closes; the changes are dropped, and the file stays as it is.\n"
+                              "Cancel: the window stays open, with the changes.");
+    case ApplyFor::Run:
+        return QStringLiteral("Yes: Apply shows what it writes into the file, then the emulator starts.\n"
+                              "No: the emulator starts with the command line the Switches page shows; the file "
+                              "stays as it is, and the changes stay in the window, not applied.\n"
+                              "Cancel: nothing starts; the changes stay in the window.");
+    case ApplyFor::FolderChange:
+        return QStringLiteral("Yes: Apply shows what it writes into the file, then the pages show the new folder.\n"
+                              "No: the changes are dropped, the file stays as it is, and the pages show the new "
+                              "folder.\n"
+                              "Cancel: the folder stays \"%1\", with the changes.")
+            .arg(folder);
+    case ApplyFor::Button:
+        break;
+    }
+    return QString();
+}
+
+// What No at one of Apply's own questions leaves.
+QString NothingWritten(ApplyFor purpose)
+{
+    switch (purpose) {
+    case ApplyFor::Close:
+        return QStringLiteral("No: nothing is written, and the window stays open, with the changes.");
+    case ApplyFor::Run:
+        return QStringLiteral("No: nothing is written and nothing starts; the changes stay in the window.");
+    case ApplyFor::FolderChange:
+        return QStringLiteral("No: nothing is written, and the folder stays, with the changes.");
+    case ApplyFor::Button:
+        break;
+    }
+    return QStringLiteral("No: nothing is written; the changes stay in the window.");
+}
+
+bool SameLines(const ConfigLineList& a, const ConfigLineList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (qsizetype i = 0; i < a.Count(); ++i)
+        if (a.Line(i) != b.Line(i))
+            return false;
+    return true;
+}
+
+// What an Apply writes into a file, worked out before it is asked about.
+struct ApplyPlan {
+    bool fileExists = false;
+    FileStamp stamp;             // of the file as it was read for the plan
+    ConfigLineList lines;        // what the save writes
+    QString details;             // the lines it changes, as the question shows them
+    bool changedOutside = false; // the file holds lines other than those last read or written
+};
+
+// The file's own lines as it holds them now (shown: the lines last read or
+// written, which a file that is not there has none of), the settings
+// written into them. A file that is there but cannot be read is reported
+// before anything is asked.
+ApplyPlan PlanApply(const QString& file, const ConfigLineList& shown, bool shownIsFile,
+                    const EmulatorSettingsRecord& settings)
+{
+    ApplyPlan plan;
+    plan.fileExists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+    ConfigLineList current;
+    if (plan.fileExists)
+        current.LoadFromFile(file); // puts back a save in place cut short first
+    else if (shownIsFile)
+        current = shown;
+    plan.stamp = StampOf(file);
+    plan.changedOutside = plan.fileExists && shownIsFile && !SameLines(current, shown);
+    plan.lines = current;
+    StoreSettingsToConfig(settings, plan.lines);
+    plan.details =
+        ConfigChangesText(CompareConfigFile(plan.fileExists ? current.SourceText() : QByteArrayView(), plan.lines));
+    return plan;
+}
+
+} // namespace
+
+bool TMainForm::SettleUnappliedChanges(ApplyFor purpose)
 {
     if (!HasUnappliedChanges())
         return true;
     const QString file = PagesFile();
-    switch (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::ApplyChanges, file), m_state.AppTitle,
-                                           MsgButtons::YesNoCancel, MsgIcon::Question)) {
+    const QString text = FmtLoadStr(StringId::ApplyChanges, file) + QStringLiteral("\n\n")
+        + ApplyChangesAnswers(purpose, m_configDirText);
+    switch (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancel, MsgIcon::Question)) {
     case MsgResult::Yes:
-        ApplyTo(file);
-        return true;
+        return ConfirmAndApply(file, purpose);
     case MsgResult::No:
         return true;
     default:
@@ -327,16 +427,51 @@ bool TMainForm::SettleUnappliedChanges()
     }
 }
 
-QString TMainForm::ApplyDetails(const QString& file) const
+bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
 {
-    const EmulatorSettingsRecord settings = ShownSettings();
-    ConfigLineList after = m_state.ConfigLines;
-    StoreSettingsToConfig(settings, after);
-    // Against what the file holds now; the lines last read stand in for a
-    // file that cannot be read.
-    const WholeFileRead read = ReadWholeFile(file);
-    return ConfigChangesText(read.error.isEmpty() ? CompareConfigFile(read.bytes, after)
-                                                  : CompareConfigLines(m_state.ConfigLines, after));
+    const QPointer<TMainForm> self(this);
+    for (;;) {
+        const ApplyPlan plan = PlanApply(file, m_state.ConfigLines, file == m_configFile, ShownSettings());
+        const QString undoProblem = ApplyUndoUnavailable();
+        if (plan.fileExists || !undoProblem.isEmpty()) {
+            QString text = plan.fileExists ? FmtLoadStr(StringId::OverwriteFile, file)
+                                           : QStringLiteral("The file '%1' does not exist; Apply makes it.").arg(file);
+            if (plan.changedOutside)
+                text += QStringLiteral("\n\nThe file was changed by another program after Lumarc read it: its lines "
+                                       "stay, except those the details list as changed.");
+            if (!undoProblem.isEmpty())
+                text += QStringLiteral("\n\nUndo Apply will not be possible: ") + undoProblem;
+            text += QStringLiteral("\n\nYes: the lines listed in the details are written; every other line of the "
+                                   "file stays as it is.\n")
+                + NothingWritten(purpose);
+            const MsgResult answer =
+                m_platform.messages.DetailedMessageBox(this, text, plan.details, m_state.AppTitle, MsgButtons::YesNo,
+                                                       undoProblem.isEmpty() ? MsgIcon::Question : MsgIcon::Warning);
+            if (!self || answer != MsgResult::Yes)
+                return false;
+            // Written meanwhile: what the question showed no longer holds;
+            // it is asked again with the file as it is now.
+            if (StampOf(file) != plan.stamp)
+                continue;
+        }
+        try {
+            ApplyTo(file, plan.lines, undoProblem.isEmpty());
+        } catch (const UndoCopyError& error) {
+            // The copy could not be written (a full disk): the file was not.
+            const QString text = error.Message()
+                + QStringLiteral("\n\nApply all the same? Undo Apply will not be possible.\n\n"
+                                 "Yes: the lines listed in the details are written, and no copy is kept.\n")
+                + NothingWritten(purpose);
+            const MsgResult answer = m_platform.messages.DetailedMessageBox(this, text, plan.details, m_state.AppTitle,
+                                                                            MsgButtons::YesNo, MsgIcon::Warning);
+            if (!self || answer != MsgResult::Yes)
+                return false;
+            if (StampOf(file) != plan.stamp)
+                continue;
+            ApplyTo(file, plan.lines, false);
+        }
+        return true;
+    }
 }
 
 void TMainForm::ApplyButtonClick()
@@ -348,28 +483,30 @@ void TMainForm::ApplyButtonClick()
         KavroDirChanged();
         return;
     }
-
-    if (QFileInfo::exists(file)
-        && m_platform.messages.DetailedMessageBox(this, FmtLoadStr(StringId::OverwriteFile, file), ApplyDetails(file),
-                                                  m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
-            != MsgResult::Yes)
-        return;
-    ApplyTo(file);
+    ConfirmAndApply(file, ApplyFor::Button);
 }
 
-void TMainForm::ApplyTo(const QString& file)
+void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool keepUndo)
 {
-    if (file != m_configFile) {
-        // Only the file's own lines go into it.
-        if (QFileInfo::exists(file))
-            m_state.ConfigLines.LoadFromFile(file);
-        else
-            m_state.ConfigLines.Clear();
-    }
+    const EmulatorSettingsRecord settingsBefore = m_state.EmulatorSettings;
+    const QString commandLineBefore = m_state.LauncherCmdLine;
+    const bool readCompletedBefore = m_readCompleted;
+    const ConfigLineList linesBefore = m_state.ConfigLines;
     ControlsToSettings();
     m_readCompleted = true; // the edit's command line is now the committed one
-    StoreSettingsToConfig(m_state.EmulatorSettings, m_state.ConfigLines);
-    SaveConfigKeepingUndo(m_state.ConfigLines, file);  // what the file held first, for Undo Apply
+    m_state.ConfigLines = lines;
+    // What the file held first is kept for Undo Apply.
+    try {
+        SaveConfigKeepingUndo(m_state.ConfigLines, file, keepUndo ? KeepUndo::Yes : KeepUndo::No);
+    } catch (const UndoCopyError&) {
+        // Nothing was written, and whether it is is asked next: nothing is
+        // taken from the pages either.
+        m_state.EmulatorSettings = settingsBefore;
+        m_state.LauncherCmdLine = commandLineBefore;
+        m_readCompleted = readCompletedBefore;
+        m_state.ConfigLines = linesBefore;
+        throw;
+    }
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
     UpdateUndoApplyMenu();
     if (file == PagesFile()) {

@@ -24,7 +24,18 @@ namespace lumarc {
 
 namespace {
 
-const QString kConfigChanged = QStringLiteral("KAVRO.CFG was changed by another program.\n\nRead it again?");
+// The question, with what each answer keeps and what it drops.
+QString ConfigChangedQuestion(bool unappliedChanges)
+{
+    return QStringLiteral("KAVRO.CFG was changed by another program.\n\nRead it again?\n\n")
+        + (unappliedChanges
+               ? QStringLiteral("Yes: the pages show the file as it is now; the changes not yet applied are dropped.\n"
+                                "No: the pages stay as they are, with the changes; the next Apply keeps the other "
+                                "program's lines, except those it lists as changed.")
+               : QStringLiteral("Yes: the pages show the file as it is now.\n"
+                                "No: the pages stay as they are; the next Apply keeps the other program's lines, "
+                                "except those it lists as changed."));
+}
 
 // Calls back once, when the widget it watches is hidden or goes.
 class HideWatch final : public QObject {
@@ -92,8 +103,8 @@ void TMainForm::AskAboutConfigChange()
     MsgResult answer = MsgResult::No;
     {
         const QScopedValueRollback asking(m_askingConfigChange, true);
-        answer = m_platform.messages.MessageBox(this, kConfigChanged, m_state.AppTitle, MsgButtons::YesNo,
-                                                MsgIcon::Question);
+        answer = m_platform.messages.MessageBox(this, ConfigChangedQuestion(HasUnappliedChanges()), m_state.AppTitle,
+                                                MsgButtons::YesNo, MsgIcon::Question);
     }
     // Changes made while the question was open are answered with it.
     m_configChangeWaiting = false;

@@ -3,6 +3,7 @@
 #include "core/AppIdentity.h"
 #include "core/Errors.h"
 #include "core/LauncherUtils.h"
+#include "core/StateFolder.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/main/FMain.h"
@@ -69,7 +70,7 @@ QStringList RomArgumentMessages(const QStringList& arguments)
     const QStringList names = RomNames(arguments);
     QStringList messages;
     if (!names.isEmpty() && !IsFileArgument(names.first()))
-        messages << RomNotFoundText(names.first());
+        messages << RomRefusedText(names.first(), false);
     if (names.size() > 1)
         messages << FmtLoadStr(StringId::TooManyRoms, names.at(1));
     return messages;
@@ -162,11 +163,16 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
         case ISingleInstance::Claim::HandedOver:
             return 0;
         case ISingleInstance::Claim::Failed:
-            platform.messages.ShowMessage(nullptr, QStringLiteral("%1 is running already but does not answer.")
-                                                       .arg(QLatin1String(kAppName)));
+            platform.messages.ShowMessage(
+                nullptr, QStringLiteral("%1 is running already but does not answer.").arg(QLatin1String(kAppName)));
             return 1;
         }
     }
+
+    // A state folder that is not Lumarc's alone is not used: said once here,
+    // and again by Apply, which then cannot keep a copy for Undo Apply.
+    if (const QString problem = LumarcFolder::State().Problem(); !problem.isEmpty())
+        std::fprintf(stderr, "lumarc: %s Undo Apply and saves of KAVRO.CFG in place are off.\n", qPrintable(problem));
 
     QApplication::setApplicationName(QLatin1String(kAppName));
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);

@@ -2,7 +2,7 @@
 // a test process with LD_PRELOAD; it does nothing until the test arms it, and
 // then fails the Nth call of one kind with the error given, once.
 //
-//   kind 0: write, pwrite     kind 2: rename
+//   kind 0: write, pwrite     kind 2: rename, renameat
 //   kind 1: fsync, fdatasync  kind 3: close (the descriptor is closed anyway,
 //                                             as Linux does)
 //   kind 4: open/openat with O_TMPFILE     kind 6: ftruncate
@@ -17,9 +17,12 @@
 // open, write, fsync, fdatasync, rename, linkat, unlink and close adds one
 // line to the log, its fields separated by tabs:
 //
-//   open <fd> <path> [tmpfile|dir]   (openat: the path as given; -1 on failure)
+//   open <fd> <path> [tmpfile|dir]   (-1 on failure)
 //   write <fd>     fsync <fd>     fdatasync <fd>     close <fd>
 //   rename <from> <to>     linkat <from> <to>     unlink <path>
+//
+// A path given relative to a folder's descriptor (openat, renameat, ...) is
+// logged as the absolute path it names.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -28,6 +31,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <sys/types.h>
 
 namespace {
@@ -67,6 +71,22 @@ void Record(const char* call, const std::string& rest)
 }
 
 void RecordFd(const char* call, int fd) { Record(call, std::to_string(fd)); }
+
+// A path given relative to a folder's descriptor, as the absolute path it
+// names (the folder's path and the name), so that the log reads the same
+// whichever way a file was reached.
+std::string At(int dirfd, const char* path)
+{
+    if (!path || path[0] == '/' || dirfd == AT_FDCWD)
+        return Text(path);
+    char folder[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+    const ssize_t length = readlink(link.c_str(), folder, sizeof folder);
+    if (length <= 0 || size_t(length) >= sizeof folder)
+        return Text(path);
+    const std::string base(folder, size_t(length));
+    return std::strcmp(path, ".") == 0 ? base : base + "/" + path;
+}
 
 void RecordOpen(int fd, const char* path, int flags)
 {
@@ -172,11 +192,11 @@ __attribute__((visibility("default"))) int openat(int dirfd, const char* path, i
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
     if (Refuse(path, flags) != 0) {
-        RecordOpen(-1, path, flags);
+        RecordOpen(-1, At(dirfd, path).c_str(), flags);
         return -1;
     }
     const int fd = real(dirfd, path, flags, mode);
-    RecordOpen(fd, path, flags);
+    RecordOpen(fd, At(dirfd, path).c_str(), flags);
     return fd;
 }
 
@@ -188,18 +208,18 @@ __attribute__((visibility("default"))) int openat64(int dirfd, const char* path,
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
     if (Refuse(path, flags) != 0) {
-        RecordOpen(-1, path, flags);
+        RecordOpen(-1, At(dirfd, path).c_str(), flags);
         return -1;
     }
     const int fd = real(dirfd, path, flags, mode);
-    RecordOpen(fd, path, flags);
+    RecordOpen(fd, At(dirfd, path).c_str(), flags);
     return fd;
 }
 
 __attribute__((visibility("default"))) int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    Record("linkat", Text(from) + "\t" + Text(to));
+    Record("linkat", At(fromDir, from) + "\t" + At(toDir, to));
     if (FailNow(kLink)) {
         errno = g_error;
         return -1;
@@ -333,6 +353,17 @@ __attribute__((visibility("default"))) int rename(const char* from, const char* 
     return real(from, to);
 }
 
+__attribute__((visibility("default"))) int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    Record("rename", At(fromDir, from) + "\t" + At(toDir, to));
+    if (FailNow(kRename)) {
+        errno = g_error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to);
+}
+
 __attribute__((visibility("default"))) int close(int fd)
 {
     static const auto real = Next<int (*)(int)>("close");
@@ -355,7 +386,7 @@ __attribute__((visibility("default"))) int unlink(const char* path)
 __attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path, int flags)
 {
     static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
-    Record("unlink", Text(path));
+    Record("unlink", At(dirfd, path));
     return real(dirfd, path, flags);
 }
 

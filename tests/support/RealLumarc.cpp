@@ -12,8 +12,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QDirIterator>
+
 #include <algorithm>
+#include <grp.h>
 #include <optional>
+#include <unistd.h>
 
 namespace lumarc::test {
 
@@ -102,6 +106,22 @@ void RealLumarc::MoveRuntime(const QString& belowHome)
     MakePrivateFolder(home.path(), runtime);
 }
 
+void RealLumarc::RunAs(uint uid, uint gid)
+{
+    m_runAs = true;
+    m_uid = uid;
+    m_gid = gid;
+    const auto give = [uid, gid](const QString& path) {
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid) != 0)
+            qWarning("cannot give %s to user %u", qPrintable(path), uid);
+    };
+    give(home.path());
+    QDirIterator all(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext())
+        give(all.next());
+}
+
 bool RealLumarc::Start(const QStringList& arguments)
 {
     const QString binaryDir = qEnvironmentVariable("LUMARC_BINARY_DIR");
@@ -120,6 +140,12 @@ bool RealLumarc::Start(const QStringList& arguments)
     // an X tool, and it is all there after the end.
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_outputPath, QIODevice::Append);
+    if (m_runAs) {
+        m_process->setChildProcessModifier([uid = m_uid, gid = m_gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(126);
+        });
+    }
     m_process->start(binaryDir + QStringLiteral("/lumarc"), arguments);
     return QTest::qVerify(m_process->waitForStarted(kXWaitMs), "started",
                           qPrintable(QStringLiteral("lumarc did not start: ") + m_process->errorString()), __FILE__,

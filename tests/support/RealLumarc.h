@@ -60,6 +60,9 @@ public:
     // Starts lumarc in the ROM folder; false (the test failed, saying why)
     // when it could not be started.
     bool Start(const QStringList& arguments = {});
+    // Makes the program run as that user (a test run by root, before
+    // Start): the home and everything in it become the user's.
+    void RunAs(uint uid, uint gid);
     QProcess& Process() { return *m_process; }
     // Everything the program wrote so far, both channels.
     QByteArray Output() const;
@@ -106,6 +109,9 @@ private:
 
     std::unique_ptr<QProcess> m_process;
     QString m_outputPath = home.filePath(QStringLiteral("output.txt"));
+    bool m_runAs = false;
+    uint m_uid = 0;
+    uint m_gid = 0;
 };
 
 // A small window manager (openbox) on the test's display while this lives:
