@@ -61,10 +61,10 @@ StateFileResult StateFile(StateFileOp op, const QString& name, QByteArrayView by
 {
     StateFileResult result;
     const QByteArray plain = name.toUtf8();
-    const LumarcFolder folder = LumarcFolder::State(op == StateFileOp::Save ? LumarcFolder::Make::Yes
-                                                                             : LumarcFolder::Make::No);
-    const QString shown = QDir::toNativeSeparators(folder.Usable() ? folder.FilePath(plain)
-                                                                   : QDir(StateFolderPath()).filePath(name));
+    const LumarcFolder folder =
+        LumarcFolder::State(op == StateFileOp::Save ? LumarcFolder::Make::Yes : LumarcFolder::Make::No);
+    const QString shown =
+        QDir::toNativeSeparators(folder.Usable() ? folder.FilePath(plain) : QDir(StateFolderPath()).filePath(name));
     if (!folder.Usable()) {
         // A folder that is not there holds no draft; one that is not
         // Lumarc's alone is not used.

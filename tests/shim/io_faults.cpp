@@ -31,8 +31,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
