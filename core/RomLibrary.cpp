@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <QtEndian>
 
 #include <cerrno>
@@ -17,6 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace lumarc {
@@ -158,16 +163,45 @@ private:
     QByteArray m_bytes;
 };
 
-// The cache as it was read: records found by folder and name, the bytes of
-// names and titles left where they are in the file's bytes.
+// The cache as it was read, by folder: the records of each in the order the
+// file holds them (the order of the listing that wrote it, which a listing
+// of the unchanged folder gives again), the bytes of names and titles left
+// where they are in the file's bytes.
 class CacheIndex {
 public:
     struct Record {
+        QByteArrayView name;
         Stamp stamp;
         Facts facts;
         qsizetype number = 0;
     };
-    using Folder = QHash<QByteArrayView, Record>;
+    class Folder {
+    public:
+        // The record of that name. The records are looked for in order
+        // first, so that a folder listed as before needs no search.
+        const Record* Find(QByteArrayView name)
+        {
+            if (m_next < m_records.size() && m_records[m_next].name == name)
+                return &m_records[m_next++];
+            if (m_byName.isEmpty()) {
+                m_byName.reserve(qsizetype(m_records.size()));
+                for (size_t i = 0; i < m_records.size(); ++i)
+                    m_byName.insert(m_records[i].name, i);
+            }
+            const auto it = m_byName.constFind(name);
+            if (it == m_byName.cend())
+                return nullptr;
+            m_next = *it + 1;
+            return &m_records[*it];
+        }
+        const std::vector<Record>& Records() const { return m_records; }
+
+    private:
+        friend class CacheIndex;
+        std::vector<Record> m_records;
+        QHash<QByteArrayView, size_t> m_byName;
+        size_t m_next = 0;
+    };
 
     void Load(QByteArray bytes)
     {
@@ -175,13 +209,13 @@ public:
         if (!Parse())
             *this = CacheIndex();
     }
-    const Folder* FolderOf(QByteArrayView folder) const
+    Folder* FolderOf(QByteArrayView folder)
     {
-        const auto it = m_folders.constFind(folder);
-        return it == m_folders.cend() ? nullptr : &*it;
+        const auto it = m_folderAt.constFind(folder);
+        return it == m_folderAt.cend() ? nullptr : &m_folders[*it].second;
     }
     qsizetype Count() const { return m_count; }
-    const QHash<QByteArrayView, Folder>& Folders() const { return m_folders; }
+    const std::vector<std::pair<QByteArrayView, Folder>>& Folders() const { return m_folders; }
 
 private:
     bool Parse()
@@ -194,10 +228,18 @@ private:
         while (in.Ok() && !in.AtEnd()) {
             const QByteArrayView folderPath = in.Bytes(in.Number<quint32>());
             const quint32 count = in.Number<quint32>();
-            Folder& folder = m_folders[folderPath];
+            if (!in.Ok())
+                return false;
+            auto at = m_folderAt.constFind(folderPath);
+            if (at == m_folderAt.cend()) {
+                at = m_folderAt.insert(folderPath, m_folders.size());
+                m_folders.emplace_back(folderPath, Folder());
+            }
+            std::vector<Record>& records = m_folders[*at].second.m_records;
+            records.reserve(records.size() + std::min<size_t>(count, size_t(m_bytes.size())));
             for (quint32 i = 0; i < count && in.Ok(); ++i) {
-                const QByteArrayView name = in.Bytes(in.Number<quint16>());
                 Record record;
+                record.name = in.Bytes(in.Number<quint16>());
                 record.stamp.size = in.Number<qint64>();
                 record.stamp.modifiedNs = in.Number<qint64>();
                 record.stamp.mode = in.Number<quint32>();
@@ -205,7 +247,7 @@ private:
                 const auto copier = in.Number<quint8>();
                 record.facts.destination = in.Number<qint16>();
                 const QByteArrayView title = in.Bytes(in.Number<quint8>());
-                if (!in.Ok() || name.isEmpty() || map > quint8(RomMapMode::ExHiRom) || copier > 1
+                if (!in.Ok() || record.name.isEmpty() || map > quint8(RomMapMode::ExHiRom) || copier > 1
                     || record.facts.destination < -1 || record.facts.destination > 255
                     || title.size() > kRomTitleLength)
                     return false;
@@ -213,23 +255,26 @@ private:
                 record.facts.copierHeader = copier != 0;
                 record.facts.titleBytes = QByteArray::fromRawData(title.data(), title.size());
                 record.number = m_count++;
-                folder.insert(name, record);
+                records.push_back(record);
             }
         }
         return in.Ok();
     }
 
     QByteArray m_bytes;
-    QHash<QByteArrayView, Folder> m_folders;
+    std::vector<std::pair<QByteArrayView, Folder>> m_folders;
+    QHash<QByteArrayView, size_t> m_folderAt;
     qsizetype m_count = 0;
 };
 
 // A ROM file as listed, with its facts once known.
 struct Listed {
     QByteArray name;
+    const CacheIndex::Record* record = nullptr; // the cache's record of that name
     Stamp stamp;
     Facts facts;
-    bool keep = false; // its facts go into the new cache with its folder
+    bool stamped = false; // the stamp is known (the listing stat-ed a link)
+    bool keep = false;    // its facts go into the new cache with its folder
 };
 
 struct FolderListing {
@@ -251,12 +296,35 @@ QByteArray ChildPath(const QByteArray& folder, const char* name)
 
 const QString kNotUtf8 = QStringLiteral("Its name is not UTF-8.");
 
+// How often, in files, the time since the last batch is looked at.
+constexpr int kTickEvery = 32;
+
+class Scan;
+
+// What one thread gathers until it hands it over.
+class Batch {
+public:
+    explicit Batch(Scan& scan) : m_scan(scan)
+    {
+        m_since.start();
+        m_entries.reserve(kRomBatchSize);
+    }
+    void Add(RomEntry&& entry);
+    void Tick();
+    void Flush();
+
+private:
+    Scan& m_scan;
+    QList<RomEntry> m_entries;
+    QElapsedTimer m_since;
+    unsigned m_ticks = 0;
+};
+
 class Scan {
 public:
     Scan(const RomScanRequest& request, const std::atomic_bool& stop, const RomEntrySink& sink)
         : m_request(request), m_stop(stop), m_sink(sink)
     {
-        m_sinceBatch.start();
     }
 
     RomScanReport Run()
@@ -264,46 +332,67 @@ public:
         if (m_request.useCache) {
             if (std::optional<QByteArray> bytes = ReadGamesStateFile(QLatin1String(kRomCacheFileName)))
                 m_cache.Load(std::move(*bytes));
-            m_used.assign(size_t(m_cache.Count()), false);
+            m_used.assign(size_t(m_cache.Count()), 0);
         }
-        ReadFiles();
-        for (const QString& folder : m_request.folders) {
-            if (Stopped())
-                break;
-            ListTree(folder);
+        {
+            Batch batch(*this);
+            ReadFiles(batch);
+            for (const QString& folder : m_request.folders) {
+                if (Stopped())
+                    break;
+                ListTree(folder, batch);
+            }
+            m_listed = true;
+            batch.Flush();
         }
-        m_progress.listing = false;
-        ReadMisses();
+        LookAtFiles();
+        m_report.found = m_found;
+        m_report.fromCache = m_fromCache;
+        m_report.read = m_read;
         m_report.stopped = Stopped();
-        Flush();
+        HandOver({}, true);
         if (m_request.useCache)
             SaveCache();
         return m_report;
     }
 
-private:
     bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
 
+    // Hands entries to the sink with the progress so far, one call at a
+    // time; nothing when there is nothing new to say, unless `last`.
+    void HandOver(QList<RomEntry>&& entries, bool last = false)
+    {
+        std::lock_guard lock(m_sinkMutex);
+        const RomScanProgress progress{m_found, m_done.load(), !m_listed};
+        if (entries.isEmpty() && progress.found == m_told.found && progress.done == m_told.done
+            && progress.listing == m_told.listing && !(last && !m_toldOnce))
+            return;
+        m_told = progress;
+        m_toldOnce = true;
+        m_sink(std::move(entries), progress);
+    }
+
+private:
     void Skip(qsizetype& count, const QString& path, const QString& reason)
     {
+        std::lock_guard lock(m_reportMutex);
         ++count;
         if (m_report.skipped.size() < kMaxSkippedNamed)
             m_report.skipped << path + QStringLiteral(": ") + reason;
     }
 
-    const CacheIndex::Record* Cached(const CacheIndex::Folder* folder, QByteArrayView name, const Stamp& stamp)
+    // The cached facts of a file with this stamp; marks the record as seen.
+    const Facts* Cached(const CacheIndex::Record* record, const Stamp& stamp)
     {
-        if (!folder)
+        if (!record || !(record->stamp == stamp))
             return nullptr;
-        const auto it = folder->constFind(name);
-        if (it == folder->cend() || !(it->stamp == stamp))
-            return nullptr;
-        m_used[size_t(it->number)] = true;
-        ++m_report.fromCache;
-        return &*it;
+        m_used[size_t(record->number)] = 1;
+        ++m_fromCache;
+        return &record->facts;
     }
 
-    void Add(const QString& folder, QByteArrayView name, const Stamp& stamp, const Facts& facts, bool inLibrary)
+    static RomEntry EntryOf(const QString& folder, QByteArrayView name, const Stamp& stamp, const Facts& facts,
+                            bool inLibrary)
     {
         RomEntry entry;
         entry.folder = folder;
@@ -315,35 +404,12 @@ private:
         entry.destination = facts.destination;
         entry.presence = RomPresence::Present;
         entry.inLibrary = inLibrary;
-        Add(std::move(entry));
-    }
-
-    void Add(RomEntry&& entry)
-    {
-        m_batch.append(std::move(entry));
-        if (m_batch.size() >= kRomBatchSize)
-            Flush();
-    }
-
-    void Tick()
-    {
-        if (m_sinceBatch.elapsed() >= kRomBatchMs)
-            Flush();
-    }
-
-    void Flush()
-    {
-        m_sinceBatch.restart();
-        if (m_batch.isEmpty() && m_progress.found == m_flushed.found && m_progress.done == m_flushed.done
-            && m_progress.listing == m_flushed.listing)
-            return;
-        m_flushed = m_progress;
-        m_sink(std::exchange(m_batch, {}), m_progress);
+        return entry;
     }
 
     // The files asked for by path, before the folders: they are few, and
     // their rows (favourites, recent ROMs) are wanted at once.
-    void ReadFiles()
+    void ReadFiles(Batch& batch)
     {
         QSet<QString> seen;
         for (const QString& path : m_request.files) {
@@ -358,42 +424,48 @@ private:
             struct stat info {};
             if (::stat(native.constData(), &info) != 0) {
                 entry.presence = errno == ENOENT || errno == ENOTDIR ? RomPresence::Missing : RomPresence::Unreadable;
-                Add(std::move(entry));
+                batch.Add(std::move(entry));
                 continue;
             }
             if (!S_ISREG(info.st_mode)) {
                 entry.presence = RomPresence::Unreadable;
-                Add(std::move(entry));
+                batch.Add(std::move(entry));
                 continue;
             }
             const Stamp stamp = StampOf(info);
             const qsizetype slash = native.lastIndexOf('/');
             const QByteArray folder = slash < 0 ? QByteArray() : slash == 0 ? QByteArray("/") : native.left(slash);
             const QByteArray name = native.mid(slash + 1);
+            CacheIndex::Folder* cached = m_cache.FolderOf(folder);
             Facts facts;
-            if (const CacheIndex::Record* record = Cached(m_cache.FolderOf(folder), name, stamp)) {
-                facts = record->facts;
+            if (const Facts* known = Cached(cached ? cached->Find(name) : nullptr, stamp)) {
+                facts = *known;
             } else if (const std::optional<RomHeader> header = ReadListedRomHeader(native.constData(), stamp.size)) {
                 facts = FactsOf(*header);
-                ++m_report.read;
+                ++m_read;
             } else {
                 entry.presence = RomPresence::Unreadable;
-                Add(std::move(entry));
+                batch.Add(std::move(entry));
                 continue;
             }
-            m_extras[folder].insert(name, {name, stamp, facts, true});
-            Add(entry.folder, name, stamp, facts, false);
+            Listed listed;
+            listed.name = name;
+            listed.stamp = stamp;
+            listed.facts = facts;
+            listed.keep = true;
+            m_extras[folder].insert(name, listed);
+            batch.Add(EntryOf(entry.folder, name, stamp, facts, false));
         }
     }
 
-    void ListTree(const QString& root)
+    void ListTree(const QString& root, Batch& batch)
     {
         QList<QByteArray> pending{QFile::encodeName(QDir::cleanPath(root))};
         bool atRoot = true;
         while (!pending.isEmpty() && !Stopped()) {
             const QByteArray folder = pending.takeLast();
             QList<QByteArray> subfolders;
-            ListFolder(folder, atRoot, subfolders);
+            ListFolder(folder, atRoot, subfolders, batch);
             atRoot = false;
             // Depth first, each folder's subfolders in the order listed.
             for (qsizetype i = subfolders.size() - 1; i >= 0; --i)
@@ -401,7 +473,10 @@ private:
         }
     }
 
-    void ListFolder(const QByteArray& folder, bool isRoot, QList<QByteArray>& subfolders)
+    // Lists one folder: its subfolders, and the names of its ROM files with
+    // their cache records. Only links (and names of no known kind) are
+    // stat-ed here, to tell folders from files.
+    void ListFolder(const QByteArray& folder, bool isRoot, QList<QByteArray>& subfolders, Batch& batch)
     {
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -432,9 +507,7 @@ private:
             return;
         }
 
-        const CacheIndex::Folder* cached = m_cache.FolderOf(folder);
-        const auto extrasHere = m_extras.constFind(folder);
-        const QHash<QByteArray, Listed>* extras = extrasHere == m_extras.cend() ? nullptr : &*extrasHere;
+        CacheIndex::Folder* cached = m_cache.FolderOf(folder);
         FolderListing listing{folder, folderText, {}};
         while (const dirent* item = ::readdir(dir)) {
             if (Stopped())
@@ -451,76 +524,131 @@ private:
             const bool romName = HasRomExtension(nameView);
             if (type != DT_LNK && type != DT_UNKNOWN && (type != DT_REG || !romName))
                 continue;
-            struct stat entry {};
-            if (::fstatat(fd, name, &entry, 0) != 0) {
-                const int error = errno;
-                if (romName)
-                    Skip(m_report.skippedFiles, folderText + u'/' + QFile::decodeName(name), Reason(error));
-                continue;
+            Listed listed;
+            if (type != DT_REG) {
+                struct stat entry {};
+                if (::fstatat(fd, name, &entry, 0) != 0) {
+                    const int error = errno;
+                    if (romName)
+                        Skip(m_report.skippedFiles, folderText + u'/' + QFile::decodeName(name), Reason(error));
+                    continue;
+                }
+                if (S_ISDIR(entry.st_mode)) {
+                    subfolders << ChildPath(folder, name);
+                    continue;
+                }
+                if (!romName || !S_ISREG(entry.st_mode))
+                    continue;
+                listed.stamp = StampOf(entry);
+                listed.stamped = true;
             }
-            if (S_ISDIR(entry.st_mode)) {
-                subfolders << ChildPath(folder, name);
-                continue;
-            }
-            if (!romName || !S_ISREG(entry.st_mode))
-                continue;
-            ++m_progress.found;
-            ++m_report.found;
+            ++m_found;
             if (!nameView.isValidUtf8()) {
-                ++m_progress.done;
+                ++m_done;
                 Skip(m_report.skippedFiles, folderText + u'/' + QFile::decodeName(name), kNotUtf8);
                 continue;
             }
-            Listed listed{QByteArray(name, nameView.size()), StampOf(entry), {}, true};
-            const Listed* extra = nullptr;
-            if (extras) {
-                const auto it = extras->constFind(listed.name);
-                extra = it == extras->cend() || !(it->stamp == listed.stamp) ? nullptr : &*it;
-            }
-            if (extra) {
-                // Read already as a file asked for by path, and kept as such.
-                listed.facts = extra->facts;
-                listed.keep = false;
-            } else if (const CacheIndex::Record* record = Cached(cached, nameView, listed.stamp)) {
-                listed.facts = record->facts;
-            } else {
-                listed.keep = false; // until it is read
-                m_misses.push_back({m_listings.size(), listing.files.size()});
-                listing.files.push_back(std::move(listed));
-                Tick();
-                continue;
-            }
-            ++m_progress.done;
-            Add(folderText, nameView, listed.stamp, listed.facts, true);
+            listed.record = cached ? cached->Find(nameView) : nullptr;
+            listed.name = listed.record
+                ? QByteArray::fromRawData(listed.record->name.data(), listed.record->name.size())
+                : QByteArray(name, nameView.size());
             listing.files.push_back(std::move(listed));
-            Tick();
+            batch.Tick();
         }
         ::closedir(dir);
-        m_listings.push_back(std::move(listing));
+        if (!listing.files.empty())
+            m_listings.push_back(std::move(listing));
     }
 
-    void ReadMisses()
+    // Each listed folder's files on one of the threads: a stat for those the
+    // cache knows, a header read for the others and those whose stamp changed.
+    void LookAtFiles()
     {
-        for (const auto& [folderIndex, fileIndex] : m_misses) {
+        int threads = m_request.threads > 0 ? m_request.threads
+                                            : std::clamp(QThread::idealThreadCount() - 1, 1, kMaxRomScanThreads);
+        threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, m_listings.size())));
+        const auto work = [this] {
+            Batch batch(*this);
+            for (size_t next; !Stopped() && (next = m_nextListing.fetch_add(1)) < m_listings.size();)
+                LookAtFolder(m_listings[next], batch);
+            batch.Flush();
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(size_t(threads - 1));
+        for (int i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones there do the work
+            }
+        }
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+    void LookAtFolder(FolderListing& listing, Batch& batch)
+    {
+        const int fd = ::open(listing.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            for (const Listed& listed : listing.files) {
+                ++m_done;
+                Skip(m_report.skippedFiles, listing.text + u'/' + QFile::decodeName(listed.name), Reason(error));
+            }
+            return;
+        }
+        const auto extrasHere = m_extras.constFind(listing.native);
+        const QHash<QByteArray, Listed>* extras = extrasHere == m_extras.cend() ? nullptr : &*extrasHere;
+        for (Listed& listed : listing.files) {
             if (Stopped())
-                return;
-            FolderListing& listing = m_listings[folderIndex];
-            Listed& listed = listing.files[fileIndex];
-            const QByteArray path = ChildPath(listing.native, listed.name.constData());
-            ++m_progress.done;
-            const std::optional<RomHeader> header = ReadListedRomHeader(path.constData(), listed.stamp.size);
+                break;
+            batch.Tick();
+            const Listed* asked = nullptr;
+            if (extras) {
+                const auto it = extras->constFind(listed.name);
+                asked = it == extras->cend() ? nullptr : &*it;
+            }
+            if (!listed.stamped && (listed.record || asked)) {
+                struct stat info {};
+                if (::fstatat(fd, listed.name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode)) {
+                    const int error = S_ISREG(info.st_mode) || errno != 0 ? errno : ENODEV;
+                    ++m_done;
+                    Skip(m_report.skippedFiles, listing.text + u'/' + QFile::decodeName(listed.name), Reason(error));
+                    continue;
+                }
+                listed.stamp = StampOf(info);
+                listed.stamped = true;
+            }
+            if (listed.stamped) {
+                const Facts* known = nullptr;
+                if (asked && asked->stamp == listed.stamp) {
+                    known = &asked->facts; // kept in the cache as a file asked for
+                } else if ((known = Cached(listed.record, listed.stamp))) {
+                    listed.keep = true;
+                }
+                if (known) {
+                    listed.facts = *known;
+                    ++m_done;
+                    batch.Add(EntryOf(listing.text, listed.name, listed.stamp, listed.facts, true));
+                    continue;
+                }
+            }
+            struct stat info {};
+            const std::optional<RomHeader> header = ReadRomHeaderAt(fd, listed.name.constData(), info);
+            ++m_done;
             if (!header) {
                 const int error = errno;
-                Skip(m_report.skippedFiles, QFile::decodeName(path), Reason(error));
-                Tick();
+                Skip(m_report.skippedFiles, listing.text + u'/' + QFile::decodeName(listed.name), Reason(error));
                 continue;
             }
-            ++m_report.read;
+            ++m_read;
+            listed.stamp = StampOf(info);
             listed.facts = FactsOf(*header);
             listed.keep = true;
-            Add(listing.text, listed.name, listed.stamp, listed.facts, true);
-            Tick();
+            batch.Add(EntryOf(listing.text, listed.name, listed.stamp, listed.facts, true));
         }
+        ::close(fd);
     }
 
     void SaveCache()
@@ -528,7 +656,7 @@ private:
         const bool complete = !m_report.stopped;
         bool changed = m_report.read > 0;
         if (complete && !changed)
-            changed = std::find(m_used.begin(), m_used.end(), false) != m_used.end();
+            changed = std::find(m_used.begin(), m_used.end(), 0) != m_used.end();
         if (!changed)
             return;
 
@@ -558,20 +686,18 @@ private:
             for (auto folder = m_extras.cbegin(); folder != m_extras.cend(); ++folder)
                 for (const Listed& file : folder.value())
                     written[folder.key()].insert(file.name);
-            for (auto folder = m_cache.Folders().cbegin(); folder != m_cache.Folders().cend(); ++folder) {
-                const auto names = written.constFind(folder.key());
-                const auto left = [&](auto file) {
-                    return !m_used[size_t(file->number)] && (names == written.cend() || !names->contains(file.key()));
+            for (const auto& [path, folder] : m_cache.Folders()) {
+                const auto names = written.constFind(path);
+                const auto left = [&](const CacheIndex::Record& record) {
+                    return !m_used[size_t(record.number)] && (names == written.cend() || !names->contains(record.name));
                 };
-                quint32 count = 0;
-                for (auto file = folder->cbegin(); file != folder->cend(); ++file)
-                    count += left(file) ? 1 : 0;
+                const auto count = quint32(std::count_if(folder.Records().begin(), folder.Records().end(), left));
                 if (count == 0)
                     continue;
-                out.Folder(folder.key(), count);
-                for (auto file = folder->cbegin(); file != folder->cend(); ++file)
-                    if (left(file))
-                        out.Record(file.key(), file->stamp, file->facts);
+                out.Folder(path, count);
+                for (const CacheIndex::Record& record : folder.Records())
+                    if (left(record))
+                        out.Record(record.name, record.stamp, record.facts);
             }
         }
         m_report.cacheError = SaveGamesStateFile(QLatin1String(kRomCacheFileName), out.Bytes());
@@ -582,19 +708,46 @@ private:
     const RomEntrySink& m_sink;
 
     RomScanReport m_report;
-    RomScanProgress m_progress;
-    RomScanProgress m_flushed;
-    QList<RomEntry> m_batch;
-    QElapsedTimer m_sinceBatch;
+    std::mutex m_reportMutex; // the skipped, from the threads
+    std::mutex m_sinkMutex;
+    RomScanProgress m_told;
+    bool m_toldOnce = false;
+    qsizetype m_found = 0; // ROM files listed: counted before the threads start
+    std::atomic<qsizetype> m_done{0};
+    std::atomic<qsizetype> m_fromCache{0};
+    std::atomic<qsizetype> m_read{0};
+    std::atomic_bool m_listed{false};
 
     CacheIndex m_cache;
-    std::vector<bool> m_used;                // by record number: seen again, with the same stamp
+    // By record number: seen again with the same stamp. One byte each, as
+    // the threads write different records at once.
+    std::vector<char> m_used;
     QSet<QPair<quint64, quint64>> m_visited; // folders listed, by device and inode
-    std::vector<FolderListing> m_listings;
-    std::vector<std::pair<size_t, size_t>> m_misses; // listing, file
+    std::vector<FolderListing> m_listings;   // the folders with ROM files
+    std::atomic<size_t> m_nextListing{0};
     // The files asked for by path, by folder and name.
     QHash<QByteArray, QHash<QByteArray, Listed>> m_extras;
 };
+
+void Batch::Add(RomEntry&& entry)
+{
+    m_entries.append(std::move(entry));
+    if (m_entries.size() >= kRomBatchSize)
+        Flush();
+}
+
+void Batch::Tick()
+{
+    if (++m_ticks % kTickEvery == 0 && m_since.elapsed() >= kRomBatchMs)
+        Flush();
+}
+
+void Batch::Flush()
+{
+    m_since.restart();
+    m_scan.HandOver(std::exchange(m_entries, {}));
+    m_entries.reserve(kRomBatchSize);
+}
 
 } // namespace
 

@@ -80,9 +80,16 @@ struct RomScanRequest {
     QStringList files;
     // Whether the cache is read and saved.
     bool useCache = true;
+    // How many threads look at the files once the folders are listed (a
+    // stat, or a header read, each); 0: as many as suit the machine, up to
+    // kMaxRomScanThreads.
+    int threads = 0;
 };
+inline constexpr int kMaxRomScanThreads = 4;
 
-// Gets the entries in batches, in the order found; progress as of the last.
+// Gets the entries in batches; progress as of the last. It is called from
+// the scan's threads, one call at a time. The files asked for by path come
+// first, in their order; the folders' files after, in no set order.
 using RomEntrySink = std::function<void(QList<RomEntry>&& entries, const RomScanProgress& progress)>;
 
 // Rows go to the sink in batches of at most this many, and at least every
@@ -90,8 +97,10 @@ using RomEntrySink = std::function<void(QList<RomEntry>&& entries, const RomScan
 inline constexpr qsizetype kRomBatchSize = 512;
 inline constexpr int kRomBatchMs = 50;
 
-// Lists the folders and reads what the cache does not know; stops soon after
-// stop becomes true (within one file's read). Links are followed, each
+// Lists the folders, then looks at each ROM file: a stat where the cache
+// knows it (its facts still hold when its stamp is the cache's), else one
+// header read (whose fstat gives the stamp). Stops soon after stop becomes
+// true (within one file's read on each thread). Links are followed, each
 // folder is listed once however it is reached (so links that loop are not
 // followed twice), and names that begin with "." are left out, as file
 // managers hide them. Folders and files that cannot be read are skipped and

@@ -16,9 +16,9 @@ RomLibraryScan::RomLibraryScan(QObject* parent) : QObject(parent) {}
 
 RomLibraryScan::~RomLibraryScan()
 {
-    for (auto& [thread, job] : m_threads)
+    for (auto& [thread, job] : m_workers)
         job->stop = true;
-    for (auto& [thread, job] : m_threads) {
+    for (auto& [thread, job] : m_workers) {
         thread->wait();
         delete thread;
     }
@@ -31,6 +31,7 @@ void RomLibraryScan::Start(const QStringList& folders, const QStringList& files)
     auto job = std::make_shared<Job>();
     job->request.folders = folders;
     job->request.files = files;
+    job->request.threads = m_threads;
     job->run = ++m_runs;
     m_current = job;
     m_running = true;
@@ -89,19 +90,19 @@ void RomLibraryScan::Launch(const std::shared_ptr<Job>& job)
     });
     thread->setObjectName(QStringLiteral("RomLibraryScan"));
     connect(thread, &QThread::finished, this, [this, thread] { Forget(thread); });
-    m_threads.emplace_back(thread, job);
+    m_workers.emplace_back(thread, job);
     thread->start();
 }
 
 void RomLibraryScan::Forget(QThread* thread)
 {
     const auto it =
-        std::find_if(m_threads.begin(), m_threads.end(), [thread](const auto& t) { return t.first == thread; });
-    if (it == m_threads.end())
+        std::find_if(m_workers.begin(), m_workers.end(), [thread](const auto& t) { return t.first == thread; });
+    if (it == m_workers.end())
         return;
     thread->wait(); // it has finished its work; this only lets it end
     delete thread;
-    m_threads.erase(it);
+    m_workers.erase(it);
 }
 
 } // namespace lumarc

@@ -30,6 +30,11 @@ public:
     // A run was started and has not finished.
     bool IsRunning() const { return m_running; }
 
+    // How many threads the runs started from now on look at the files with
+    // (RomScanRequest::threads; 0, the default, as suits the machine). One
+    // suits a disk that seeks.
+    void SetThreads(int threads) { m_threads = threads; }
+
     // Looks at these files alone (a ROM just located), without the cache;
     // their entries come with FilesChecked. Runs beside a scan.
     void Check(const QStringList& files);
@@ -48,9 +53,10 @@ private:
     void Launch(const std::shared_ptr<Job>& job);
     void Forget(QThread* thread);
 
-    std::vector<std::pair<QThread*, std::shared_ptr<Job>>> m_threads;
+    std::vector<std::pair<QThread*, std::shared_ptr<Job>>> m_workers;
     std::shared_ptr<Job> m_current;
     quint64 m_runs = 0;
+    int m_threads = 0;
     bool m_running = false;
 };
 

@@ -235,6 +235,27 @@ std::optional<RomHeader> ReadRomHeader(const QString& path)
     return HeaderOfOpenFile(fd, info.st_size);
 }
 
+std::optional<RomHeader> ReadRomHeaderAt(int folderFd, const char* name, struct stat& info)
+{
+    int fd;
+    do
+        fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::nullopt;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+    }
+    return HeaderOfOpenFile(fd, info.st_size);
+}
+
 std::optional<RomHeader> ReadListedRomHeader(const char* nativePath, qint64 listedSize)
 {
     const int fd = OpenForReading(nativePath);
@@ -251,12 +272,20 @@ RomHeader RomHeaderOfBytes(QByteArrayView image)
 
 QString RomTitleText(QByteArrayView bytes)
 {
-    QString text = TextFromWindows1252(bytes);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = std::uint8_t(bytes[i]);
-        if (byte >= 0xA1 && byte <= 0xDF)
-            text[i] = QChar(char16_t(0xFF61 + (byte - 0xA1)));
-    }
+    static const std::array<char16_t, 256> kCharacters = [] {
+        std::array<char16_t, 256> characters{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = char(byte);
+            characters[size_t(byte)] = byte >= 0xA1 && byte <= 0xDF
+                ? char16_t(0xFF61 + (byte - 0xA1))
+                : TextFromWindows1252(QByteArrayView(&c, 1)).at(0).unicode();
+        }
+        return characters;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char c : bytes)
+        *out++ = kCharacters[std::uint8_t(c)];
     return text;
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace lumarc {
 
 // Where the title is read when no internal header can be recognised: the
@@ -51,6 +53,13 @@ std::optional<RomHeader> ReadRomHeader(const QString& path);
 // listedSize bytes, by its path in the file system's encoding: one open, the
 // reads and one close. errno is left as the open's when nullopt.
 std::optional<RomHeader> ReadListedRomHeader(const char* nativePath, qint64 listedSize);
+
+// The same for a file named relative to an open folder, for a listing: one
+// openat, one fstat (its answer left in info, so that the listing needs no
+// stat of its own), the reads and one close. nullopt when the file cannot be
+// opened or is no regular file, errno then telling why (EISDIR, ENODEV for
+// other kinds).
+std::optional<RomHeader> ReadRomHeaderAt(int folderFd, const char* name, struct stat& info);
 
 // The header that ReadRomHeader gives for a file holding exactly these bytes.
 // Reads none outside them.

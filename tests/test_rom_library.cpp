@@ -9,6 +9,7 @@
 #include "core/RomLibraryScan.h"
 #include "core/StateFolder.h"
 #include "support/Child.h"
+#include "support/FileSyscalls.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -111,11 +112,12 @@ ScanResult Scan(const RomScanRequest& request, qsizetype stopAfter = -1)
     return result;
 }
 
-ScanResult ScanFolders(const QStringList& folders, bool useCache = true)
+ScanResult ScanFolders(const QStringList& folders, bool useCache = true, int threads = 0)
 {
     RomScanRequest request;
     request.folders = folders;
     request.useCache = useCache;
+    request.threads = threads;
     return Scan(request);
 }
 
@@ -168,9 +170,18 @@ private Q_SLOTS:
     // Subfolders at any depth, extensions in any case, links to folders and
     // files followed, each folder once however it is reached (a link that
     // loops back, a link to a sibling, a folder given twice), hidden names
-    // left out, a folder named like a ROM searched.
+    // left out, a folder named like a ROM searched; on one thread and on
+    // several.
+    void findsEveryRomOnce_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+
     void findsEveryRomOnce()
     {
+        QFETCH(int, threads);
         QTemporaryDir dir;
         const QString roms = dir.filePath(QStringLiteral("roms"));
         WriteRom(roms + "/a.smc", "ALPHA");
@@ -188,7 +199,7 @@ private Q_SLOTS:
         Link(roms + "/a.smc", roms + "/sub/same-as-a.sfc");
         Link(dir.filePath("nowhere"), roms + "/dangling.txt");
 
-        const ScanResult result = ScanFolders({roms, roms + "/sub", dir.filePath("not there")});
+        const ScanResult result = ScanFolders({roms, roms + "/sub", dir.filePath("not there")}, true, threads);
         QStringList found;
         for (const RomEntry& entry : result.entries)
             found << QFileInfo(entry.Path()).canonicalFilePath().mid(roms.size() + 1);
@@ -369,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(afterReading.report.read, count + later - reading.report.read);
 
         // Only a file asked for by path changed: it is read first, and the
-        // stop comes while the first folder is listed, before the subfolder.
+        // stop comes before the folders' files are looked at.
         QTemporaryDir elsewhere;
         const QString outside = elsewhere.filePath("outside.smc");
         WriteRom(outside, "OUTSIDE");
@@ -445,6 +456,38 @@ private Q_SLOTS:
         const ScanResult again = Scan(request);
         QCOMPARE(again.report.read, 0);
         QCOMPARE(again.entries.size(), result.entries.size());
+    }
+
+    // What each ROM costs, counted by the kernel: a second scan one stat and
+    // nothing else; a first one an open, an fstat, the reads and a close. The
+    // counts of a folder of ten ROMs are taken from those of one of twenty,
+    // so that what a scan costs once (the cache file, the folder) drops out.
+    void systemCallsPerRom()
+    {
+        const auto callsOf = [](int roms, bool second) -> std::optional<QMap<QString, int>> {
+            QTemporaryDir dir;
+            for (int i = 0; i < roms; ++i)
+                WriteRom(dir.filePath(QStringLiteral("rom%1.smc").arg(i)), "CALLS"); // 512 KB: two reads
+            WriteAll(dir.filePath("readme.txt"), "not a ROM");
+            QFile::remove(StateFolderPath() + u'/' + QLatin1String(kRomCacheFileName));
+            if (second && ScanFolders({dir.path()}).report.read != roms)
+                return std::nullopt;
+            return test::FileSyscallsOf([&] { (void)ScanFolders({dir.path()}, second, 1); });
+        };
+        for (const bool second : {false, true}) {
+            const auto ten = callsOf(10, second);
+            const auto twenty = callsOf(20, second);
+            if (!ten || !twenty)
+                QSKIP("system calls cannot be traced here");
+            QMap<QString, int> perRom;
+            for (const QString& call : twenty->keys() + ten->keys())
+                if (const int more = twenty->value(call) - ten->value(call); more != 0)
+                    perRom[call] = more % 10 == 0 ? more / 10 : -more; // not a whole number per ROM: shown as is
+            const QMap<QString, int> expected = second
+                ? QMap<QString, int>{{"stat", 1}}
+                : QMap<QString, int>{{"openat", 1}, {"fstat", 1}, {"pread64", 2}, {"close", 1}};
+            QCOMPARE(perRom, expected);
+        }
     }
 
     void libraryFolders()

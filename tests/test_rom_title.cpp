@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace lumarc;
 
@@ -316,8 +319,15 @@ private Q_SLOTS:
         QCOMPARE(RegionText(header->destination), region);
         QCOMPARE(TvSystemOf(header->destination), tv);
         QCOMPARE(header->Title(), ReadRomTitle(path));
-        // A listed file of the same size reads the same.
+        // As a listing reads it: by its listed size, or relative to its folder.
         QCOMPARE(ReadListedRomHeader(QFile::encodeName(path).constData(), size), header);
+        const int folder = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        struct stat info {};
+        const std::optional<RomHeader> atFolder = ReadRomHeaderAt(folder, "facts.sfc", info);
+        ::close(folder);
+        QCOMPARE(atFolder, header);
+        QCOMPARE(qint64(info.st_size), size);
     }
 
     void mapModeTexts()
