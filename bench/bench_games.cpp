@@ -13,9 +13,13 @@
 // - both openings again with the scan on one thread, for information: the
 //   scan looks at the files on as many threads as suit the machine (up to
 //   four), the baselines use one;
+// - as the machine is shared, each opening and its baseline are measured
+//   in pairs, one right after the other, and a row is the median of the
+//   pairs' ratios (its figure and baseline the medians of each);
 // - one keystroke in the filter over the 10,000 rows, against 16 ms (a
 //   frame at 60 Hz): a word that does not narrow the one before, so every
-//   row is looked at;
+//   row is looked at; again with a table view on the model, drawn after each
+//   keystroke, for information;
 // - the memory the table takes per row.
 //
 // The files stay in the page cache throughout: the figures are of the work
@@ -37,10 +41,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <malloc.h>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,45 +155,59 @@ qsizetype ListAndStat(const QByteArray& folder)
     return found;
 }
 
-void BM_ListAndStat(benchmark::State& state)
+double Milliseconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+double ListAndStatOnce()
 {
-    const QByteArray roms = QFile::encodeName(TheLibrary().roms);
-    for (auto _ : state) {
-        if (ListAndStat(roms) != kRoms)
-            state.SkipWithError("not every ROM was listed");
-    }
+    static const QByteArray roms = QFile::encodeName(TheLibrary().roms);
+    QElapsedTimer timer;
+    timer.start();
+    return ListAndStat(roms) == kRoms ? Milliseconds(timer) : -1;
 }
 
 // The header blocks of the listed files, what the reader reads and no more:
 // each file opened relative to its folder (opened once), its pieces read,
 // closed.
-void BM_ReadHeaderBlocks(benchmark::State& state)
+double ReadHeaderBlocksOnce()
 {
     const Library& library = TheLibrary();
     constexpr qint64 kPieces[] = {0x7FC0, 0xFFC0, 0x40FFC0};
     constexpr qint64 kPieceLength = 0x220;
     char buffer[kPieceLength];
-    for (auto _ : state) {
-        qint64 bytes = 0;
-        for (const Library::Folder& folder : library.folders) {
-            const int folderFd = ::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            for (const Library::File& file : folder.files) {
-                const int fd = ::openat(folderFd, file.name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-                for (const qint64 at : kPieces) {
-                    if (at >= file.size)
-                        break;
-                    bytes += ::pread(fd, buffer, size_t(std::min(kPieceLength, file.size - at)), at);
-                }
-                ::close(fd);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 bytes = 0;
+    for (const Library::Folder& folder : library.folders) {
+        const int folderFd = ::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const Library::File& file : folder.files) {
+            const int fd = ::openat(folderFd, file.name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            for (const qint64 at : kPieces) {
+                if (at >= file.size)
+                    break;
+                bytes += ::pread(fd, buffer, size_t(std::min(kPieceLength, file.size - at)), at);
             }
-            ::close(folderFd);
+            ::close(fd);
         }
-        benchmark::DoNotOptimize(bytes);
+        ::close(folderFd);
     }
+    benchmark::DoNotOptimize(bytes);
+    return Milliseconds(timer);
 }
 
-// From the scan's start until the table holds every row (manual time); the
-// cache is saved after that, outside the time.
+void BM_ListAndStat(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(ListAndStatOnce() / 1e3);
+}
+
+void BM_ReadHeaderBlocks(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(ReadHeaderBlocksOnce() / 1e3);
+}
+
+// From the scan's start until the table holds every row; the cache is saved
+// after that, outside the time.
 double OpenOnce(bool withCache, int threads)
 {
     Library& library = TheLibrary();
@@ -201,7 +223,7 @@ double OpenOnce(bool withCache, int threads)
     QElapsedTimer timer;
     QObject::connect(&scan, &RomLibraryScan::RowsFound, &loop, [&] {
         if (ms < 0 && model.LibrarySize() == kRoms)
-            ms = double(timer.nsecsElapsed()) / 1e6;
+            ms = Milliseconds(timer);
     });
     QObject::connect(&scan, &RomLibraryScan::Finished, &loop, &QEventLoop::quit);
     timer.start();
@@ -210,17 +232,39 @@ double OpenOnce(bool withCache, int threads)
     return model.rowCount() == kRoms ? ms : -1;
 }
 
-// Argument: the scan's threads (0: as suits the machine).
-void BM_FirstOpening(benchmark::State& state)
+// The machine is shared: a figure and its baseline are measured in pairs,
+// one right after the other (in turns which goes first), and the row gives
+// the median of the pairs' ratios.
+struct Pair {
+    double figure;
+    double baseline;
+};
+std::map<std::string, std::vector<Pair>> g_pairs;
+
+void MeasurePairs(benchmark::State& state, const std::string& key, const std::function<double()>& figure,
+                  const std::function<double()>& baseline)
 {
     for (auto _ : state) {
-        const double ms = OpenOnce(false, int(state.range(0)));
-        if (ms < 0) {
+        const bool baselineFirst = g_pairs[key].size() % 2 == 0;
+        const double before = baselineFirst ? baseline() : -1;
+        const double ms = figure();
+        const double base = baselineFirst ? before : baseline();
+        if (ms < 0 || base <= 0) {
             state.SkipWithError("not every ROM came");
             return;
         }
+        g_pairs[key].push_back({ms, base});
         state.SetIterationTime(ms / 1e3);
     }
+}
+
+// Argument: the scan's threads (0: as suits the machine).
+void BM_FirstOpening(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    MeasurePairs(
+        state, "first/" + std::to_string(threads), [threads] { return OpenOnce(false, threads); },
+        ReadHeaderBlocksOnce);
 }
 
 void BM_SecondOpening(benchmark::State& state)
@@ -229,14 +273,33 @@ void BM_SecondOpening(benchmark::State& state)
         state.SkipWithError("not every ROM came");
         return;
     }
-    for (auto _ : state) {
-        const double ms = OpenOnce(true, int(state.range(0)));
-        if (ms < 0) {
-            state.SkipWithError("not every ROM came");
-            return;
-        }
-        state.SetIterationTime(ms / 1e3);
+    const int threads = int(state.range(0));
+    MeasurePairs(
+        state, "second/" + std::to_string(threads), [threads] { return OpenOnce(true, threads); }, ListAndStatOnce);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void PrintPairRow(const std::string& label, const std::string& key, const std::string& baselineLabel, double maxRatio)
+{
+    const std::vector<Pair>& pairs = g_pairs[key];
+    if (pairs.empty()) {
+        std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
+        return;
     }
+    std::vector<double> figures, baselines, ratios;
+    for (const Pair& pair : pairs) {
+        figures.push_back(pair.figure);
+        baselines.push_back(pair.baseline);
+        ratios.push_back(pair.figure / pair.baseline);
+    }
+    lumarc::bench::PrintFigures(lumarc::bench::Figure(label, Median(figures), "%.2f ms"),
+                                lumarc::bench::Figure(baselineLabel, Median(baselines), "%.2f ms"), Median(ratios),
+                                maxRatio);
 }
 
 QList<RomEntry> ScannedEntries()
@@ -307,7 +370,7 @@ double MemoryPerRow()
 
 } // namespace
 
-BENCHMARK(BM_ListAndStat)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListAndStat)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SecondOpening)
     ->Arg(0)
     ->Arg(1)
@@ -318,7 +381,7 @@ BENCHMARK(BM_SecondOpening)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadHeaderBlocks)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstOpening)
@@ -347,15 +410,10 @@ int main(int argc, char** argv)
 
     using lumarc::bench::Figure;
     using lumarc::bench::PrintFigures;
-    using lumarc::bench::PrintRow;
-    PrintRow(reporter, "Games, second opening of 10,000 ROMs (cached)", "BM_SecondOpening/0",
-             "listing and stat-ing them", "BM_ListAndStat", 1.5);
-    PrintRow(reporter, "Games, the same, the scan on one thread", "BM_SecondOpening/1", "listing and stat-ing them",
-             "BM_ListAndStat", 0);
-    PrintRow(reporter, "Games, first opening of 10,000 ROMs", "BM_FirstOpening/0", "reading their header blocks",
-             "BM_ReadHeaderBlocks", 1.5);
-    PrintRow(reporter, "Games, the same, the scan on one thread", "BM_FirstOpening/1", "reading their header blocks",
-             "BM_ReadHeaderBlocks", 0);
+    PrintPairRow("Games, second opening of 10,000 ROMs (cached)", "second/0", "listing and stat-ing them", 1.5);
+    PrintPairRow("Games, the same, the scan on one thread", "second/1", "listing and stat-ing them", 0);
+    PrintPairRow("Games, first opening of 10,000 ROMs", "first/0", "reading their header blocks", 1.5);
+    PrintPairRow("Games, the same, the scan on one thread", "first/1", "reading their header blocks", 0);
     const double keystroke = reporter.Ms("BM_FilterKeystroke");
     if (keystroke >= 0)
         PrintFigures(Figure("Games, filter keystroke over 10,000 rows", keystroke, "%.2f ms"),

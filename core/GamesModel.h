@@ -10,8 +10,8 @@
 // Memory: each ROM known costs one RomEntry (88 bytes) with the characters
 // of its file name and title (the folder's are shared by the ROMs of one
 // folder), an entry in the lookup by file name and a few ints of the views:
-// about 300 bytes for a ROM with a 30-character file name and a title
-// (bench_games prints the figure measured).
+// about 380 bytes for a ROM with a 30-character file name and a title, 3.8 MB
+// for 10,000 (bench_games measures it).
 #include "core/RomLibrary.h"
 
 #include <QAbstractTableModel>

@@ -1,6 +1,7 @@
 #include "core/RomLibrary.h"
 
 #include "core/GamesStateFile.h"
+#include "core/RomCacheFile.h"
 #include "core/RomFiles.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QSet>
 #include <QThread>
-#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -78,90 +78,11 @@ Facts FactsOf(const RomHeader& header)
     return {header.titleBytes, header.map, header.copierHeader, qint16(header.destination)};
 }
 
-// The cache file: a magic and a format number, then blocks, one per folder:
-//   u32 length, the folder's path, u32 count, then count records of
-//   u16 length, the file name, i64 size, i64 modification time (ns),
-//   u32 mode, u8 map mode, u8 copier header, i16 destination code,
-//   u8 length, the title's bytes.
-// Numbers are little-endian; paths are in the file system's encoding.
-constexpr char kMagic[8] = {'L', 'M', 'R', 'C', 'R', 'O', 'M', 'S'};
-// Raised whenever the header reader decides otherwise, so that facts read by
-// an older one are read again.
-constexpr quint32 kCacheFormat = 1;
-
-class CacheReader {
-public:
-    CacheReader(const char* begin, const char* end) : m_at(begin), m_end(end) {}
-    bool Ok() const { return m_ok; }
-    bool AtEnd() const { return m_at == m_end; }
-
-    template <typename T> T Number()
-    {
-        if (!Have(sizeof(T)))
-            return T{};
-        const T value = qFromLittleEndian<T>(m_at);
-        m_at += sizeof(T);
-        return value;
-    }
-    QByteArrayView Bytes(qsizetype length)
-    {
-        if (!Have(length))
-            return {};
-        const QByteArrayView bytes(m_at, length);
-        m_at += length;
-        return bytes;
-    }
-
-private:
-    bool Have(qsizetype length)
-    {
-        if (m_ok && m_end - m_at >= length)
-            return true;
-        m_ok = false;
-        return false;
-    }
-    const char* m_at;
-    const char* m_end;
-    bool m_ok = true;
-};
-
-class CacheWriter {
-public:
-    CacheWriter()
-    {
-        m_bytes.append(kMagic, sizeof kMagic);
-        Number(kCacheFormat);
-    }
-    void Folder(QByteArrayView folder, quint32 count)
-    {
-        Number(quint32(folder.size()));
-        m_bytes.append(folder);
-        Number(count);
-    }
-    void Record(QByteArrayView name, const Stamp& stamp, const Facts& facts)
-    {
-        Number(quint16(name.size()));
-        m_bytes.append(name);
-        Number(stamp.size);
-        Number(stamp.modifiedNs);
-        Number(stamp.mode);
-        Number(quint8(facts.map));
-        Number(quint8(facts.copierHeader));
-        Number(facts.destination);
-        Number(quint8(facts.titleBytes.size()));
-        m_bytes.append(facts.titleBytes);
-    }
-    const QByteArray& Bytes() const { return m_bytes; }
-
-private:
-    template <typename T> void Number(T value)
-    {
-        char bytes[sizeof(T)];
-        qToLittleEndian(value, bytes);
-        m_bytes.append(bytes, sizeof bytes);
-    }
-    QByteArray m_bytes;
-};
+RomCacheRecord RecordOf(QByteArrayView name, const Stamp& stamp, const Facts& facts)
+{
+    return {name,      stamp.size,         stamp.modifiedNs,  stamp.mode,
+            facts.map, facts.copierHeader, facts.destination, facts.titleBytes};
+}
 
 // The cache as it was read, by folder: the records of each in the order the
 // file holds them (the order of the listing that wrote it, which a listing
@@ -220,45 +141,26 @@ public:
 private:
     bool Parse()
     {
-        if (m_bytes.isEmpty())
-            return false;
-        CacheReader in(m_bytes.constBegin(), m_bytes.constEnd());
-        if (in.Bytes(sizeof kMagic) != QByteArrayView(kMagic, sizeof kMagic) || in.Number<quint32>() != kCacheFormat)
-            return false;
-        while (in.Ok() && !in.AtEnd()) {
-            const QByteArrayView folderPath = in.Bytes(in.Number<quint32>());
-            const quint32 count = in.Number<quint32>();
-            if (!in.Ok())
-                return false;
-            auto at = m_folderAt.constFind(folderPath);
-            if (at == m_folderAt.cend()) {
-                at = m_folderAt.insert(folderPath, m_folders.size());
-                m_folders.emplace_back(folderPath, Folder());
-            }
-            std::vector<Record>& records = m_folders[*at].second.m_records;
-            records.reserve(records.size() + std::min<size_t>(count, size_t(m_bytes.size())));
-            for (quint32 i = 0; i < count && in.Ok(); ++i) {
+        std::vector<Record>* records = nullptr;
+        return ParseRomCache(
+            m_bytes,
+            [&](QByteArrayView path, quint32) {
+                auto at = m_folderAt.constFind(path);
+                if (at == m_folderAt.cend()) {
+                    at = m_folderAt.insert(path, m_folders.size());
+                    m_folders.emplace_back(path, Folder());
+                }
+                records = &m_folders[*at].second.m_records;
+            },
+            [&](const RomCacheRecord& read) {
                 Record record;
-                record.name = in.Bytes(in.Number<quint16>());
-                record.stamp.size = in.Number<qint64>();
-                record.stamp.modifiedNs = in.Number<qint64>();
-                record.stamp.mode = in.Number<quint32>();
-                const auto map = in.Number<quint8>();
-                const auto copier = in.Number<quint8>();
-                record.facts.destination = in.Number<qint16>();
-                const QByteArrayView title = in.Bytes(in.Number<quint8>());
-                if (!in.Ok() || record.name.isEmpty() || map > quint8(RomMapMode::ExHiRom) || copier > 1
-                    || record.facts.destination < -1 || record.facts.destination > 255
-                    || title.size() > kRomTitleLength)
-                    return false;
-                record.facts.map = RomMapMode(map);
-                record.facts.copierHeader = copier != 0;
-                record.facts.titleBytes = QByteArray::fromRawData(title.data(), title.size());
+                record.name = read.name;
+                record.stamp = {read.size, read.modifiedNs, read.mode};
+                record.facts = {QByteArray::fromRawData(read.titleBytes.data(), read.titleBytes.size()), read.map,
+                                read.copierHeader, read.destination};
                 record.number = m_count++;
-                records.push_back(record);
-            }
-        }
-        return in.Ok();
+                records->push_back(record);
+            });
     }
 
     QByteArray m_bytes;
@@ -564,8 +466,8 @@ private:
     // cache knows, a header read for the others and those whose stamp changed.
     void LookAtFiles()
     {
-        int threads = m_request.threads > 0 ? m_request.threads
-                                            : std::clamp(QThread::idealThreadCount() - 1, 1, kMaxRomScanThreads);
+        int threads =
+            m_request.threads > 0 ? m_request.threads : std::clamp(QThread::idealThreadCount(), 1, kMaxRomScanThreads);
         threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, m_listings.size())));
         const auto work = [this] {
             Batch batch(*this);
@@ -660,7 +562,7 @@ private:
         if (!changed)
             return;
 
-        CacheWriter out;
+        RomCacheWriter out;
         const auto write = [&out](QByteArrayView folder, const auto& files) {
             const auto kept =
                 quint32(std::count_if(files.begin(), files.end(), [](const Listed& f) { return f.keep; }));
@@ -669,7 +571,7 @@ private:
             out.Folder(folder, kept);
             for (const Listed& file : files)
                 if (file.keep)
-                    out.Record(file.name, file.stamp, file.facts);
+                    out.Record(RecordOf(file.name, file.stamp, file.facts));
         };
         for (auto folder = m_extras.cbegin(); folder != m_extras.cend(); ++folder)
             write(folder.key(), folder.value());
@@ -697,7 +599,7 @@ private:
                 out.Folder(path, count);
                 for (const CacheIndex::Record& record : folder.Records())
                     if (left(record))
-                        out.Record(record.name, record.stamp, record.facts);
+                        out.Record(RecordOf(record.name, record.stamp, record.facts));
             }
         }
         m_report.cacheError = SaveGamesStateFile(QLatin1String(kRomCacheFileName), out.Bytes());
