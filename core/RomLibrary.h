@@ -11,8 +11,10 @@
 // it read and removes nothing. A cache that cannot be read or is damaged is
 // made again; one that cannot be saved is reported and costs only the reads.
 //
-// ScanRomLibrary does the work on the calling thread; RomLibraryScan.h runs
-// it in a worker.
+// The cache file is read and saved through GamesStateFile.h; its bytes are
+// RomCacheFile.h's. ScanRomLibrary lists the folders on the calling thread
+// and looks at their files there and on a few threads of its own;
+// RomLibraryScan.h runs it in a worker, for the window.
 #include "core/RomTitle.h"
 
 #include <QList>
