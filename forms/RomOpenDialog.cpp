@@ -1,5 +1,7 @@
 #include "forms/RomOpenDialog.h"
 
+#include "core/RomFiles.h"
+
 namespace lumarc {
 
 OpenDialogOptions RomOpenDialogOptions(const QString& folder)
@@ -7,7 +9,7 @@ OpenDialogOptions RomOpenDialogOptions(const QString& folder)
     OpenDialogOptions options;
     options.title = QStringLiteral("Open ROM");
     options.filters = QStringList{
-        QStringLiteral("ROM formats (*.smc *.sfc *.swc *.fig *.058 *.078 *.1 *.usa *.jap)"),
+        QStringLiteral("ROM formats (%1)").arg(RomFilePatterns()),
         QStringLiteral("All files (*)"),
     };
     options.filterIndex = 0;

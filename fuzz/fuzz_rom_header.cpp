@@ -1,6 +1,7 @@
-// The ROM title on arbitrary images: the title read from the bytes in memory
-// is the title read from a file of the same bytes, and the reading from
-// memory touches no byte outside the image (the memory after it is poisoned,
+// The ROM header on arbitrary images: the title and header facts read from
+// the bytes in memory are those read from a file of the same bytes (whole,
+// and as a listing would hand it over), and the reading from memory touches
+// no byte outside the image (the memory after it is poisoned,
 // so AddressSanitizer stops at the first such read).
 //
 // The headers are looked for up to 4 MiB into an image, further than an
@@ -17,6 +18,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <sanitizer/asan_interface.h>
@@ -132,11 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 imageSize = end + padding;
     Check(imageSize <= kLargestImage);
 
-    const QString fromMemory = lumarc::RomTitleOfBytes(image.Fill(pieces, imageSize));
+    const lumarc::RomHeader fromMemory = lumarc::RomHeaderOfBytes(image.Fill(pieces, imageSize));
     image.Clear(pieces);
-    const QString fromFile = lumarc::ReadRomTitle(file.Write(pieces, imageSize));
+    const QString& path = file.Write(pieces, imageSize);
+    const std::optional<lumarc::RomHeader> fromFile = lumarc::ReadRomHeader(path);
+    const std::optional<lumarc::RomHeader> listed =
+        lumarc::ReadListedRomHeader(QFile::encodeName(path).constData(), imageSize);
 
-    Check(fromMemory == fromFile);
-    Check(fromMemory.size() <= lumarc::kRomTitleLength);
+    Check(fromFile && *fromFile == fromMemory);
+    Check(listed && *listed == fromMemory);
+    Check(lumarc::ReadRomTitle(path) == fromMemory.Title());
+    Check(fromMemory.titleBytes.size() <= lumarc::kRomTitleLength);
+    Check((fromMemory.map == lumarc::RomMapMode::Unknown) == (fromMemory.destination == -1));
     return 0;
 }

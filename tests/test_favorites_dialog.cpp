@@ -224,7 +224,9 @@ void TestFavoritesDialog::romTitle_data()
         << full << QByteArray("SUPER GAME           ") << QStringLiteral("SUPER GAME           ");
     QTest::newRow("a zero byte ends the title") << full << QByteArray("ABC\0DEFGHIJ", 11) << QStringLiteral("ABC");
     QTest::newRow("bytes are not translated")
-        << full << QByteArray("CAF\xC9 \x01X") << QStringLiteral("CAF\u00C9 \u0001X");
+        << full << QByteArray("CAF\xE9 \x01X") << QStringLiteral("CAF\u00E9 \u0001X");
+    QTest::newRow("half-width katakana") << full << QByteArray("\xB1\xB2\xB3\xB4 SUPER JAPAN")
+                                         << QStringLiteral("\uFF71\uFF72\uFF73\uFF74 SUPER JAPAN");
     QTest::newRow("the platform's 8-bit text") << full
                                                << QByteArray("\x93"
                                                              "DEMO\x94\x99 \x80"

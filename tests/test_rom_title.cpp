@@ -1,4 +1,5 @@
 #include "core/RomTitle.h"
+#include "support/FileSyscalls.h"
 #include "support/Files.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace lumarc;
 
@@ -19,13 +23,16 @@ namespace {
 using Patches = QList<QPair<qint64, QByteArray>>;
 
 // An internal cartridge header: the title blank-padded to 21 bytes, the
-// map-mode byte, and a checksum pair (complement at 0x1C, checksum at 0x1E,
-// little-endian) that adds up to 0xFFFF or, when stale, does not.
-QByteArray Header(const QByteArray& title, uchar mapMode, bool pairValid = true)
+// map-mode byte, the destination code, and a checksum pair (complement at
+// 0x1C, checksum at 0x1E, little-endian) that adds up to 0xFFFF or, when
+// stale, does not.
+QByteArray Header(const QByteArray& title, uchar mapMode, bool pairValid = true, uchar destination = 0)
 {
     QByteArray header = title.leftJustified(21, ' ', true);
     header.append(char(mapMode));
-    header.append(6, '\0');
+    header.append(3, '\0');
+    header.append(char(destination));
+    header.append(2, '\0');
     const char complement[2] = {char(pairValid ? 0xCB : 0x34), char(pairValid ? 0xED : 0x12)};
     const char checksum[2] = {char(0x34), char(0x12)};
     header.append(complement, 2);
@@ -36,6 +43,9 @@ QByteArray Header(const QByteArray& title, uchar mapMode, bool pairValid = true)
 QString Padded(const char* title) { return QString::fromLatin1(title).leftJustified(21, u' '); }
 
 } // namespace
+
+Q_DECLARE_METATYPE(lumarc::RomMapMode)
+Q_DECLARE_METATYPE(lumarc::TvSystem)
 
 class TestRomTitle : public QObject {
     Q_OBJECT
@@ -89,10 +99,10 @@ private Q_SLOTS:
         QTest::newRow("Windows-1252 punctuation")
             << big
             << QByteArray("\x93"
-                          "CAF\xc9\x94 \x80"
+                          "caf\xe9\x94 \x80"
                           "5\x85 \x99 \x8a\x9f\x96\x97")
                    .leftJustified(21)
-            << QStringLiteral("\u201CCAF\u00C9\u201D \u20AC5\u2026 \u2122 \u0160\u0178\u2013\u2014").leftJustified(21);
+            << QStringLiteral("\u201Ccaf\u00E9\u201D \u20AC5\u2026 \u2122 \u0160\u0178\u2013\u2014").leftJustified(21);
         QTest::newRow("Windows-1252 unassigned codes")
             << big
             << QByteArray("A\x81"
@@ -108,6 +118,13 @@ private Q_SLOTS:
             << kRomTitleOffset + kRomTitleLength << QByteArray("ABCDEFGHIJKLMNOPQRSTU") << "ABCDEFGHIJKLMNOPQRSTU";
         QTest::newRow("file ends a byte short of it")
             << kRomTitleOffset + kRomTitleLength - 1 << QByteArray("ABCDEFGHIJKLMNOPQRSTU") << "ABCDEFGHIJKLMNOPQRST";
+        // The header's own character set: half-width katakana (JIS X 0201)
+        // from 0xA1 to 0xDF, the platform's text on either side.
+        QTest::newRow("half-width katakana")
+            << big << QByteArray("\xb1\xb2\xb3\xb4 SUPER JAPAN").leftJustified(21)
+            << QStringLiteral("\uFF71\uFF72\uFF73\uFF74 SUPER JAPAN").leftJustified(21);
+        QTest::newRow("katakana range bounds")
+            << big << QByteArray("\xa0\xa1\xdf\xe0\0", 5) << QStringLiteral("\u00A0\uFF61\uFF9F\u00E0");
         QTest::newRow("file ends within title") << kRomTitleOffset + 5 << QByteArray("HELLO WORLD") << "HELLO";
         QTest::newRow("file ends at offset") << kRomTitleOffset << QByteArray() << "";
         QTest::newRow("tiny file") << qint64(100) << QByteArray() << "";
@@ -175,8 +192,11 @@ private Q_SLOTS:
                                 << Patches{{lo, Header(text, 0x00, false)}, {hi, Header("HIROM TEXT", 0x00, false)}}
                                 << (printable ? Padded(text) : Padded("HIROM TEXT"));
         }
-        QTest::newRow("bytes as Latin-1") << qint64(0x100000) << Patches{{hi, Header("CAF\xC9\x01", 0x21)}}
-                                          << QString::fromLatin1("CAF\xC9\x01").leftJustified(21, u' ');
+        QTest::newRow("bytes as Latin-1") << qint64(0x100000) << Patches{{hi, Header("caf\xE9\x01", 0x21)}}
+                                          << QString::fromLatin1("caf\xE9\x01").leftJustified(21, u' ');
+        QTest::newRow("katakana title")
+            << qint64(0x100000) << Patches{{hi, Header("\xBD\xB0\xCA\xDF\xB0 JAPAN", 0x21)}}
+            << QStringLiteral("\uFF7D\uFF70\uFF8A\uFF9F\uFF70 JAPAN").leftJustified(21, u' ');
 
         // Nothing recognised: the fixed offset, as for any other file.
         QTest::newRow("no header: fixed offset")
@@ -241,6 +261,147 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path).size(), size);
         QCOMPARE(ReadRomTitle(path), title);
+    }
+
+    // Beside the title: the layout of the header that scored best, whether
+    // it lies behind a copier header, and the region its destination code
+    // names, with the region's TV system.
+    void headerFacts_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<RomMapMode>("map");
+        QTest::addColumn<bool>("copier");
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<TvSystem>("tv");
+
+        constexpr qint64 lo = 0x7FC0, hi = 0xFFC0, exhi = 0x40FFC0, copier = 0x200;
+        QTest::newRow("LoROM, Japan") << qint64(0x80000) << Patches{{lo, Header("LO", 0x20, true, 0x00)}}
+                                      << RomMapMode::LoRom << false << 0x00 << "Japan (NTSC)" << TvSystem::Ntsc;
+        QTest::newRow("LoROM behind a copier header, Europe")
+            << qint64(0x80000 + copier) << Patches{{lo + copier, Header("LO", 0x30, true, 0x02)}} << RomMapMode::LoRom
+            << true << 0x02 << "Europe (PAL)" << TvSystem::Pal;
+        QTest::newRow("HiROM, North America")
+            << qint64(0x100000) << Patches{{hi, Header("HI", 0x21, true, 0x01)}} << RomMapMode::HiRom << false << 0x01
+            << "North America (NTSC)" << TvSystem::Ntsc;
+        QTest::newRow("HiROM behind a copier header, Germany")
+            << qint64(0x100000 + copier) << Patches{{hi + copier, Header("HI", 0x31, true, 0x09)}} << RomMapMode::HiRom
+            << true << 0x09 << "Germany (PAL)" << TvSystem::Pal;
+        QTest::newRow("ExHiROM, Australia")
+            << qint64(0x600000) << Patches{{exhi, Header("EX", 0x35, true, 0x11)}} << RomMapMode::ExHiRom << false
+            << 0x11 << "Australia (PAL)" << TvSystem::Pal;
+        QTest::newRow("ExHiROM behind a copier header, South Korea")
+            << qint64(0x600000 + copier) << Patches{{exhi + copier, Header("EX", 0x25, true, 0x0D)}}
+            << RomMapMode::ExHiRom << true << 0x0D << "South Korea (NTSC)" << TvSystem::Ntsc;
+        // The last code of the PAL run from 0x02, and codes past the table.
+        QTest::newRow("Indonesia") << qint64(0x80000) << Patches{{lo, Header("LO", 0x20, true, 0x0C)}}
+                                   << RomMapMode::LoRom << false << 0x0C << "Indonesia (PAL)" << TvSystem::Pal;
+        QTest::newRow("Brazil") << qint64(0x80000) << Patches{{lo, Header("LO", 0x20, true, 0x10)}} << RomMapMode::LoRom
+                                << false << 0x10 << "Brazil (NTSC)" << TvSystem::Ntsc;
+        QTest::newRow("unknown code") << qint64(0x80000) << Patches{{lo, Header("LO", 0x20, true, 0x12)}}
+                                      << RomMapMode::LoRom << false << 0x12 << "" << TvSystem::Unknown;
+        QTest::newRow("code 0xFF") << qint64(0x80000) << Patches{{lo, Header("LO", 0x20, true, 0xFF)}}
+                                   << RomMapMode::LoRom << false << 0xFF << "" << TvSystem::Unknown;
+        // The copier header is decided as for the title: the file size breaks a tie.
+        QTest::newRow("both places, copier-sized")
+            << qint64(0x80000 + copier)
+            << Patches{{lo, Header("PLAIN", 0x20, true, 0x00)}, {lo + copier, Header("COPIER", 0x20, true, 0x02)}}
+            << RomMapMode::LoRom << true << 0x02 << "Europe (PAL)" << TvSystem::Pal;
+        QTest::newRow("no header") << qint64(0x80000) << Patches{{kRomTitleOffset, QByteArray("\x01NONE")}}
+                                   << RomMapMode::Unknown << false << -1 << "" << TvSystem::Unknown;
+    }
+
+    void headerFacts()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Patches, patches);
+        QFETCH(RomMapMode, map);
+        QFETCH(bool, copier);
+        QFETCH(int, destination);
+        QFETCH(QString, region);
+        QFETCH(TvSystem, tv);
+        const QString path = MakeImage(QStringLiteral("facts.sfc"), size, patches);
+        QVERIFY(!path.isEmpty());
+        const std::optional<RomHeader> header = ReadRomHeader(path);
+        QVERIFY(header);
+        QCOMPARE(header->map, map);
+        QCOMPARE(header->copierHeader, copier);
+        QCOMPARE(header->destination, destination);
+        QCOMPARE(RegionText(header->destination), region);
+        QCOMPARE(TvSystemOf(header->destination), tv);
+        QCOMPARE(header->Title(), ReadRomTitle(path));
+        // As a listing reads it: by its listed size, or relative to its folder.
+        QCOMPARE(ReadListedRomHeader(QFile::encodeName(path).constData(), size), header);
+        const int folder = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        struct stat info {};
+        const std::optional<RomHeader> atFolder = ReadRomHeaderAt(folder, "facts.sfc", info);
+        ::close(folder);
+        QCOMPARE(atFolder, header);
+        QCOMPARE(qint64(info.st_size), size);
+    }
+
+    void mapModeTexts()
+    {
+        QCOMPARE(MapModeText(RomMapMode::LoRom), QStringLiteral("LoROM"));
+        QCOMPARE(MapModeText(RomMapMode::HiRom), QStringLiteral("HiROM"));
+        QCOMPARE(MapModeText(RomMapMode::ExHiRom), QStringLiteral("ExHiROM"));
+        QCOMPARE(MapModeText(RomMapMode::Unknown), QString());
+    }
+
+    // A header costs one open, the reads of the pieces that hold candidates
+    // (each layout's two candidates, and the fixed title, in one) and one
+    // close; the fstat that tells a regular file and its size only where no
+    // listing has told them.
+    void systemCalls_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("ends before the LoROM header") << qint64(0x7FC0) << false << 0;
+        QTest::newRow("LoROM, 512 KB") << qint64(0x80000) << false << 2;
+        QTest::newRow("ends within the LoROM piece") << qint64(0x8000) << false << 1;
+        QTest::newRow("HiROM behind a copier header") << qint64(0x100200) << false << 2;
+        QTest::newRow("ExHiROM, 6 MB") << qint64(0x600000) << false << 3;
+        QTest::newRow("listed, 512 KB") << qint64(0x80000) << true << 2;
+        QTest::newRow("listed, 6 MB") << qint64(0x600000) << true << 3;
+    }
+
+    void systemCalls()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, listed);
+        QFETCH(int, reads);
+        const QString path = MakeImage(QStringLiteral("calls.smc"), size, {{0x7FC0, Header("CALLS", 0x20)}});
+        QVERIFY(!path.isEmpty());
+        const QByteArray native = QFile::encodeName(path);
+        QString why;
+        const auto calls = test::FileSyscallsOf(
+            [&] {
+                if (listed)
+                    (void)ReadListedRomHeader(native.constData(), size);
+                else
+                    (void)ReadRomHeader(path);
+            },
+            &why);
+        if (!calls)
+            QSKIP(qPrintable(QStringLiteral("system calls cannot be traced here: ") + why));
+        QMap<QString, int> expected{{QStringLiteral("openat"), 1}, {QStringLiteral("close"), 1}};
+        if (!listed)
+            expected.insert(QStringLiteral("fstat"), 1);
+        if (reads > 0)
+            expected.insert(QStringLiteral("pread64"), reads);
+        QCOMPARE(*calls, expected);
+    }
+
+    void missingFileCostsOneOpen()
+    {
+        const QString missing = m_dir.filePath("gone.smc");
+        const auto calls = test::FileSyscallsOf([&] { (void)ReadRomHeader(missing); });
+        if (!calls)
+            QSKIP("system calls cannot be traced here");
+        QCOMPARE(*calls, (QMap<QString, int>{{QStringLiteral("openat"), 1}}));
     }
 
     void unreadableFileGivesItsPath()
