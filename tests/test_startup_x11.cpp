@@ -1,9 +1,12 @@
-// The real program loads SDL only when a pad is first read: a start maps no
-// SDL library into the process, and showing the joystick dialog does, as it
-// starts listening to the pads. Driven by keys on an X server of its own.
+// What a start of the real program costs and sets, on an X server of its
+// own, driven by keys: SDL is loaded only when a pad is first read (a start
+// maps no SDL library into the process; showing the joystick dialog does),
+// and the window carries the program's icon at the icon theme's sizes.
 #include "support/RealLumarc.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace lumarc::test;
@@ -18,7 +21,7 @@ bool MapsSdl(const RealLumarc& lumarc)
 
 } // namespace
 
-class PadsOnDemandTest : public QObject {
+class StartupTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -30,6 +33,25 @@ private Q_SLOTS:
         const QString main = lumarc.WaitForWindow(QStringLiteral("Lumarc"));
         QVERIFY(!main.isEmpty());
         QVERIFY2(!MapsSdl(lumarc), lumarc.Failure("SDL is loaded at start").constData());
+
+        // The window icon: every size of the icon theme, as the window
+        // manager reads it.
+        QStringList themeSizes;
+        for (const QString& entry :
+             QDir(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/packaging/icons").entryList({"*x*"}, QDir::Dirs))
+            themeSizes << entry.section(u'x', 0, 0);
+        QString error;
+        const std::optional<QByteArray> icon =
+            RunTool("xprop", {"-id", main, "-len", "100000000", "_NET_WM_ICON"}, error);
+        QVERIFY2(icon, qPrintable(error));
+        QStringList iconSizes;
+        const QRegularExpression sized(QStringLiteral(R"(Icon \((\d+) x \1\))"));
+        for (auto match = sized.globalMatch(QString::fromLatin1(*icon)); match.hasNext();)
+            iconSizes << match.next().captured(1);
+        std::sort(themeSizes.begin(), themeSizes.end());
+        std::sort(iconSizes.begin(), iconSizes.end());
+        QVERIFY(!themeSizes.isEmpty());
+        QCOMPARE(iconSizes, themeSizes);
 
         QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+i"), QStringLiteral("alt+j")}));
         const QString dialog = lumarc.WaitForWindow(QStringLiteral("Joystick Mapping"));
@@ -46,9 +68,9 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     return RunOnOwnXServer(argc, argv, [&] {
-        PadsOnDemandTest test;
+        StartupTest test;
         return QTest::qExec(&test, argc, argv);
     });
 }
 
-#include "test_pads_on_demand_x11.moc"
+#include "test_startup_x11.moc"
