@@ -1,7 +1,8 @@
 // What a start of the real program costs and sets, on an X server of its
 // own, driven by keys: SDL is loaded only when a pad is first read (a start
 // maps no SDL library into the process; showing the joystick dialog does),
-// and the window carries the program's icon at the icon theme's sizes.
+// the window carries the program's icon at the icon theme's sizes, and a
+// long favourites list is reached through the pages of the menu.
 #include "support/RealLumarc.h"
 
 #include <QDir>
@@ -12,6 +13,19 @@
 using namespace lumarc::test;
 
 namespace {
+
+// Waits until the program shows this many windows (its main window and the
+// menus that are open).
+bool WaitForWindowCount(int count)
+{
+    return QTest::qWaitFor(
+        [count] {
+            QString error;
+            const auto ids = RunTool("xdotool", {"search", "--onlyvisible", "--class", "lumarc"}, error);
+            return ids && ids->count('\n') == count;
+        },
+        kXWaitMs);
+}
 
 bool MapsSdl(const RealLumarc& lumarc)
 {
@@ -61,6 +75,32 @@ private Q_SLOTS:
         QVERIFY(lumarc.Keys(dialog, {QStringLiteral("Escape")}));
         QVERIFY(lumarc.WaitForNoWindow(QStringLiteral("Joystick Mapping")));
         QVERIFY(lumarc.Keys(main, {QStringLiteral("Escape")}));
+        QVERIFY(lumarc.EndedCleanly());
+    }
+
+    // Past the first page the favourites are in submenus at the end of the
+    // menu: the last one, through the keyboard, becomes the current ROM.
+    void lastFavoriteThroughItsPage()
+    {
+        RealLumarc lumarc;
+        QStringList favorites;
+        for (int i = 0; i < 1500; ++i)
+            favorites << lumarc.roms + QStringLiteral("/missing %1.smc").arg(i);
+        favorites.last() = lumarc.roms + QStringLiteral("/a.smc");
+        lumarc.WriteRegistry({}, favorites);
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindow(QStringLiteral("Lumarc"));
+        QVERIFY(!main.isEmpty());
+        // The menu's last entry is the page "Favorites 1001 to 1500"; its
+        // last entry is the last favourite.
+        // The drop-down menu of the toolbar's "Favorites..." button.
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+f")}));
+        QVERIFY2(WaitForWindowCount(2), lumarc.Failure("the Favorites menu did not open").constData());
+        QVERIFY(lumarc.Keys({}, {QStringLiteral("End"), QStringLiteral("Right")}));
+        QVERIFY2(WaitForWindowCount(3), lumarc.Failure("the page did not open").constData());
+        QVERIFY(lumarc.Keys({}, {QStringLiteral("End"), QStringLiteral("Return")}));
+        QVERIFY(!lumarc.WaitForWindow(favorites.last() + QStringLiteral(" - Lumarc")).isEmpty());
+        QVERIFY(lumarc.Keys({}, {QStringLiteral("Escape")}));
         QVERIFY(lumarc.EndedCleanly());
     }
 };
