@@ -67,6 +67,8 @@ public:
     bool DeleteValue(const QString& keyPath, const QString& name);
     // The values of a key in stored order; empty when the key is missing.
     QList<RegistryValue> Values(const QString& keyPath) const;
+    // The same without a copy; nullptr when the key is missing.
+    const QList<RegistryValue>* ValuesOf(const QString& keyPath) const;
     QStringList ValueNames(const QString& keyPath) const;
     // The stored keys in order, as they are spelled.
     QStringList KeyPaths() const;
@@ -76,19 +78,19 @@ public:
 private:
     struct Key {
         QByteArray path;
-        QString folded;
+        QByteArray folded; // case-folded, as UTF-8
         QList<RegistryValue> values;
-        QHash<QString, qsizetype> valueIndex; // folded name -> position in values
+        QHash<QByteArray, qsizetype> valueIndex; // folded name -> position in values
     };
 
-    qsizetype IndexOfKey(const QString& folded) const;
+    qsizetype IndexOfKey(const QByteArray& folded) const;
     Key& EnsureKey(const QByteArray& path);
-    Key& AppendKey(const QByteArray& path, const QString& folded);
-    static void PutValue(Key& key, const RegistryValue& value);
+    Key& AppendKey(const QByteArray& path, const QByteArray& folded);
+    static void PutValue(Key& key, RegistryValue value);
     void RebuildKeyIndex();
 
     QList<Key> m_keys;
-    QHash<QString, qsizetype> m_keyIndex; // folded path -> position in m_keys
+    QHash<QByteArray, qsizetype> m_keyIndex; // folded path -> position in m_keys
 };
 
 } // namespace lumarc

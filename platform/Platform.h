@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -27,7 +28,7 @@ public:
     virtual ~IMessageBoxes() = default;
     // A modal message box; answers the button pressed.
     virtual MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                           MsgIcon icon) = 0;
+                                 MsgIcon icon) = 0;
     // The same box with a details area, closed at first, that shows details
     // as plain text.
     virtual MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
@@ -139,6 +140,10 @@ public:
     virtual std::optional<QString> ReadString(const QString& keyPath, const QString& name) const = 0;
     // The names of the values of a key, in stored order; empty when missing.
     virtual QStringList ValueNames(const QString& keyPath) const = 0;
+    // Every value of a key in stored order, by name, with its text; nullopt
+    // for a value that is not of a string type (ReadString throws for it).
+    // Empty when the key is missing. One pass, for a key of many values.
+    virtual QList<std::pair<QString, std::optional<QString>>> ReadStrings(const QString& keyPath) const = 0;
     // Writes a string value, creating the key when missing.
     virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
     // Removes the key with its subkeys and values; whether it existed.

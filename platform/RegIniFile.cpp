@@ -47,6 +47,11 @@ QStringList TRegIniFile::ReadSection(const QString& section) const
     return m_session->ValueNames(SectionPath(section));
 }
 
+QList<std::pair<QString, std::optional<QString>>> TRegIniFile::ReadSectionStrings(const QString& section) const
+{
+    return m_session->ReadStrings(SectionPath(section));
+}
+
 void TRegIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     m_session->WriteString(SectionPath(section), ident, value);

@@ -40,11 +40,23 @@ public:
             return std::nullopt;
         std::optional<QString> text = value->Text();
         if (!text)
-            throw RegistryError(QStringLiteral("Invalid data type for '%1'.").arg(name));
+            ThrowNotAString(name);
         return text;
     }
 
     QStringList ValueNames(const QString& keyPath) const override { return m_document.ValueNames(Full(keyPath)); }
+
+    QList<std::pair<QString, std::optional<QString>>> ReadStrings(const QString& keyPath) const override
+    {
+        QList<std::pair<QString, std::optional<QString>>> strings;
+        const QList<RegistryValue>* values = m_document.ValuesOf(Full(keyPath));
+        if (!values)
+            return strings;
+        strings.reserve(values->size());
+        for (const RegistryValue& value : *values)
+            strings.emplace_back(QString::fromUtf8(value.name), value.Text());
+        return strings;
+    }
 
     void WriteString(const QString& keyPath, const QString& name, const QString& value) override
     {
@@ -90,6 +102,11 @@ private:
 };
 
 } // namespace
+
+void ThrowNotAString(const QString& name)
+{
+    throw RegistryError(QStringLiteral("Invalid data type for '%1'.").arg(name));
+}
 
 RegistryFileStore::RegistryFileStore(QString path) : m_path(std::move(path)) {}
 

@@ -18,4 +18,7 @@ private:
     QString m_path;
 };
 
+// The error of reading a value that is not a string as one.
+[[noreturn]] void ThrowNotAString(const QString& name);
+
 } // namespace lumarc

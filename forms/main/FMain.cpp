@@ -3,13 +3,14 @@
 #include "forms/main/FMain.h"
 
 #include "core/AppIdentity.h"
-#include "core/LauncherUtils.h"
 #include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryStore.h"
 #include "ui_FMain.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/AccessibleNames.h"
@@ -32,25 +33,38 @@ namespace {
 
 const QString kFavorites = QStringLiteral("Favorites");
 
-// The favourite numbers 0 .. count-1 that are stored as value names, in
-// numeric order. Only canonical decimals count ("0", "17", not "017"), so
-// this reads exactly the values that a loop over 0 .. count-1 would find,
-// without walking a count that may be huge.
-QList<qint32> StoredFavoriteNumbers(const QStringList& names, qint32 count)
+// The favourites stored as the values named 0 .. count-1, in numeric order,
+// the empty ones left out. Only canonical decimals count ("0", "17", not
+// "017"), so this reads exactly the values that a loop over 0 .. count-1
+// would find, without walking a count that may be huge, and in one pass
+// over the key's values. A value that is not a string fails the read as
+// reading it by name does.
+QStringList StoredFavorites(const QList<std::pair<QString, std::optional<QString>>>& values, qint32 count)
 {
-    QList<qint32> numbers;
-    for (const QString& name : names) {
+    QList<std::pair<qint32, qsizetype>> numbered; // number, position in values
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString& name = values[i].first;
         if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
             continue;
         if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         const qint64 n = name.toLongLong();
         if (n < count)
-            numbers << qint32(n);
+            numbered.emplace_back(qint32(n), i);
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    // A file that Lumarc wrote holds them in order already.
+    if (!std::is_sorted(numbered.begin(), numbered.end()))
+        std::sort(numbered.begin(), numbered.end());
+    QStringList favorites;
+    favorites.reserve(numbered.size());
+    for (const auto& [n, i] : numbered) {
+        const std::optional<QString>& text = values[i].second;
+        if (!text)
+            ThrowNotAString(values[i].first);
+        if (!text->isEmpty())
+            favorites << *text;
+    }
+    return favorites;
 }
 
 } // namespace
@@ -159,13 +173,7 @@ void TMainForm::FormCreate()
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
-        QStringList favorites;
-        for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
-            const QString entry = registry.ReadString(kFavorites, QString::number(n), QString());
-            if (!entry.isEmpty())
-                favorites << entry;
-        }
-        m_state.FavoriteList = favorites;
+        m_state.FavoriteList = StoredFavorites(registry.ReadSectionStrings(kFavorites), count);
         m_favoritesRead = true;
     }
     BuildFavoriteMenus();
