@@ -28,6 +28,18 @@ QByteArray Fold(const QString& text)
     return folded;
 }
 
+QByteArray FoldBytes(QByteArrayView bytes);
+
+// The same for a name held already: a name that is its own folded form (no
+// capitals, ASCII only) is shared, not copied.
+QByteArray FoldBytes(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80)
+            return FoldBytes(QByteArrayView(bytes));
+    return bytes;
+}
+
 QByteArray FoldBytes(QByteArrayView bytes)
 {
     QByteArray folded(bytes.size(), Qt::Uninitialized);
@@ -220,7 +232,7 @@ std::optional<QString> RegistryValue::Text() const
     if (type != RegSz && type != RegExpandSz)
         return std::nullopt;
     const qsizetype zero = data.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? data : data.first(zero));
+    return QString::fromUtf8(zero < 0 ? QByteArrayView(data) : QByteArrayView(data).first(zero));
 }
 
 RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sourceName)
@@ -349,8 +361,10 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
         } else {
             fail("unknown value type");
         }
-        PutValue(doc.m_keys[current], std::move(value));
+        doc.m_keys[current].values.append(std::move(value)); // indexed once the whole file is read
     }
+    for (Key& key : doc.m_keys)
+        IndexValues(key);
     return doc;
 }
 
@@ -440,6 +454,29 @@ void RegistryDocument::PutValue(Key& key, RegistryValue value)
     key.values.append(std::move(value));
 }
 
+void RegistryDocument::IndexValues(Key& key)
+{
+    // As PutValue one value after the other, in one pass: a later value of
+    // a name replaces the type and data of the first, which keeps its place.
+    key.valueIndex.clear();
+    key.valueIndex.reserve(key.values.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < key.values.size(); ++i) {
+        QByteArray folded = FoldBytes(key.values[i].name);
+        if (const auto found = key.valueIndex.constFind(folded); found != key.valueIndex.cend()) {
+            RegistryValue& first = key.values[*found];
+            first.type = key.values[i].type;
+            first.data = std::move(key.values[i].data);
+            continue;
+        }
+        key.valueIndex.insert(std::move(folded), kept);
+        if (kept != i)
+            key.values[kept] = std::move(key.values[i]);
+        ++kept;
+    }
+    key.values.resize(kept);
+}
+
 void RegistryDocument::RebuildKeyIndex()
 {
     m_keyIndex.clear();
@@ -509,12 +546,6 @@ QList<RegistryValue> RegistryDocument::Values(const QString& keyPath) const
 {
     const qsizetype k = IndexOfKey(Fold(keyPath));
     return k < 0 ? QList<RegistryValue>{} : m_keys[k].values;
-}
-
-const QList<RegistryValue>* RegistryDocument::ValuesOf(const QString& keyPath) const
-{
-    const qsizetype k = IndexOfKey(Fold(keyPath));
-    return k < 0 ? nullptr : &m_keys[k].values;
 }
 
 QStringList RegistryDocument::ValueNames(const QString& keyPath) const

@@ -66,9 +66,8 @@ public:
     void SetValue(const QString& keyPath, const RegistryValue& value);
     bool DeleteValue(const QString& keyPath, const QString& name);
     // The values of a key in stored order; empty when the key is missing.
+    // The list shares the document's until one of them changes.
     QList<RegistryValue> Values(const QString& keyPath) const;
-    // The same without a copy; nullptr when the key is missing.
-    const QList<RegistryValue>* ValuesOf(const QString& keyPath) const;
     QStringList ValueNames(const QString& keyPath) const;
     // The stored keys in order, as they are spelled.
     QStringList KeyPaths() const;
@@ -87,6 +86,7 @@ private:
     Key& EnsureKey(const QByteArray& path);
     Key& AppendKey(const QByteArray& path, const QByteArray& folded);
     static void PutValue(Key& key, RegistryValue value);
+    static void IndexValues(Key& key);
     void RebuildKeyIndex();
 
     QList<Key> m_keys;

@@ -3,6 +3,7 @@
 // uses the Qt implementations (QtPlatform.h); tests answer them from a
 // script and check what was asked.
 #include "core/LaunchFailure.h"
+#include "core/RegistryDocument.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class QObject;
 class QWidget;
@@ -140,10 +140,9 @@ public:
     virtual std::optional<QString> ReadString(const QString& keyPath, const QString& name) const = 0;
     // The names of the values of a key, in stored order; empty when missing.
     virtual QStringList ValueNames(const QString& keyPath) const = 0;
-    // Every value of a key in stored order, by name, with its text; nullopt
-    // for a value that is not of a string type (ReadString throws for it).
-    // Empty when the key is missing. One pass, for a key of many values.
-    virtual QList<std::pair<QString, std::optional<QString>>> ReadStrings(const QString& keyPath) const = 0;
+    // Every value of a key in stored order, as stored (name, type, data);
+    // empty when the key is missing. One call for a key of many values.
+    virtual QList<RegistryValue> Values(const QString& keyPath) const = 0;
     // Writes a string value, creating the key when missing.
     virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
     // Removes the key with its subkeys and values; whether it existed.

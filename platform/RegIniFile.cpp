@@ -47,9 +47,9 @@ QStringList TRegIniFile::ReadSection(const QString& section) const
     return m_session->ValueNames(SectionPath(section));
 }
 
-QList<std::pair<QString, std::optional<QString>>> TRegIniFile::ReadSectionStrings(const QString& section) const
+QList<RegistryValue> TRegIniFile::ReadSectionValues(const QString& section) const
 {
-    return m_session->ReadStrings(SectionPath(section));
+    return m_session->Values(SectionPath(section));
 }
 
 void TRegIniFile::WriteString(const QString& section, const QString& ident, const QString& value)

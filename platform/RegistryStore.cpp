@@ -46,17 +46,7 @@ public:
 
     QStringList ValueNames(const QString& keyPath) const override { return m_document.ValueNames(Full(keyPath)); }
 
-    QList<std::pair<QString, std::optional<QString>>> ReadStrings(const QString& keyPath) const override
-    {
-        QList<std::pair<QString, std::optional<QString>>> strings;
-        const QList<RegistryValue>* values = m_document.ValuesOf(Full(keyPath));
-        if (!values)
-            return strings;
-        strings.reserve(values->size());
-        for (const RegistryValue& value : *values)
-            strings.emplace_back(QString::fromUtf8(value.name), value.Text());
-        return strings;
-    }
+    QList<RegistryValue> Values(const QString& keyPath) const override { return m_document.Values(Full(keyPath)); }
 
     void WriteString(const QString& keyPath, const QString& name, const QString& value) override
     {

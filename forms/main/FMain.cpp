@@ -39,17 +39,22 @@ const QString kFavorites = QStringLiteral("Favorites");
 // would find, without walking a count that may be huge, and in one pass
 // over the key's values. A value that is not a string fails the read as
 // reading it by name does.
-QStringList StoredFavorites(const QList<std::pair<QString, std::optional<QString>>>& values, qint32 count)
+QStringList StoredFavorites(const QList<RegistryValue>& values, qint32 count)
 {
     QList<std::pair<qint32, qsizetype>> numbered; // number, position in values
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString& name = values[i].first;
-        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
+        const QByteArray& name = values[i].name;
+        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
             continue;
-        if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        const qint64 n = name.toLongLong();
-        if (n < count)
+        qint64 n = 0;
+        for (const char c : name) {
+            if (c < '0' || c > '9') {
+                n = -1;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (n >= 0 && n < count)
             numbered.emplace_back(qint32(n), i);
     }
     // A file that Lumarc wrote holds them in order already.
@@ -58,11 +63,11 @@ QStringList StoredFavorites(const QList<std::pair<QString, std::optional<QString
     QStringList favorites;
     favorites.reserve(numbered.size());
     for (const auto& [n, i] : numbered) {
-        const std::optional<QString>& text = values[i].second;
+        std::optional<QString> text = values[i].Text();
         if (!text)
-            ThrowNotAString(values[i].first);
+            ThrowNotAString(QString::fromUtf8(values[i].name));
         if (!text->isEmpty())
-            favorites << *text;
+            favorites << std::move(*text);
     }
     return favorites;
 }
@@ -173,7 +178,7 @@ void TMainForm::FormCreate()
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
-        m_state.FavoriteList = StoredFavorites(registry.ReadSectionStrings(kFavorites), count);
+        m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count);
         m_favoritesRead = true;
     }
     BuildFavoriteMenus();
