@@ -72,6 +72,32 @@ QStringList StoredFavorites(const QList<RegistryValue>& values, qint32 count)
     return favorites;
 }
 
+// Holds the store as start-up read it until the window's first paint is
+// done, then frees it: freeing a long favourites list's values takes longer
+// than drawing the window, and nothing waits for it. Nothing was written to
+// it, so freeing it writes nothing.
+class KeptUntilPainted final : public QObject {
+public:
+    KeptUntilPainted(QWidget* window, std::unique_ptr<TRegIniFile> kept) : QObject(window), m_kept(std::move(kept))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            deleteLater(); // once this paint is done
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<TRegIniFile> m_kept;
+    bool m_painted = false;
+};
+
 } // namespace
 
 TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
@@ -171,7 +197,8 @@ void TMainForm::FormCreate()
         // A store that cannot be read is reported here, once; it is then
         // not written back at the end either.
         m_registryUnreadable = true;
-        const TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
+        auto opened = std::make_unique<TRegIniFile>(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
+        const TRegIniFile& registry = *opened;
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
@@ -180,6 +207,7 @@ void TMainForm::FormCreate()
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count);
         m_favoritesRead = true;
+        new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();
 
