@@ -160,6 +160,10 @@ public:
     // Opens the store; throws RegistryError naming the file and line when
     // it cannot be read or parsed.
     virtual std::unique_ptr<IRegistrySession> Open() = 0;
+    // A hint that Open comes soon: a store that takes long to read may start
+    // reading now, beside what the caller does meanwhile; Open then takes
+    // what was read, and reports what failed.
+    virtual void Prefetch() {}
 };
 
 // What the game pads did, as one of the events of IGamepadSession.

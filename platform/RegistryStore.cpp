@@ -105,14 +105,39 @@ QString RegistryFileStore::DefaultPath()
     return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Lumarc/registry.reg");
 }
 
+namespace {
+
+// The document of the file; an empty one when there is none.
+RegistryDocument ReadDocument(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return RegistryDocument{};
+    const WholeFileRead read = ReadWholeFile(path);
+    if (!read.error.isEmpty())
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(path, read.error));
+    return RegistryDocument::Parse(read.bytes, path);
+}
+
+} // namespace
+
+RegistryFileStore::~RegistryFileStore()
+{
+    if (m_prefetched.valid())
+        m_prefetched.wait(); // a read never taken ends here; what it found is dropped
+}
+
+void RegistryFileStore::Prefetch()
+{
+    if (m_prefetched.valid() || QFileInfo(m_path).size() <= kPrefetchBytes)
+        return;
+    m_prefetched = std::async(std::launch::async, [path = m_path] { return ReadDocument(path); });
+}
+
 std::unique_ptr<IRegistrySession> RegistryFileStore::Open()
 {
-    if (!QFileInfo::exists(m_path))
-        return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
-    const WholeFileRead read = ReadWholeFile(m_path);
-    if (!read.error.isEmpty())
-        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, read.error));
-    return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(read.bytes, m_path));
+    // What a prefetch read is taken once; the next Open reads the file again.
+    RegistryDocument document = m_prefetched.valid() ? m_prefetched.get() : ReadDocument(m_path);
+    return std::make_unique<FileRegistrySession>(m_path, std::move(document));
 }
 
 } // namespace lumarc

@@ -3,6 +3,8 @@
 // format (REGEDIT4), so that it keeps value types and a person can read it.
 #include "platform/Platform.h"
 
+#include <future>
+
 namespace lumarc {
 
 class RegistryFileStore final : public IRegistry {
@@ -12,10 +14,16 @@ public:
     static QString DefaultPath();
     const QString& Path() const { return m_path; }
 
+    ~RegistryFileStore() override;
     std::unique_ptr<IRegistrySession> Open() override;
+    // A file of more than kPrefetchBytes is read and parsed on a thread of
+    // its own until Open; a smaller one is read by Open, as quickly.
+    void Prefetch() override;
+    static constexpr qint64 kPrefetchBytes = 256 * 1024;
 
 private:
     QString m_path;
+    std::future<RegistryDocument> m_prefetched;
 };
 
 // The error of reading a value that is not a string as one.

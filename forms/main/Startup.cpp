@@ -90,9 +90,8 @@ bool RunRemovalPath(Platform& platform, const QString& appTitle)
         return false;
     bool removed = false;
     // A store that cannot be read or written is reported with its reason.
-    const bool ran = Guarded(platform.messages, nullptr, appTitle, [&] {
-        removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle));
-    });
+    const bool ran = Guarded(platform.messages, nullptr, appTitle,
+                             [&] { removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle)); });
     if (ran && !removed)
         platform.messages.MessageBox(nullptr, QString(), QString(), MsgButtons::Ok, MsgIcon::None);
     return true;
@@ -126,13 +125,17 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
         case ISingleInstance::Claim::HandedOver:
             return 0;
         case ISingleInstance::Claim::Failed:
-            platform.messages.ShowMessage(nullptr, QStringLiteral("%1 is running already but does not answer.")
-                                                       .arg(QLatin1String(kAppName)));
+            platform.messages.ShowMessage(
+                nullptr, QStringLiteral("%1 is running already but does not answer.").arg(QLatin1String(kAppName)));
             return 1;
         }
     }
 
     QApplication::setApplicationName(QLatin1String(kAppName));
+    // The window reads the registry once it is made; a long one is read
+    // meanwhile. (Not before the one-instance check: a start that hands its
+    // ROM over never reads it.)
+    platform.registry.Prefetch();
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     int result = 0;
     if (!platform.application.Terminated()) {
