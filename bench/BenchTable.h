@@ -4,7 +4,7 @@
 // table that scripts/bench gathers from every executable.
 //
 // A row is one line on standard output:
-//   @row <TAB> figure <TAB> baseline <TAB> ratio <TAB> target <TAB> ok|MISSED|info
+//   @row <TAB> figure <TAB> baseline <TAB> ratio <TAB> target <TAB> met|MISSED|info
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,7 +84,7 @@ inline bool PrintFigures(const std::string& figure, const std::string& baseline,
 {
     const bool ok = maxRatio <= 0 || ratio <= maxRatio;
     std::printf("@row\t%s\t%s\t%.2fx\t%s\t%s\n", figure.c_str(), baseline.c_str(), ratio, TargetText(maxRatio).c_str(),
-                maxRatio <= 0 ? "info" : (ok ? "ok" : "MISSED"));
+                maxRatio <= 0 ? "info" : (ok ? "met" : "MISSED"));
     std::fflush(stdout);
     return ok;
 }

@@ -1,17 +1,25 @@
-// The Read and Apply path of KAVRO.CFG (load, settings from the lines,
-// settings into the lines, save) on generated files of 1,000, 100,000 and
-// 1,000,000 lines, beside a plain read and write of the same bytes and
-// beside the least work a safe save can do: read the bytes, write them to a
-// new file in the same directory, flush that to the disk, rename it over the
-// old one.
+// Read and Apply of KAVRO.CFG as the player does them, through the main
+// window's own handlers: the "Read KAVRO.CFG" button, one setting changed,
+// "Apply" with its question answered Yes (its details, the undo copy, the
+// file watch and all). Its limit is the least a safe save of the same file
+// can do: read the bytes, write them to a new file in the same folder, sync
+// it, rename it over the old one, sync the folder; once. Files of 60, 10,000
+// and 1,000,000 lines; for information also the line store alone (load,
+// settings from and into the lines, save).
 #include "BenchTable.h"
 
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
+#include "core/LauncherUtils.h"
+#include "forms/main/FMain.h"
+#include "platform/QtPlatform.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -24,6 +32,9 @@
 using namespace lumarc;
 
 namespace {
+
+const int kSizes[] = {60, 10000, 1000000};
+constexpr double kLimit = 2.5;
 
 const char* const kManagedLines[] = {
     "FrameSkip = 1",
@@ -51,18 +62,19 @@ const char* const kManagedLines[] = {
 
 // A realistic file: sections of comments, blank lines and keys the launcher
 // does not manage, with the managed keys spread over it and the last few at
-// its end.
+// its end. A file shorter than the managed keys holds them all.
 QByteArray GenerateConfig(int lineCount)
 {
     QRandomGenerator random(lineCount);
     const int managed = int(std::size(kManagedLines));
     const int atEnd = 5;
+    const int spread = std::max(lineCount - managed, 0);
     std::map<int, int> placed; // line number -> managed key
     for (int k = 0; k < managed - atEnd; ++k)
-        placed[(lineCount - atEnd) / (managed - atEnd) * k + random.bounded(10)] = k;
+        placed[(spread + managed - atEnd) * k / (managed - atEnd)] = k;
     QByteArray text;
     text.reserve(qsizetype(lineCount) * 40);
-    for (int line = 0; line < lineCount - atEnd; ++line) {
+    for (int line = 0; line < std::max(lineCount - atEnd, managed - atEnd); ++line) {
         const auto it = placed.find(line);
         if (it != placed.end()) {
             text += kManagedLines[it->second];
@@ -88,20 +100,26 @@ QByteArray GenerateConfig(int lineCount)
     return text;
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// One emulator folder per case, in a scratch folder that also holds the
+// launcher's own folders.
 struct Fixture {
     QTemporaryDir dir;
-    std::map<int, QString> files;
 
-    QString File(int lineCount, const char* suffix)
+    QString Folder(int lineCount, const char* name)
     {
-        const QString path = dir.filePath(QStringLiteral("KAVRO_%1_%2.CFG").arg(lineCount).arg(QLatin1String(suffix)));
-        if (!QFile::exists(path)) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                qFatal("cannot write %s", qPrintable(path));
-            file.write(GenerateConfig(lineCount));
+        const QString folder = dir.filePath(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(lineCount));
+        if (!QDir(folder).exists()) {
+            QDir().mkpath(folder);
+            if (!WriteFile(folder + QStringLiteral("/KAVRO.CFG"), GenerateConfig(lineCount)))
+                qFatal("cannot write in %s", qPrintable(folder));
         }
-        return path;
+        return folder;
     }
 };
 
@@ -111,52 +129,98 @@ Fixture& TheFixture()
     return fixture;
 }
 
-// Load, settings from the lines, one setting changed, settings into the lines.
-ConfigLineList ReadAndApply(const QString& path)
-{
-    ConfigLineList lines;
-    lines.LoadFromFile(path);
-    EmulatorSettingsRecord settings;
-    LoadSettingsFromConfig(lines, settings);
-    settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
-    StoreSettingsToConfig(settings, lines);
-    return lines;
-}
+// The message boxes of a player who answers every question Yes; anything
+// else that is shown (an error) fails the benchmark.
+class YesMessages final : public IMessageBoxes {
+public:
+    QString unexpected;
+    int questions = 0;
 
-void BM_ReadApply(benchmark::State& state)
-{
-    const QString path = TheFixture().File(int(state.range(0)), "apply");
-    for (auto _ : state)
-        ReadAndApply(path).SaveToFile(path);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// The same work with the atomic save (temporary file, flush to disk,
-// rename) replaced by a plain write, to show what the save itself costs.
-void BM_ReadApplyPlainSave(benchmark::State& state)
-{
-    const QString path = TheFixture().File(int(state.range(0)), "apply_plain");
-    for (auto _ : state) {
-        const QByteArray text = ReadAndApply(path).Text();
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
-            state.SkipWithError("cannot write");
+    MsgResult MessageBox(QWidget*, const QString& text, const QString&, MsgButtons buttons, MsgIcon icon) override
+    {
+        return Answer(text, buttons, icon);
     }
+    MsgResult DetailedMessageBox(QWidget*, const QString& text, const QString&, const QString&, MsgButtons buttons,
+                                 MsgIcon icon) override
+    {
+        return Answer(text, buttons, icon);
+    }
+    void ShowMessage(QWidget*, const QString& text) override { unexpected = text; }
+
+private:
+    MsgResult Answer(const QString& text, MsgButtons buttons, MsgIcon icon)
+    {
+        if (icon == MsgIcon::Error || icon == MsgIcon::Warning || buttons == MsgButtons::Ok) {
+            unexpected = text;
+            return MsgResult::Ok;
+        }
+        ++questions;
+        return MsgResult::Yes;
+    }
+};
+
+// The main window on a folder, started as the program starts it.
+struct Window {
+    explicit Window(const QString& emulator)
+    {
+        auto session = services.registry.Open();
+        session->WriteString(QStringLiteral("Software\\Lumarc"), QStringLiteral("KavroDir"), emulator);
+        session->Commit();
+        form.FormCreate();
+    }
+
+    QString registryPath = TheFixture().dir.filePath(QStringLiteral("registry.reg"));
+    QtPlatform services{registryPath};
+    YesMessages messages;
+    Platform platform{messages,           services.input,       services.openDialog, services.folders,
+                      services.processes, services.application, services.registry};
+    LauncherUtils state;
+    TMainForm form{platform, state};
+};
+
+void BM_WindowReadApply(benchmark::State& state)
+{
+    const QString folder = TheFixture().Folder(int(state.range(0)), "window");
+    Window window(folder);
+    auto* read = window.form.findChild<QAbstractButton*>(QStringLiteral("ReadConfigButton"));
+    auto* apply = window.form.findChild<QAbstractButton*>(QStringLiteral("ApplyButton"));
+    auto* stereo = window.form.findChild<QCheckBox*>(QStringLiteral("StereoCheck"));
+    if (!read || !apply || !stereo || !window.messages.unexpected.isEmpty()) {
+        state.SkipWithError("the window did not start on the file");
+        return;
+    }
+    const QByteArray before = [&folder] {
+        QFile file(folder + QStringLiteral("/KAVRO.CFG"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    for (auto _ : state) {
+        read->click();
+        stereo->click(); // one setting changed, as a player would
+        apply->click();
+        QCoreApplication::processEvents(); // what the file watch has to say
+    }
+    QFile after(folder + QStringLiteral("/KAVRO.CFG"));
+    if (!window.messages.unexpected.isEmpty())
+        state.SkipWithError(qPrintable(QStringLiteral("a message: ") + window.messages.unexpected));
+    else if (window.messages.questions < state.iterations() || !after.open(QIODevice::ReadOnly)
+             || after.size() < before.size() - 2 || after.size() > before.size() + 2)
+        state.SkipWithError("Apply did not write the file");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_PlainReadWrite(benchmark::State& state)
+// The line store alone: load, settings from the lines, one setting changed,
+// settings into the lines, the save that Apply uses.
+void BM_CoreReadApply(benchmark::State& state)
 {
-    const QString path = TheFixture().File(int(state.range(0)), "plain");
+    const QString path = TheFixture().Folder(int(state.range(0)), "core") + QStringLiteral("/KAVRO.CFG");
     for (auto _ : state) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            state.SkipWithError("cannot read");
-        const QByteArray bytes = in.readAll();
-        in.close();
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-            state.SkipWithError("cannot write");
+        ConfigLineList lines;
+        lines.LoadFromFile(path);
+        EmulatorSettingsRecord settings;
+        LoadSettingsFromConfig(lines, settings);
+        settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
+        StoreSettingsToConfig(settings, lines);
+        lines.SaveToFile(path);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -199,95 +263,79 @@ bool WriteWhole(int fd, const QByteArray& bytes)
 }
 
 // The least a safe save can do, by plain system calls: read the file, write
-// the same bytes to a new file in the same directory, flush its data to the
-// disk, rename it over the old one.
+// the same bytes to a new file in the same folder, sync it, rename it over
+// the old one, and sync the folder so that the rename lasts.
 void BM_DurableReadWrite(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(TheFixture().File(int(state.range(0)), "durable"));
+    const QString folder = TheFixture().Folder(int(state.range(0)), "durable");
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/KAVRO.CFG"));
     const QByteArray temporary = path + ".new";
+    const int directory = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QByteArray bytes;
     for (auto _ : state) {
-        if (!ReadWhole(path, bytes)) {
+        if (directory < 0 || !ReadWhole(path, bytes)) {
             state.SkipWithError("cannot read");
             break;
         }
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         const bool written = fd >= 0 && WriteWhole(fd, bytes) && ::fdatasync(fd) == 0;
         const bool closed = fd >= 0 && ::close(fd) == 0;
-        if (!written || !closed || ::rename(temporary.constData(), path.constData()) != 0) {
+        if (!written || !closed || ::rename(temporary.constData(), path.constData()) != 0 || ::fsync(directory) != 0) {
             ::unlink(temporary.constData());
             state.SkipWithError("cannot write");
             break;
         }
     }
+    if (directory >= 0)
+        ::close(directory);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same bytes saved through QSaveFile, as the line store saves: what Qt's
-// safe save costs beside the least one.
-void BM_SaveFileReadWrite(benchmark::State& state)
+void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    const QString path = TheFixture().File(int(state.range(0)), "savefile");
-    for (auto _ : state) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot read");
-            break;
-        }
-        const QByteArray bytes = in.readAll();
-        in.close();
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            state.SkipWithError("cannot write");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (int size : kSizes)
+        benchmark->Arg(size);
+    // Repeated, and compared by their medians: the figures include the disk.
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(15)->ReportAggregatesOnly(true);
+}
+
+std::string Lines(int size)
+{
+    char text[32];
+    if (size >= 1000000)
+        std::snprintf(text, sizeof text, "%d,%03d,%03d lines", size / 1000000, size / 1000 % 1000, size % 1000);
+    else if (size >= 1000)
+        std::snprintf(text, sizeof text, "%d,%03d lines", size / 1000, size % 1000);
+    else
+        std::snprintf(text, sizeof text, "%d lines", size);
+    return text;
+}
+
+// The offscreen platform's notes (it cannot raise a window) would only fill
+// the report.
+void QuietNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 } // namespace
 
-// Repeated, and compared by their medians: the figures include the disk.
-BENCHMARK(BM_PlainReadWrite)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadApply)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DurableReadWrite)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveFileReadWrite)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadApplyPlainSave)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+// Interleaved by size is not possible within Google Benchmark; the three
+// run one after another for each size, the baseline first and last.
+BENCHMARK(BM_DurableReadWrite)->Apply(Sizes);
+BENCHMARK(BM_WindowReadApply)->Apply(Sizes);
+BENCHMARK(BM_CoreReadApply)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietNotes);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -295,38 +343,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     using lumarc::bench::PrintRow;
-    bool ok = true;
-    ok &= PrintRow(reporter, "read+apply 1,000 lines", "BM_ReadApply/1000", "plain read+write",
-                   "BM_PlainReadWrite/1000", 0);
-    ok &= PrintRow(reporter, "read+apply 100,000 lines", "BM_ReadApply/100000", "plain read+write",
-                   "BM_PlainReadWrite/100000", 3);
-    ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000", "plain read+write",
-                   "BM_PlainReadWrite/1000000", 0);
-    ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000", "read+apply 100,000",
-                   "BM_ReadApply/100000", 12);
-    // Against the least a safe save can do: at 100,000 lines, and how the
-    // two grow from 100,000 to 1,000,000 lines.
-    ok &= PrintRow(reporter, "read+apply 100,000 lines", "BM_ReadApply/100000", "durable read+write",
-                   "BM_DurableReadWrite/100000", 1.5);
-    ok &= lumarc::bench::PrintGrowthRow(reporter, "read+apply, 100,000 to 1,000,000 lines", "BM_ReadApply/100000",
-                                        "BM_ReadApply/1000000", "durable read+write, same",
-                                        "BM_DurableReadWrite/100000", "BM_DurableReadWrite/1000000", 1.1);
-    ok &= PrintRow(reporter, "read+apply 1,000,000 lines", "BM_ReadApply/1000000", "durable read+write",
-                   "BM_DurableReadWrite/1000000", 0);
-    // Context: QSaveFile saving the bytes unchanged, against the same least.
-    ok &= PrintRow(reporter, "QSaveFile read+write 100,000", "BM_SaveFileReadWrite/100000", "durable read+write",
-                   "BM_DurableReadWrite/100000", 0);
-    ok &= PrintRow(reporter, "QSaveFile read+write 1,000,000", "BM_SaveFileReadWrite/1000000", "durable read+write",
-                   "BM_DurableReadWrite/1000000", 0);
-    // Context: the same work with a plain write in place of the atomic save,
-    // and how the plain read+write itself scales on this machine.
-    ok &= PrintRow(reporter, "read+apply 100,000, plain save", "BM_ReadApplyPlainSave/100000", "plain read+write",
-                   "BM_PlainReadWrite/100000", 0);
-    ok &= PrintRow(reporter, "read+apply 1,000,000, plain save", "BM_ReadApplyPlainSave/1000000", "same, 100,000",
-                   "BM_ReadApplyPlainSave/100000", 0);
-    ok &= PrintRow(reporter, "plain read+write 1,000,000", "BM_PlainReadWrite/1000000", "plain read+write 100,000",
-                   "BM_PlainReadWrite/100000", 0);
+    for (int size : kSizes) {
+        const std::string arg = "/" + std::to_string(size);
+        PrintRow(reporter, "Read + Apply through the window, " + Lines(size), "BM_WindowReadApply" + arg,
+                 "read + write + sync + rename + folder sync", "BM_DurableReadWrite" + arg, kLimit);
+    }
+    for (int size : kSizes) {
+        const std::string arg = "/" + std::to_string(size);
+        PrintRow(reporter, "line store load + apply + save, " + Lines(size), "BM_CoreReadApply" + arg,
+                 "read + write + sync + rename + folder sync", "BM_DurableReadWrite" + arg, 0);
+    }
     benchmark::Shutdown();
-    (void)ok; // missed targets are marked in the table; scripts/bench reports them
-    return 0;
+    return 0; // missed targets are marked in the table; scripts/bench reports them
 }

@@ -12,8 +12,45 @@ namespace {
 constexpr QByteArrayView kHeader = "REGEDIT4";
 constexpr qsizetype kWrapColumn = 78;
 
-QString Fold(const QString& text) { return text.toCaseFolded(); }
-QString FoldBytes(QByteArrayView bytes) { return QString::fromUtf8(bytes).toCaseFolded(); }
+// Names compare by their case-folded form, kept as UTF-8. A name of ASCII
+// characters only (as nearly all are) folds byte by byte, without a decoded
+// copy: its folded form is its lower case.
+QByteArray Fold(const QString& text)
+{
+    QByteArray folded(text.size(), Qt::Uninitialized);
+    char* out = folded.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toCaseFolded().toUtf8();
+        *out++ = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+    }
+    return folded;
+}
+
+QByteArray FoldBytes(QByteArrayView bytes);
+
+// The same for a name held already: a name that is its own folded form (no
+// capitals, ASCII only) is shared, not copied.
+QByteArray FoldBytes(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80)
+            return FoldBytes(QByteArrayView(bytes));
+    return bytes;
+}
+
+QByteArray FoldBytes(QByteArrayView bytes)
+{
+    QByteArray folded(bytes.size(), Qt::Uninitialized);
+    char* out = folded.data();
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(bytes).toCaseFolded().toUtf8();
+        *out++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return folded;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -73,23 +110,40 @@ bool IsValidKeyPath(QByteArrayView path)
     return true;
 }
 
-// The quoted text starting at s[start] (a '"'), with "\\" and "\"" undone.
-// Any other backslash stands for itself. Answers the position after the
-// closing quote, or -1 when the line ends first.
-qsizetype ReadQuoted(QByteArrayView s, qsizetype start, QByteArray& out)
+// The quoted text starting at s[start] (a '"'), with "\\" and "\"" undone,
+// and with a zero byte after it when zeroEnded. Any other backslash stands
+// for itself. Answers the position after the closing quote, or -1 when the
+// line ends first.
+qsizetype ReadQuoted(QByteArrayView s, qsizetype start, QByteArray& out, bool zeroEnded = false)
 {
+    const char* const begin = s.data() + start + 1;
+    const auto rest = size_t(s.size() - start - 1);
+    const auto* quote = static_cast<const char*>(std::memchr(begin, '"', rest));
+    const size_t plain = quote ? size_t(quote - begin) : rest;
+    if (quote && !std::memchr(begin, '\\', plain)) {
+        // Nothing to undo (nearly always): one copy.
+        out = QByteArray(begin, qsizetype(plain) + (zeroEnded ? 1 : 0));
+        if (zeroEnded)
+            out.back() = '\0';
+        return qsizetype(quote - s.data()) + 1;
+    }
     out.clear();
     qsizetype i = start + 1;
+    qsizetype run = i; // the start of the text not yet copied
     while (i < s.size()) {
         const char c = s[i];
-        if (c == '"')
+        if (c == '"') {
+            out.append(s.sliced(run, i - run));
+            if (zeroEnded)
+                out.append('\0');
             return i + 1;
+        }
         if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
-            out.append(s[i + 1]);
+            out.append(s.sliced(run, i - run)).append(s[i + 1]);
             i += 2;
+            run = i;
             continue;
         }
-        out.append(c);
         ++i;
     }
     return -1;
@@ -178,7 +232,7 @@ std::optional<QString> RegistryValue::Text() const
     if (type != RegSz && type != RegExpandSz)
         return std::nullopt;
     const qsizetype zero = data.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? data : data.first(zero));
+    return QString::fromUtf8(zero < 0 ? QByteArrayView(data) : QByteArrayView(data).first(zero));
 }
 
 RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sourceName)
@@ -199,7 +253,6 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
     bool header = false;
     qsizetype current = -1;
     QByteArray name;
-    QByteArray quoted;
     while (reader.Next(line)) {
         line = TrimLeft(line);
         if (!header) {
@@ -221,7 +274,7 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
                 fail("key deletions are not supported");
             if (!IsValidKeyPath(path))
                 fail("invalid key name");
-            const QString folded = FoldBytes(path);
+            const QByteArray folded = FoldBytes(path);
             current = doc.IndexOfKey(folded);
             if (current < 0) {
                 doc.AppendKey(path.toByteArray(), folded);
@@ -248,16 +301,14 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
         rest = TrimLeft(rest.sliced(1));
 
         RegistryValue value;
-        value.name = name;
+        value.name = std::move(name);
         if (!rest.isEmpty() && rest.front() == '"') {
-            const qsizetype end = ReadQuoted(rest, 0, quoted);
+            const qsizetype end = ReadQuoted(rest, 0, value.data, true);
             if (end < 0)
                 fail("unterminated string");
             if (!TrimLeft(rest.sliced(end)).isEmpty())
                 fail("text after the string");
             value.type = RegSz;
-            value.data = quoted;
-            value.data.append('\0');
         } else if (StartsWithNoCase(rest, "dword:")) {
             const std::optional<quint32> number = ParseHex32(rest.sliced(6));
             if (!number)
@@ -310,8 +361,10 @@ RegistryDocument RegistryDocument::Parse(QByteArrayView text, const QString& sou
         } else {
             fail("unknown value type");
         }
-        PutValue(doc.m_keys[current], value);
+        doc.m_keys[current].values.append(std::move(value)); // indexed once the whole file is read
     }
+    for (Key& key : doc.m_keys)
+        IndexValues(key);
     return doc;
 }
 
@@ -349,9 +402,9 @@ QByteArray RegistryDocument::Serialize() const
     return out;
 }
 
-qsizetype RegistryDocument::IndexOfKey(const QString& folded) const { return m_keyIndex.value(folded, -1); }
+qsizetype RegistryDocument::IndexOfKey(const QByteArray& folded) const { return m_keyIndex.value(folded, -1); }
 
-RegistryDocument::Key& RegistryDocument::AppendKey(const QByteArray& path, const QString& folded)
+RegistryDocument::Key& RegistryDocument::AppendKey(const QByteArray& path, const QByteArray& folded)
 {
     m_keyIndex.insert(folded, m_keys.size());
     m_keys.append(Key{path, folded, {}, {}});
@@ -362,7 +415,7 @@ RegistryDocument::Key& RegistryDocument::EnsureKey(const QByteArray& path)
 {
     if (!IsValidKeyPath(path))
         throw RegistryError(QStringLiteral("Invalid registry key name '%1'.").arg(QString::fromUtf8(path)));
-    const QString folded = FoldBytes(path);
+    const QByteArray folded = FoldBytes(path);
     const qsizetype found = IndexOfKey(folded);
     if (found >= 0)
         return m_keys[found];
@@ -370,10 +423,10 @@ RegistryDocument::Key& RegistryDocument::EnsureKey(const QByteArray& path)
     // A new key goes after the last key of its parent's subtree, so that a
     // subkey follows its parent in the file.
     qsizetype insertAt = m_keys.size();
-    const qsizetype slash = folded.lastIndexOf(u'\\');
+    const qsizetype slash = folded.lastIndexOf('\\');
     if (slash > 0) {
-        const QString parent = folded.first(slash);
-        const QString parentPrefix = parent + u'\\';
+        const QByteArray parent = folded.first(slash);
+        const QByteArray parentPrefix = parent + '\\';
         for (qsizetype i = m_keys.size() - 1; i >= 0; --i) {
             if (m_keys[i].folded == parent || m_keys[i].folded.startsWith(parentPrefix)) {
                 insertAt = i + 1;
@@ -388,17 +441,40 @@ RegistryDocument::Key& RegistryDocument::EnsureKey(const QByteArray& path)
     return m_keys[insertAt];
 }
 
-void RegistryDocument::PutValue(Key& key, const RegistryValue& value)
+void RegistryDocument::PutValue(Key& key, RegistryValue value)
 {
-    const QString folded = FoldBytes(value.name);
+    QByteArray folded = FoldBytes(value.name);
     const qsizetype found = key.valueIndex.value(folded, -1);
     if (found >= 0) {
         key.values[found].type = value.type;
         key.values[found].data = value.data;
         return;
     }
-    key.valueIndex.insert(folded, key.values.size());
-    key.values.append(value);
+    key.valueIndex.insert(std::move(folded), key.values.size());
+    key.values.append(std::move(value));
+}
+
+void RegistryDocument::IndexValues(Key& key)
+{
+    // As PutValue one value after the other, in one pass: a later value of
+    // a name replaces the type and data of the first, which keeps its place.
+    key.valueIndex.clear();
+    key.valueIndex.reserve(key.values.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < key.values.size(); ++i) {
+        QByteArray folded = FoldBytes(key.values[i].name);
+        if (const auto found = key.valueIndex.constFind(folded); found != key.valueIndex.cend()) {
+            RegistryValue& first = key.values[*found];
+            first.type = key.values[i].type;
+            first.data = std::move(key.values[i].data);
+            continue;
+        }
+        key.valueIndex.insert(std::move(folded), kept);
+        if (kept != i)
+            key.values[kept] = std::move(key.values[i]);
+        ++kept;
+    }
+    key.values.resize(kept);
 }
 
 void RegistryDocument::RebuildKeyIndex()
@@ -410,10 +486,10 @@ void RegistryDocument::RebuildKeyIndex()
 
 bool RegistryDocument::KeyExists(const QString& keyPath) const
 {
-    const QString folded = Fold(keyPath);
+    const QByteArray folded = Fold(keyPath);
     if (IndexOfKey(folded) >= 0)
         return true;
-    const QString prefix = folded + u'\\';
+    const QByteArray prefix = folded + '\\';
     for (const Key& key : m_keys)
         if (key.folded.startsWith(prefix))
             return true;
@@ -424,8 +500,8 @@ void RegistryDocument::CreateKey(const QString& keyPath) { EnsureKey(keyPath.toU
 
 bool RegistryDocument::DeleteKey(const QString& keyPath)
 {
-    const QString folded = Fold(keyPath);
-    const QString prefix = folded + u'\\';
+    const QByteArray folded = Fold(keyPath);
+    const QByteArray prefix = folded + '\\';
     const qsizetype removed =
         m_keys.removeIf([&](const Key& key) { return key.folded == folded || key.folded.startsWith(prefix); });
     if (removed > 0)

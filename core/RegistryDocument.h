@@ -66,6 +66,7 @@ public:
     void SetValue(const QString& keyPath, const RegistryValue& value);
     bool DeleteValue(const QString& keyPath, const QString& name);
     // The values of a key in stored order; empty when the key is missing.
+    // The list shares the document's until one of them changes.
     QList<RegistryValue> Values(const QString& keyPath) const;
     QStringList ValueNames(const QString& keyPath) const;
     // The stored keys in order, as they are spelled.
@@ -76,19 +77,20 @@ public:
 private:
     struct Key {
         QByteArray path;
-        QString folded;
+        QByteArray folded; // case-folded, as UTF-8
         QList<RegistryValue> values;
-        QHash<QString, qsizetype> valueIndex; // folded name -> position in values
+        QHash<QByteArray, qsizetype> valueIndex; // folded name -> position in values
     };
 
-    qsizetype IndexOfKey(const QString& folded) const;
+    qsizetype IndexOfKey(const QByteArray& folded) const;
     Key& EnsureKey(const QByteArray& path);
-    Key& AppendKey(const QByteArray& path, const QString& folded);
-    static void PutValue(Key& key, const RegistryValue& value);
+    Key& AppendKey(const QByteArray& path, const QByteArray& folded);
+    static void PutValue(Key& key, RegistryValue value);
+    static void IndexValues(Key& key);
     void RebuildKeyIndex();
 
     QList<Key> m_keys;
-    QHash<QString, qsizetype> m_keyIndex; // folded path -> position in m_keys
+    QHash<QByteArray, qsizetype> m_keyIndex; // folded path -> position in m_keys
 };
 
 } // namespace lumarc

@@ -3,6 +3,7 @@
 // uses the Qt implementations (QtPlatform.h); tests answer them from a
 // script and check what was asked.
 #include "core/LaunchFailure.h"
+#include "core/RegistryDocument.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ public:
     virtual ~IMessageBoxes() = default;
     // A modal message box; answers the button pressed.
     virtual MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                           MsgIcon icon) = 0;
+                                 MsgIcon icon) = 0;
     // The same box with a details area, closed at first, that shows details
     // as plain text.
     virtual MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
@@ -146,6 +147,9 @@ public:
     virtual std::optional<QString> ReadString(const QString& keyPath, const QString& name) const = 0;
     // The names of the values of a key, in stored order; empty when missing.
     virtual QStringList ValueNames(const QString& keyPath) const = 0;
+    // Every value of a key in stored order, as stored (name, type, data);
+    // empty when the key is missing. One call for a key of many values.
+    virtual QList<RegistryValue> Values(const QString& keyPath) const = 0;
     // Writes a string value, creating the key when missing.
     virtual void WriteString(const QString& keyPath, const QString& name, const QString& value) = 0;
     // Removes the key with its subkeys and values; whether it existed.
@@ -165,6 +169,10 @@ public:
     virtual std::unique_ptr<IRegistrySession> Open() = 0;
     // Where the store is kept, as the user would look for it (the file).
     virtual QString Location() const = 0;
+    // A hint that Open comes soon: a store that takes long to read may start
+    // reading now, beside what the caller does meanwhile; Open then takes
+    // what was read, and reports what failed.
+    virtual void Prefetch() {}
 };
 
 // What the game pads did, as one of the events of IGamepadSession.

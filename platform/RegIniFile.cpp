@@ -47,6 +47,11 @@ QStringList TRegIniFile::ReadSection(const QString& section) const
     return m_session->ValueNames(SectionPath(section));
 }
 
+QList<RegistryValue> TRegIniFile::ReadSectionValues(const QString& section) const
+{
+    return m_session->Values(SectionPath(section));
+}
+
 void TRegIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     m_session->WriteString(SectionPath(section), ident, value);

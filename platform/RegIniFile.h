@@ -34,6 +34,8 @@ public:
     qint32 ReadInteger(const QString& section, const QString& ident, qint32 defaultValue) const;
     // The names of the section's values in stored order; empty when missing.
     QStringList ReadSection(const QString& section) const;
+    // The section's values in stored order, as stored; empty when missing.
+    QList<RegistryValue> ReadSectionValues(const QString& section) const;
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, qint32 value);
 

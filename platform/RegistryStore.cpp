@@ -67,13 +67,13 @@ public:
             return std::nullopt;
         std::optional<QString> text = value->Text();
         if (!text)
-            throw RegistryError(QStringLiteral("Invalid data type for '%1'. The registry file %2 holds it as %3, "
-                                               "where Lumarc keeps text.")
-                                    .arg(name, m_path, TypeText(value->type)));
+            ThrowNotAString(name, m_path, value->type);
         return text;
     }
 
     QStringList ValueNames(const QString& keyPath) const override { return m_document.ValueNames(Full(keyPath)); }
+
+    QList<RegistryValue> Values(const QString& keyPath) const override { return m_document.Values(Full(keyPath)); }
 
     void WriteString(const QString& keyPath, const QString& name, const QString& value) override
     {
@@ -123,6 +123,13 @@ private:
 
 } // namespace
 
+void ThrowNotAString(const QString& name, const QString& file, quint32 type)
+{
+    throw RegistryError(QStringLiteral("Invalid data type for '%1'. The registry file %2 holds it as %3, "
+                                       "where Lumarc keeps text.")
+                            .arg(name, file, TypeText(type)));
+}
+
 RegistryFileStore::RegistryFileStore(QString path) : m_path(std::move(path)) {}
 
 QString RegistryFileStore::DefaultPath()
@@ -131,24 +138,49 @@ QString RegistryFileStore::DefaultPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/registry.reg");
 }
 
+namespace {
+
+// The document of the file, read under the rules of Lumarc's own folders;
+// an empty one when there is none. Throws RegistryError naming the file.
+RegistryDocument ReadDocument(const QString& path)
+{
+    const LumarcFolder folder = SettingsFolder(path, LumarcFolder::Make::No);
+    if (!folder.Usable()) {
+        if (!folder.Problem().isEmpty())
+            throw RegistryError(QStringLiteral("The registry file %1 cannot be used: %2").arg(path, folder.Problem()));
+        return RegistryDocument{};
+    }
+    const OwnFileRead read = folder.Read(FileName(path), kMaxWholeFileBytes);
+    if (!read.found)
+        return RegistryDocument{};
+    if (!read.error.isEmpty())
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(path, read.error));
+    return RegistryDocument::Parse(read.bytes, path);
+}
+
+} // namespace
+
+RegistryFileStore::~RegistryFileStore()
+{
+    if (m_prefetched.valid())
+        m_prefetched.wait(); // a read never taken ends here; what it found is dropped
+}
+
+void RegistryFileStore::Prefetch()
+{
+    if (m_prefetched.valid() || QFileInfo(m_path).size() <= kPrefetchBytes)
+        return;
+    m_prefetched = std::async(std::launch::async, [path = m_path] { return ReadDocument(path); });
+}
+
 std::unique_ptr<IRegistrySession> RegistryFileStore::Open()
 {
     if (m_path.isEmpty())
         throw RegistryError(QStringLiteral("Lumarc's settings have no place: neither XDG_CONFIG_HOME nor HOME names a "
                                            "folder, so they are neither read nor kept."));
-    const LumarcFolder folder = SettingsFolder(m_path, LumarcFolder::Make::No);
-    if (!folder.Usable()) {
-        if (!folder.Problem().isEmpty())
-            throw RegistryError(
-                QStringLiteral("The registry file %1 cannot be used: %2").arg(m_path, folder.Problem()));
-        return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
-    }
-    const OwnFileRead read = folder.Read(FileName(m_path), kMaxWholeFileBytes);
-    if (!read.found)
-        return std::make_unique<FileRegistrySession>(m_path, RegistryDocument{});
-    if (!read.error.isEmpty())
-        throw RegistryError(QStringLiteral("The registry file %1 cannot be read: %2").arg(m_path, read.error));
-    return std::make_unique<FileRegistrySession>(m_path, RegistryDocument::Parse(read.bytes, m_path));
+    // What a prefetch read is taken once; the next Open reads the file again.
+    RegistryDocument document = m_prefetched.valid() ? m_prefetched.get() : ReadDocument(m_path);
+    return std::make_unique<FileRegistrySession>(m_path, std::move(document));
 }
 
 } // namespace lumarc

@@ -7,6 +7,8 @@
 // the store then says why when it is opened.
 #include "platform/Platform.h"
 
+#include <future>
+
 namespace lumarc {
 
 class RegistryFileStore final : public IRegistry {
@@ -17,11 +19,21 @@ public:
     static QString DefaultPath();
     const QString& Path() const { return m_path; }
 
+    ~RegistryFileStore() override;
     std::unique_ptr<IRegistrySession> Open() override;
     QString Location() const override { return m_path; }
+    // A file of more than kPrefetchBytes is read and parsed on a thread of
+    // its own until Open; a smaller one is read by Open, as quickly.
+    void Prefetch() override;
+    static constexpr qint64 kPrefetchBytes = 256 * 1024;
 
 private:
     QString m_path;
+    std::future<RegistryDocument> m_prefetched;
 };
+
+// The error of reading a value that is not a string as one: names the value,
+// the registry file and the type it holds.
+[[noreturn]] void ThrowNotAString(const QString& name, const QString& file, quint32 type);
 
 } // namespace lumarc

@@ -1,6 +1,6 @@
 // The favourites in the main window: the items of both menus, picking one,
 // the dialog run from "Configure..." (OK replaces the list, anything else
-// leaves it), the list through a restart, and the time to build long menus.
+// leaves it), the list through a restart, and long lists in pages, made quickly.
 #include "forms/dialogs/FFavorites.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
@@ -33,6 +33,9 @@ constexpr qint64 kTimeLimitMs = 4000;
 #else
 constexpr qint64 kTimeLimitMs = 500;
 #endif
+
+// The favourites a menu, or one of its pages, holds.
+constexpr int kPage = 1000;
 
 const QStringList kThree = {QStringLiteral("/roms/a.smc"), QStringLiteral("/roms/b.smc"),
                             QStringLiteral("/roms/c.smc")};
@@ -315,6 +318,8 @@ private Q_SLOTS:
         TMainForm& form = w.Build();
         w.state.FavoriteList = {present, favorite};
         form.BuildFavoriteMenus();
+        Q_EMIT MainFavoritesMenu(form)->aboutToShow(); // as the user opens them
+        Q_EMIT form.FavoritesPopupMenu()->aboutToShow();
         Child<QAction>(MainFavoritesMenu(form), "Fave0")->trigger();
         const QString caption = form.windowTitle();
 
@@ -378,15 +383,75 @@ private Q_SLOTS:
         }
     }
 
-    // Ten thousand favourites: both menus are built (at every start), and
-    // cleared again, in well under half a second; opening a menu for the
-    // first time hands it its items.
+    // A list longer than a page: each menu holds the first page, then a
+    // separator and a submenu per further page, captioned with the positions
+    // it holds and filled when first shown. Every favourite is reached and
+    // picked as from the menu itself; a clear takes the pages away too.
+    void longListInPages_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a page and one more") << kPage + 1;
+        QTest::newRow("three pages and a part") << 3 * kPage + 500;
+    }
+    void longListInPages()
+    {
+        QFETCH(int, count);
+        QTemporaryDir roms;
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << roms.filePath(QStringLiteral("game %1.smc").arg(i));
+        WriteAll(paths.last(), {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = paths;
+        form.BuildFavoriteMenus();
+
+        for (QMenu* menu : {MainFavoritesMenu(form), form.FavoritesPopupMenu()}) {
+            const QString stem = menu == form.FavoritesPopupMenu() ? "FavePopup" : "Fave";
+            Q_EMIT menu->aboutToShow();
+            const QList<QAction*> items = menu->actions();
+            const int pages = (count - 1) / kPage; // beyond the menu's own
+            QCOMPARE(items.size(), 2 + kPage + 1 + pages);
+            QCOMPARE(items.at(2 + kPage - 1)->objectName(), stem + QString::number(kPage - 1));
+            QVERIFY(items.at(2 + kPage)->isSeparator());
+            QStringList seen;
+            for (int p = 0; p < pages; ++p) {
+                QMenu* page = items.at(2 + kPage + 1 + p)->menu();
+                QVERIFY(page);
+                const int first = (p + 1) * kPage, end = std::min(count, first + kPage);
+                QCOMPARE(page->title(), QStringLiteral("Favorites %1 to %2").arg(first + 1).arg(end));
+                QVERIFY(page->actions().isEmpty()); // until shown
+                Q_EMIT page->aboutToShow();
+                Q_EMIT page->aboutToShow(); // once filled, it stays as it is
+                QCOMPARE(page->actions().size(), end - first);
+                for (QAction* item : page->actions())
+                    seen << item->objectName() + u' ' + item->property("Tag").toString() + u' ' + item->text();
+            }
+            QStringList expected;
+            for (int i = kPage; i < count; ++i)
+                expected << stem + QString::number(i) + u' ' + QString::number(i) + u' ' + paths[i];
+            QCOMPARE(seen, expected);
+
+            // The last favourite, from its page.
+            w.state.CurrentRom.clear();
+            Child<QAction>(menu, stem + QString::number(count - 1))->trigger();
+            QCOMPARE(w.state.CurrentRom, paths.last());
+        }
+        form.ClearFavoriteMenus();
+        QVERIFY(VerifyMenus(form, {}));
+        QVERIFY(!MainFavoritesMenu(form)->findChild<QAction*>(QStringLiteral("Fave%1").arg(count - 1)));
+        QVERIFY(w.scripted.asked.isEmpty());
+    }
+
+    // A hundred thousand favourites: building both menus (at every start)
+    // makes no items, the first opening of a menu makes only its page, and
+    // clearing is as quick, all in well under half a second.
     void longListIsFast()
     {
         MainWindow w;
         TMainForm& form = w.Build();
         QStringList paths;
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 100000; ++i)
             paths << QStringLiteral("/roms/collection/game number %1.smc").arg(i);
         w.state.FavoriteList = paths;
 
@@ -394,26 +459,17 @@ private Q_SLOTS:
         timer.start();
         form.BuildFavoriteMenus();
         const qint64 build = timer.restart();
-        form.ClearFavoriteMenus();
-        const qint64 clear = timer.restart();
-        form.BuildFavoriteMenus();
+        QVERIFY(!MainFavoritesMenu(form)->findChild<QAction*>(QStringLiteral("Fave0")));
+        timer.restart();
         Q_EMIT MainFavoritesMenu(form)->aboutToShow();
         const qint64 open = timer.restart();
         form.ClearFavoriteMenus();
-        const qint64 clearOpened = timer.elapsed();
-        qInfo("10000 favourites: build %lld ms, clear %lld ms; first opening of one menu %lld ms, clear after "
-              "it %lld ms",
-              build, clear, open, clearOpened);
-        QVERIFY2(build < kTimeLimitMs, qPrintable(QString::number(build)));
-        QVERIFY2(clear < kTimeLimitMs, qPrintable(QString::number(clear)));
+        const qint64 clear = timer.elapsed();
+        qInfo("100000 favourites: build %lld ms, first opening of one menu %lld ms, clear after it %lld ms", build,
+              open, clear);
+        for (const qint64 ms : {build, open, clear})
+            QVERIFY2(ms < kTimeLimitMs, qPrintable(QString::number(ms)));
         QVERIFY(VerifyMenus(form, {}));
-
-        form.BuildFavoriteMenus();
-        Q_EMIT MainFavoritesMenu(form)->aboutToShow();
-        const QList<QAction*> items = MainFavoritesMenu(form)->actions();
-        QCOMPARE(items.size(), 10002);
-        QCOMPARE(items.last()->objectName(), QStringLiteral("Fave9999"));
-        QCOMPARE(items.last()->text(), paths.last());
     }
 };
 

@@ -336,6 +336,7 @@ void TestFileDrops::favoritesDialogRunning()
              (QStringList{QStringLiteral("/roms/x.smc"), files.Path(QStringLiteral("b.sfc")),
                           files.Path(QStringLiteral("a.smc"))}));
     // The menus show the new entries.
+    Q_EMIT form.FavoritesPopupMenu()->aboutToShow();
     QCOMPARE(form.FavoritesPopupMenu()->findChildren<QAction*>(QStringLiteral("FavePopup2")).size(), 1);
 }
 

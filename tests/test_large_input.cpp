@@ -115,8 +115,15 @@ private Q_SLOTS:
         menu->popup(w->mapToGlobal(QPoint(0, 0)));
         QVERIFY2(timer.elapsed() < kOpenMs, qPrintable(QString::number(timer.elapsed())));
         menu->hide();
-        QCOMPARE(menu->actions().size(), 2 + 10000);
-        QCOMPARE(menu->actions().last()->objectName(), QStringLiteral("Fave9999"));
+        // The menu holds the first thousand and a page for each further
+        // thousand; the last page ends with the last favourite.
+        constexpr int kPage = 1000;
+        QCOMPARE(menu->actions().size(), 2 + kPage + 1 + (10000 / kPage - 1));
+        QMenu* last = menu->actions().last()->menu();
+        QVERIFY(last);
+        Q_EMIT last->aboutToShow();
+        QCOMPARE(last->actions().size(), kPage);
+        QCOMPARE(last->actions().last()->objectName(), QStringLiteral("Fave9999"));
 
         timer.restart();
         w.End();

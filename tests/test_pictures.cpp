@@ -10,6 +10,7 @@
 #include "forms/dialogs/FScanKey.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/Pictures.h"
 #include "widgets/WindowScale.h"
 
 #include <QApplication>
@@ -81,6 +82,36 @@ private Q_SLOTS:
                            ? qEnvironmentVariableIntValue("LUMARC_DESKTOP_PIXELS")
                            : kDesignTextPixels);
         QCOMPARE(QGuiApplication::screens().size(), 2);
+    }
+
+    // The program's icon offers the icon theme's sizes, each the very image
+    // the build installs for the theme; another size, and the disabled look,
+    // are rendered when asked for.
+    void programIconIsTheThemesIcon()
+    {
+        const QDir theme(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/packaging/icons");
+        QList<QSize> themeSizes;
+        for (const QString& entry : theme.entryList({"*x*"}, QDir::Dirs)) {
+            const int side = entry.section(u'x', 0, 0).toInt();
+            themeSizes << QSize(side, side);
+        }
+        std::sort(themeSizes.begin(), themeSizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+        QVERIFY2(!themeSizes.isEmpty(), qPrintable(theme.path()));
+
+        const QIcon icon = ProgramIcon();
+        QCOMPARE(icon.availableSizes(), themeSizes);
+        for (const QSize size : themeSizes) {
+            const QImage png(theme.filePath(QStringLiteral("%1x%1/apps/org.lumarc.Lumarc.png").arg(size.width())));
+            QCOMPARE(png.size(), size);
+            const QImage shown = icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(shown == png.convertToFormat(QImage::Format_ARGB32), qPrintable(QString::number(size.width())));
+        }
+        const QPixmap other = icon.pixmap(QSize(20, 20), 1.0);
+        QCOMPARE(other.size(), QSize(20, 20));
+        QCOMPARE(other.toImage(), PictureAt(":/lumarc.svg", QSize(20, 20)).toImage());
+        const QImage disabled = icon.pixmap(themeSizes.first(), 1.0, QIcon::Disabled).toImage();
+        QCOMPARE(disabled.size(), themeSizes.first());
+        QVERIFY(disabled != icon.pixmap(themeSizes.first(), 1.0).toImage());
     }
 
     void picturesAtTheRatio_data()

@@ -229,6 +229,7 @@ void TestRegistryDocument::namesCompareCaseInsensitively()
     QCOMPARE(merged.KeyPaths(), QStringList{u"HKEY_CURRENT_USER\\A"_qs});
     QCOMPARE(merged.ValueNames(u"HKEY_CURRENT_USER\\A"_qs), QStringList({u"x"_qs, u"y"_qs}));
     QCOMPARE(merged.FindValue(u"HKEY_CURRENT_USER\\A"_qs, u"x"_qs)->Text(), u"2"_qs);
+    QCOMPARE(merged.FindValue(u"HKEY_CURRENT_USER\\A"_qs, u"Y"_qs)->Text(), u"3"_qs); // found after the merge
 }
 
 void TestRegistryDocument::deleteKeyRemovesSubkeysOnly()

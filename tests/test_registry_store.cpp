@@ -31,6 +31,8 @@ private Q_SLOTS:
     void failedSaveIsReportedAndKeepsTheOldFile();
     void readsOnlyStringTypes();
     void tenThousandValuesReadAndWriteFast();
+    void prefetchGivesWhatOpenReads_data();
+    void prefetchGivesWhatOpenReads();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -194,6 +196,49 @@ void TestRegistryStore::tenThousandValuesReadAndWriteFast()
     QCOMPARE(read.size(), count);
     QCOMPARE(read.last(), u"/roms/game 9999.smc"_qs);
     QVERIFY2(writeMs < 5000 && readMs < 5000, "10000 values took far too long");
+}
+
+void TestRegistryStore::prefetchGivesWhatOpenReads_data()
+{
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<bool>("open"); // whether Open follows the prefetch
+    QTest::newRow("a long file") << true << true;
+    QTest::newRow("a long file that does not parse") << false << true;
+    QTest::newRow("prefetched, never opened") << true << false;
+}
+
+// A file long enough to be read ahead: Open gives what a plain Open reads,
+// or the same error; the next Open reads the file again; a store that goes
+// before any Open waits for its read.
+void TestRegistryStore::prefetchGivesWhatOpenReads()
+{
+    QFETCH(bool, parses);
+    QFETCH(bool, open);
+    QByteArray text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n";
+    for (int i = 0; text.size() <= 2 * RegistryFileStore::kPrefetchBytes; ++i)
+        text += "\"" + QByteArray::number(i) + "\"=\"/roms/game " + QByteArray::number(i) + ".smc\"\n";
+    if (!parses)
+        text += "\"last\"=\"unterminated\n";
+    WriteAll(m_path, text);
+    const auto read = [](RegistryFileStore& store) {
+        try {
+            const std::unique_ptr<IRegistrySession> session = store.Open();
+            return session->ValueNames(kKey + u"\\Favorites"_qs).join(u',');
+        } catch (const RegistryError& e) {
+            return e.Message();
+        }
+    };
+    RegistryFileStore plain(m_path);
+    const QString expected = read(plain);
+    QCOMPARE(expected.startsWith(u"0,1,2,"), parses);
+
+    RegistryFileStore ahead(m_path);
+    ahead.Prefetch();
+    if (!open)
+        return; // the store's end waits for the read
+    QCOMPARE(read(ahead), expected);
+    WriteAll(m_path, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lumarc\\Favorites]\n\"changed\"=\"1\"\n");
+    QCOMPARE(read(ahead), u"changed"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)

@@ -90,6 +90,8 @@ class TestSdlGamepads : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void platformStartsWithoutSdl();
+    void noSdlLibraryNoPads_data();
+    void noSdlLibraryNoPads();
     void sessionReportsPadsAndButtons();
     void dialogSlotFromVirtualPad();
 };
@@ -109,6 +111,38 @@ void TestSdlGamepads::platformStartsWithoutSdl()
     QtPlatform services(dir.filePath(u"registry.ini"_qs));
     Platform platform = services.platform();
     QCOMPARE(platform.gamepads, static_cast<IGamepads*>(&services.gamepads));
+    QVERIFY(!SdlJoysticksRunning());
+}
+
+void TestSdlGamepads::noSdlLibraryNoPads_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::newRow("no such file") << u"libLumarcNoSuchSdl.so.0"_qs;
+    QTest::newRow("a library without SDL") << u"libz.so.1"_qs;
+}
+
+// Where SDL cannot be loaded there are no pads, as where it does not start:
+// the dialog says so and is typed into.
+void TestSdlGamepads::noSdlLibraryNoPads()
+{
+    QFETCH(QString, library);
+    SdlGamepads gamepads(library);
+    QVERIFY(!gamepads.Open());
+    QVERIFY(!gamepads.Open()); // asked again, the same answer
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    platform.gamepads = &gamepads;
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
+    dialog.JoyButtons = SplitCommaList(kDefaultJoyMap);
+    dialog.ShowJoyButtons();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.findChild<QLabel*>(u"PadStatusLabel"_qs)->text(), u"No joystick connected"_qs);
+    auto* slot = dialog.findChild<KeySlotEdit*>(u"Btn3"_qs);
+    slot->setFocus();
+    QTest::keyClick(slot, Qt::Key_7);
+    QCOMPARE(slot->text(), u"Button #7"_qs);
     QVERIFY(!SdlJoysticksRunning());
 }
 

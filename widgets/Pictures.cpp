@@ -1,5 +1,7 @@
 #include "widgets/Pictures.h"
 
+#include "widgets/ProgramIconPixels.h"
+
 #include <QEvent>
 #include <QIconEngine>
 #include <QLabel>
@@ -125,6 +127,44 @@ private:
     QString m_path;
 };
 
+// The program's icon. A window system takes the window's icon at every size
+// the icon offers as soon as the window is made (the X11 platform does, all
+// of them, before the first paint): the sizes rendered at build time are
+// handed out as they are, with no rendering and no decoding. Any other size,
+// and the disabled look, is rendered from the SVG when it is asked for.
+class ProgramIconEngine final : public PictureIconEngine {
+public:
+    ProgramIconEngine() : PictureIconEngine(QStringLiteral(":/lumarc.svg")) {}
+
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("lumarc-program-icon"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int i = 0; i < kProgramIconSizeCount; ++i)
+            sizes << QSize(kProgramIconSizes[i].side, kProgramIconSizes[i].side);
+        return sizes;
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        if (mode != QIcon::Disabled && size.width() == size.height()) {
+            for (int i = 0; i < kProgramIconSizeCount; ++i) {
+                const ProgramIconSize& built = kProgramIconSizes[i];
+                if (built.side != size.width())
+                    continue;
+                // The image shares the built pixels, which live as long as the program.
+                QPixmap pixmap =
+                    QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(built.pixels), built.side, built.side,
+                                              built.side * 4, QImage::Format_ARGB32_Premultiplied));
+                pixmap.setDevicePixelRatio(scale);
+                return pixmap;
+            }
+        }
+        return PictureIconEngine::scaledPixmap(size, mode, state, scale);
+    }
+};
+
 // Keeps a label's picture at the label's device pixel ratio. The picture is
 // drawn when the label is shown: one on a page not on show costs nothing
 // before the window's first paint.
@@ -166,7 +206,7 @@ private:
 
 } // namespace
 
-QIcon ProgramIcon() { return PictureIcon(QStringLiteral("lumarc.svg")); }
+QIcon ProgramIcon() { return QIcon(new ProgramIconEngine); }
 
 QIcon PictureIcon(const QString& name) { return QIcon(new PictureIconEngine(QStringLiteral(":/") + name)); }
 

@@ -10,6 +10,7 @@
 #include "forms/dialogs/FKavroDir.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
+#include "platform/RegistryStore.h"
 #include "ui_FMain.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/AccessibleNames.h"
@@ -19,6 +20,7 @@
 #include "widgets/WindowScale.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,26 +34,70 @@ namespace {
 
 const QString kFavorites = QStringLiteral("Favorites");
 
-// The favourite numbers 0 .. count-1 that are stored as value names, in
-// numeric order. Only canonical decimals count ("0", "17", not "017"), so
-// this reads exactly the values that a loop over 0 .. count-1 would find,
-// without walking a count that may be huge.
-QList<qint32> StoredFavoriteNumbers(const QStringList& names, qint32 count)
+// The favourites stored as the values named 0 .. count-1, in numeric order,
+// the empty ones left out. Only canonical decimals count ("0", "17", not
+// "017"), so this reads exactly the values that a loop over 0 .. count-1
+// would find, without walking a count that may be huge, and in one pass
+// over the key's values. A value that is not a string fails the read as
+// reading it by name does.
+QStringList StoredFavorites(const QList<RegistryValue>& values, qint32 count, const QString& file)
 {
-    QList<qint32> numbers;
-    for (const QString& name : names) {
-        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
+    QList<std::pair<qint32, qsizetype>> numbered; // number, position in values
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QByteArray& name = values[i].name;
+        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
             continue;
-        if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        const qint64 n = name.toLongLong();
-        if (n < count)
-            numbers << qint32(n);
+        qint64 n = 0;
+        for (const char c : name) {
+            if (c < '0' || c > '9') {
+                n = -1;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (n >= 0 && n < count)
+            numbered.emplace_back(qint32(n), i);
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    // A file that Lumarc wrote holds them in order already.
+    if (!std::is_sorted(numbered.begin(), numbered.end()))
+        std::sort(numbered.begin(), numbered.end());
+    QStringList favorites;
+    favorites.reserve(numbered.size());
+    for (const auto& [n, i] : numbered) {
+        std::optional<QString> text = values[i].Text();
+        if (!text)
+            ThrowNotAString(QString::fromUtf8(values[i].name), file, values[i].type);
+        if (!text->isEmpty())
+            favorites << std::move(*text);
+    }
+    return favorites;
 }
+
+// Holds the store as start-up read it until the window's first paint is
+// done, then frees it: freeing a long favourites list's values takes longer
+// than drawing the window, and nothing waits for it. Nothing was written to
+// it, so freeing it writes nothing.
+class KeptUntilPainted final : public QObject {
+public:
+    KeptUntilPainted(QWidget* window, std::unique_ptr<TRegIniFile> kept) : QObject(window), m_kept(std::move(kept))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            deleteLater(); // once this paint is done
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<TRegIniFile> m_kept;
+    bool m_painted = false;
+};
 
 } // namespace
 
@@ -152,21 +198,18 @@ void TMainForm::FormCreate()
         // A store that cannot be read is reported here, once; it is then
         // not written back at the end either.
         m_registryUnreadable = true;
-        const TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
+        auto opened = std::make_unique<TRegIniFile>(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
+        const TRegIniFile& registry = *opened;
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
-        QStringList favorites;
-        for (qint32 n : StoredFavoriteNumbers(registry.ReadSection(kFavorites), count)) {
-            const QString entry = registry.ReadString(kFavorites, QString::number(n), QString());
-            if (!entry.isEmpty())
-                favorites << entry;
-        }
-        m_state.FavoriteList = favorites;
+        m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count,
+                                              QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
+        new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();
 

@@ -11,8 +11,8 @@
 #include "widgets/ScrollingMenu.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
+#include <algorithm>
 
 namespace lumarc {
 
@@ -25,49 +25,98 @@ const QString kFavePopupStem = QStringLiteral("FavePopup");
 // shortcut) shows as the blank it is.
 QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' '); }
 
-// Qt appends an action to a menu, and takes a child from its owner, in time
-// that grows with their length, so ten thousand favourites handled one by one
-// would slow every start by most of a second. The items of a menu are owned
-// by it through one holder object of their own (found by name below the
-// menu like any component it owns), created at once, and handed to the menu
-// only when it is about to be shown: the user sees no difference.
+// The items are made when a menu is about to be shown, not when the menus are
+// built: a start with a long list makes none, and only the menu that is
+// opened pays for its own. A menu holds the first kPageSize favourites and,
+// for a longer list, one submenu ("page") for each further kPageSize of
+// them, filled in one pass when it is first opened. Qt inserts an action into
+// a menu in time that grows with the menu's length and lays out every action
+// of a menu it shows, so no menu holds more than a page: the first opening of
+// a menu takes the same time for a thousand favourites as for a million.
+//
+// What a menu shows of the favourites (its items and pages) is owned by one
+// holder object below it, so that the items are found by name below the menu
+// like any component it owns, and clearing deletes the holder.
+constexpr qsizetype kPageSize = 1000;
 const QString kHolderName = QStringLiteral("FavoriteItems");
 const char kPendingProperty[] = "lumarcFavoritesPending";
 
-QObject& ItemHolder(QMenu& menu)
+const QString kPageStem = QStringLiteral("FavoritesPage");
+
+QObject* FindHolder(QMenu& menu) { return menu.findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly); }
+
+// The items of positions [first, end) of the list, appended to the menu in
+// one go, owned by `owner`.
+void AddFavoriteItems(TMainForm& form, QMenu& menu, QObject& owner, const QString& stem, qsizetype first, qsizetype end)
 {
-    QObject* holder = menu.findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly);
-    if (!holder) {
-        holder = new QObject(&menu);
-        holder->setObjectName(kHolderName);
+    const QStringList& favorites = form.state().FavoriteList;
+    QList<QAction*> items;
+    items.reserve(end - first);
+    for (qsizetype i = first; i < end; ++i) {
+        auto* item = new QAction(MenuText(favorites.at(i)), &owner);
+        item->setObjectName(stem + QString::number(i));
+        item->setProperty("Tag", int(i));
+        QObject::connect(item, &QAction::triggered, &form, GuardedSlot(&form, [&form, item] { form.FaveClick(item); }));
+        items << item;
     }
-    return *holder;
+    menu.addActions(items);
 }
 
-void AttachPendingItems(QMenu& menu)
+// Takes the favourites' items and pages out of the menu and destroys them.
+void RemoveFavoriteItems(QMenu& menu)
+{
+    QObject* holder = FindHolder(menu);
+    const QList<QMenu*> pages = menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    QList<QAction*> keep;
+    for (QAction* item : menu.actions())
+        if (item->parent() != holder && !pages.contains(item->menu()))
+            keep << item;
+    if (keep.size() != menu.actions().size()) {
+        // Out of the menu in one go: removing one by one would search the
+        // whole menu for each.
+        for (QAction* item : menu.actions())
+            menu.removeAction(item);
+        menu.addActions(keep);
+    }
+    delete holder;
+    for (QMenu* page : pages)
+        if (page->objectName().startsWith(kPageStem))
+            delete page;
+}
+
+// Fills the menu, when it is about to be shown after a build: its own page
+// of favourites, then a submenu per further page, each filled when it is
+// first shown.
+void AttachPendingFavorites(TMainForm& form, QMenu& menu, const QString& stem)
 {
     if (!menu.property(kPendingProperty).toBool())
         return;
     menu.setProperty(kPendingProperty, false);
-    QList<QAction*> pending;
-    for (QObject* child : ItemHolder(menu).children()) // in creation order, which is list order
-        if (auto* item = qobject_cast<QAction*>(child); item && item->associatedObjects().isEmpty())
-            pending << item;
-    menu.addActions(pending);
+    RemoveFavoriteItems(menu);
+    auto* holder = new QObject(&menu);
+    holder->setObjectName(kHolderName);
+    const qsizetype count = form.state().FavoriteList.size();
+    AddFavoriteItems(form, menu, *holder, stem, 0, std::min(count, kPageSize));
+    if (count <= kPageSize)
+        return;
+    auto* separator = new QAction(holder);
+    separator->setSeparator(true);
+    QList<QAction*> pageItems{separator};
+    for (qsizetype first = kPageSize; first < count; first += kPageSize) {
+        const qsizetype end = std::min(count, first + kPageSize);
+        // A page is a widget, so the menu is its parent.
+        auto* page = new QMenu(QStringLiteral("Favorites %1 to %2").arg(first + 1).arg(end), &menu);
+        page->setObjectName(kPageStem + QString::number(first / kPageSize));
+        MakeMenuScroll(*page);
+        QObject::connect(page, &QMenu::aboutToShow, &form, GuardedSlot(&form, [&form, page, stem, first, end] {
+                             if (page->actions().isEmpty())
+                                 AddFavoriteItems(form, *page, *page, stem, first, end);
+                         }));
+        pageItems << page->menuAction();
+    }
+    menu.addActions(pageItems);
 }
 
-// Removes and destroys the items named stem + 0 .. count-1 that the menu owns.
-void RemoveNumberedItems(QMenu& menu, const QString& stem, qsizetype count)
-{
-    QObject& holder = ItemHolder(menu);
-    QHash<QString, QObject*> owned;
-    for (QObject* child : holder.children())
-        owned.insert(child->objectName(), child);
-    for (qsizetype i = 0; i < count; ++i)
-        delete owned.value(stem + QString::number(i)); // leaves the menu as it goes
-    if (holder.children().isEmpty())
-        delete &holder;
-}
 } // namespace
 
 void TMainForm::ConnectFavoriteHandlers()
@@ -77,42 +126,27 @@ void TMainForm::ConnectFavoriteHandlers()
     MakeMenuScroll(*ui->FavoritesMenu);
     MakeMenuScroll(*FavoritesPopupMenu());
     connect(ui->FavoritesMenu, &QMenu::aboutToShow, this,
-            GuardedSlot(this, [this] { AttachPendingItems(*ui->FavoritesMenu); }));
+            GuardedSlot(this, [this] { AttachPendingFavorites(*this, *ui->FavoritesMenu, kFaveStem); }));
     connect(FavoritesPopupMenu(), &QMenu::aboutToShow, this,
-            GuardedSlot(this, [this] { AttachPendingItems(*FavoritesPopupMenu()); }));
+            GuardedSlot(this, [this] { AttachPendingFavorites(*this, *FavoritesPopupMenu(), kFavePopupStem); }));
     if (QAction* popupConfigure = FavoritesPopupMenu()->findChild<QAction*>(QStringLiteral("ConfigPopupMenu")))
         connect(popupConfigure, &QAction::triggered, this, configure);
 }
 
 void TMainForm::BuildFavoriteMenus()
 {
-    QMenu& popup = *FavoritesPopupMenu();
-    QMenu& menu = *ui->FavoritesMenu;
-    const QStringList& favorites = m_state.FavoriteList;
-    QObject& popupHolder = ItemHolder(popup);
-    QObject& menuHolder = ItemHolder(menu);
-    const auto newItem = [this](QObject& owner, const QString& stem, int tag, const QString& path) {
-        auto* item = new QAction(MenuText(path), &owner);
-        item->setObjectName(stem + QString::number(tag));
-        item->setProperty("Tag", tag);
-        connect(item, &QAction::triggered, this, GuardedSlot(this, [this, item] { FaveClick(item); }));
-    };
-    for (int i = 0; i < favorites.size(); ++i) {
-        newItem(popupHolder, kFavePopupStem, i, favorites.at(i));
-        newItem(menuHolder, kFaveStem, i, favorites.at(i));
-    }
-    if (!favorites.isEmpty()) {
-        popup.setProperty(kPendingProperty, true);
-        menu.setProperty(kPendingProperty, true);
-    }
+    // The items come when each menu is about to be shown.
+    const bool any = !m_state.FavoriteList.isEmpty();
+    FavoritesPopupMenu()->setProperty(kPendingProperty, any);
+    ui->FavoritesMenu->setProperty(kPendingProperty, any);
 }
 
 void TMainForm::ClearFavoriteMenus()
 {
-    // The menus were built from the list as it still is.
-    const qsizetype count = m_state.FavoriteList.size();
-    RemoveNumberedItems(*FavoritesPopupMenu(), kFavePopupStem, count);
-    RemoveNumberedItems(*ui->FavoritesMenu, kFaveStem, count);
+    for (QMenu* menu : {FavoritesPopupMenu(), static_cast<QMenu*>(ui->FavoritesMenu)}) {
+        menu->setProperty(kPendingProperty, false);
+        RemoveFavoriteItems(*menu);
+    }
 }
 
 void TMainForm::ConfigPopupMenuClick()

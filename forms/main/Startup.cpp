@@ -175,6 +175,10 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
         std::fprintf(stderr, "lumarc: %s Undo Apply and saves of KAVRO.CFG in place are off.\n", qPrintable(problem));
 
     QApplication::setApplicationName(QLatin1String(kAppName));
+    // The window reads the registry once it is made; a long one is read
+    // meanwhile. (Not before the one-instance check: a start that hands its
+    // ROM over never reads it.)
+    platform.registry.Prefetch();
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     // Past the write-back below a signal acts as on any program again.
     const auto stopListening = qScopeGuard([&platform] {

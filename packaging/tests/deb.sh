@@ -46,6 +46,8 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libc6 libstdc++6
 done
 # The program's font, which the windows are laid out for.
 [ -n "${dep[fonts-liberation2]:-}" ] || fail "Depends lacks fonts-liberation2: $depends"
+# SDL 2, which the program loads when it first reads a game pad.
+[[ ", $(field Recommends)," == *", libsdl2-2.0-0,"* ]] || fail "Recommends lacks libsdl2-2.0-0: $(field Recommends)"
 
 # The files: those of an installation, under /usr, owned by root, the program
 # and the directories world-readable.
