@@ -1,5 +1,6 @@
 #include "core/ConfigLines.h"
 
+#include "core/ContentDigest.h"
 #include "core/Errors.h"
 #include "core/TextRules.h"
 #include "core/WholeFile.h"
@@ -87,6 +88,7 @@ void ConfigLineList::Assign(const QList<QByteArray>& lines)
     m_lines = lines;
     m_text.clear();
     m_byteOrderMark = false;
+    ForgetFile();
 }
 
 void ConfigLineList::Clear()
@@ -94,12 +96,14 @@ void ConfigLineList::Clear()
     m_lines.clear();
     m_text.clear();
     m_byteOrderMark = false;
+    ForgetFile();
 }
 
 void ConfigLineList::SplitText(QByteArray bytes)
 {
     // The old lines may refer into the old text: both go together.
     m_lines.clear();
+    ForgetFile();
     m_text = std::move(bytes);
     m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
@@ -141,6 +145,8 @@ void ConfigLineList::SplitText(QByteArray bytes)
 }
 
 void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray()); }
+
+void ConfigLineList::ShareText(const QByteArray& bytes) { SplitText(bytes); }
 
 namespace {
 
@@ -273,10 +279,36 @@ void ConfigLineList::LoadFromFile(const QString& path)
     } catch (const std::bad_alloc&) {
         throw FileOpenError(CannotOpen(path, NotEnoughMemory()));
     }
+    loaded.m_fileSize = loaded.m_text.size();
+    loaded.m_fileDigest = ContentDigest(loaded.m_text);
     *this = std::move(loaded);
 }
 
-void ConfigLineList::SaveToFile(const QString& path) const
+void ConfigLineList::TakeSaved(const Saved& saved)
+{
+    ForgetFile();
+    const char* const textBegin = m_text.constData();
+    const char* const textEnd = textBegin + m_text.size();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QByteArray& line = m_lines.at(i);
+        // Lines split from the text hold no line end.
+        const bool inText = !m_text.isEmpty() && !std::less<>()(line.constData(), textBegin)
+            && std::less<>()(line.constData(), textEnd);
+        if (inText)
+            continue;
+        if (line.contains('\r') || line.contains('\n'))
+            return;
+        if (i == 0 && !m_byteOrderMark && line.startsWith(kByteOrderMark))
+            return;
+    }
+    m_fileSize = saved.size;
+    m_fileDigest = saved.digest;
+}
+
+void ConfigLineList::SaveToFile(const QString& path) const { SaveToFile(path, nullptr); }
+
+ConfigLineList::Saved ConfigLineList::SaveToFile(const QString& path, const BeforeReplace& beforeReplace,
+                                                 const std::function<void(const Saved&)>& written) const
 {
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isDir()
@@ -286,9 +318,24 @@ void ConfigLineList::SaveToFile(const QString& path) const
     // A file that the next read would refuse is not written.
     if (const qint64 size = TextSize(); size > kMaxWholeFileBytes)
         throw FileCreateError(CannotCreate(path, TooLargeToWrite(size)));
-    const QString failure = SaveWholeFile(path, [this](const ByteSink& sink) { WriteText(sink); });
+    ContentDigester digest;
+    Saved saved;
+    const QString failure = SaveWholeFile(
+        path,
+        [&](const ByteSink& sink) {
+            WriteText([&](const char* data, qsizetype size) {
+                digest.Add(QByteArrayView(data, size));
+                saved.size += size;
+                sink(data, size);
+            });
+            saved.digest = digest.Result();
+            if (written)
+                written(saved);
+        },
+        beforeReplace);
     if (!failure.isEmpty())
         throw FileCreateError(CannotCreate(path, failure));
+    return saved;
 }
 
 bool ConfigLineList::LineMatchesKey(QByteArrayView line, QByteArrayView key)
@@ -372,6 +419,7 @@ void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
 {
     if (TrimmedView(key).isEmpty())
         return;
+    ForgetFile();
     const qsizetype index = FindKey(key);
     if (index < 0)
         m_lines.append(KeyLine(key, value));
@@ -381,6 +429,7 @@ void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
 
 void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
 {
+    ForgetFile();
     std::vector<QByteArrayView> keys;
     keys.reserve(items.size());
     for (const ConfigKeyValue& item : items)

@@ -2,6 +2,8 @@
 // The line store of KAVRO.CFG: the file as an ordered list of byte lines,
 // key lookup and replacement, load and save. Lines are bytes; no character
 // set is involved anywhere.
+#include "core/WholeFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -26,7 +28,11 @@ public:
     QByteArrayView Line(qsizetype i) const { return m_lines.at(i); }
     // Copies of all lines, each owning its bytes.
     QList<QByteArray> Lines() const;
-    void Append(const QByteArray& line) { m_lines.append(line); }
+    void Append(const QByteArray& line)
+    {
+        m_lines.append(line);
+        ForgetFile();
+    }
     // Replaces all lines with these.
     void Assign(const QList<QByteArray>& lines);
     void Clear();
@@ -39,6 +45,9 @@ public:
     // read from one text refer into one copy of it that the list keeps, so
     // a large file costs no allocation per line.
     void SetText(QByteArrayView bytes);
+    // SetText for bytes that the list may share rather than copy (they are
+    // never written through it); bytes that own their data, not raw data.
+    void ShareText(const QByteArray& bytes);
     // The text began with a UTF-8 byte order mark, which Text() writes first.
     bool HasByteOrderMark() const { return m_byteOrderMark; }
     // The byte order mark when the text had one, then every line followed by
@@ -52,6 +61,13 @@ public:
     // they were read; empty after Assign and Clear.
     QByteArrayView SourceText() const { return m_text; }
 
+    // The file that holds exactly these lines, as far as the list knows: the
+    // size and content digest (ContentDigest) of the bytes LoadFromFile read,
+    // or of those a save wrote (TakeSaved). -1 and empty when the lines are
+    // no file's as they stand: before a load, after SetText, after any change.
+    qint64 FileSize() const { return m_fileSize; }
+    const QByteArray& FileDigest() const { return m_fileDigest; }
+
     // Replaces the lines with those of the file. Throws FileOpenError naming
     // the file when it cannot be opened or read, is not a regular file or is
     // larger than any configuration (see ReadWholeFile), or when memory runs
@@ -64,6 +80,22 @@ public:
     // and so are lines whose text would be larger than LoadFromFile reads
     // (kMaxWholeFileBytes), before anything is written.
     void SaveToFile(const QString& path) const;
+    // What a save wrote: its size and content digest (ContentDigest),
+    // worked out as the bytes went to the file.
+    struct Saved {
+        qint64 size = 0;
+        QByteArray digest;
+    };
+    // SaveToFile, with a step that runs before the new file replaces the old
+    // one (see SaveWholeFile); the digest is known by then. A step that
+    // refuses ends the save with its answer as the cause.
+    Saved SaveToFile(const QString& path, const BeforeReplace& beforeReplace,
+                     const std::function<void(const Saved&)>& written = nullptr) const;
+    // These lines were just saved as that: the file holds them (FileSize,
+    // FileDigest), where reading it back gives these lines again (no line
+    // holds a CR or an LF, nor begins the text with a byte order mark it
+    // did not have).
+    void TakeSaved(const Saved& saved);
 
     // Index of the first line matching the key, or -1. A key matches a line
     // when the trimmed, upper-cased line starts with the trimmed, upper-cased
@@ -89,6 +121,11 @@ public:
 
 private:
     void SplitText(QByteArray bytes);
+    void ForgetFile()
+    {
+        m_fileSize = -1;
+        m_fileDigest.clear();
+    }
 
     // The bytes the lines were read from; never written after the split, so
     // the lines that still refer into them stay valid. Copies of the list
@@ -98,6 +135,8 @@ private:
     // lines written since own their bytes.
     QList<QByteArray> m_lines;
     bool m_byteOrderMark = false;
+    qint64 m_fileSize = -1;
+    QByteArray m_fileDigest;
 };
 
 // Makes an empty file at the path (truncating an existing one), or throws

@@ -59,6 +59,23 @@ struct Window : MainWindow {
     }
 };
 
+// The name of a file's copy in the state folder.
+QString CopyName(const QString& cfg) { return QFileInfo(ApplyUndoPath(cfg)).fileName(); }
+
+// The files in the state folder, sorted, each file of kept bytes with its
+// random end as "*".
+QStringList KeptFiles()
+{
+    QStringList names = QDir(StateFolderPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (QString& name : names) {
+        const qsizetype at = name.indexOf("-before-");
+        if (at >= 0)
+            name = name.left(at + 8) + "*";
+    }
+    names.sort();
+    return names;
+}
+
 ApplyUndoCopy SomeCopy()
 {
     ApplyUndoCopy copy;
@@ -144,7 +161,7 @@ private Q_SLOTS:
         w.ReadAndApply();
         QVERIFY(ReadAll(w.Cfg()) != kHandKept);
         QVERIFY(w.UndoEnabled());
-        QCOMPARE(QDir(StateFolderPath()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(KeptFiles(), (QStringList{CopyName(w.Cfg()), CopyName(w.Cfg()) + "-before-*"}));
 
         w.scripted.asked.clear();
         w.scripted.messageAnswers = {MsgResult::Yes};
@@ -207,7 +224,12 @@ private Q_SLOTS:
         WriteAll(other.filePath("KAVRO.CFG"), "Sound = 0\r\n");
         w.ReadAndApply();
         QVERIFY(w.UndoItem()->isEnabled());
-        QCOMPARE(QDir(StateFolderPath()).entryList(QDir::Files).size(), 2);
+        // A copy of each file; the second Apply of the first let the bytes
+        // the first Apply kept go.
+        QStringList both{CopyName(w.Cfg()), CopyName(w.Cfg()) + "-before-*", CopyName(other.filePath("KAVRO.CFG")),
+                         CopyName(other.filePath("KAVRO.CFG")) + "-before-*"};
+        both.sort();
+        QCOMPARE(KeptFiles(), both);
 
         w.SetDirectory(w.temp.path() + "/"); // the same file, named otherwise
         QVERIFY(w.UndoItem()->isEnabled());

@@ -221,7 +221,11 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(planted.victim), kVictim);
         const QString copy = folder + u'/' + planted.UndoName();
         QVERIFY(!QFileInfo(copy).isSymLink());
-        QVERIFY(ReadAll(copy).endsWith(kConfig)); // what the file held before the Apply
+        // The copy's header names the file of the bytes it keeps: what the
+        // file held before the Apply.
+        const QList<QByteArray> header = ReadAll(copy).split('\n');
+        QVERIFY2(header.size() > 4 && header.at(4).startsWith("before "), ReadAll(copy).constData());
+        QCOMPARE(ReadAll(folder + u'/' + QFile::decodeName(header.at(4).split(' ').last())), kConfig);
         QVERIFY(!ReadAll(lumarc.RegistryPath()).contains("KavroRunner"));
     }
 

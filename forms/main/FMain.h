@@ -27,6 +27,7 @@ struct LauncherUtils;
 struct EmulatorSetting;
 class ConfigLineList;
 class ConfigFileWatch;
+struct ApplyReadBefore;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -179,9 +180,10 @@ private:
     void ShowConfigOf(const QString& file);
     // The pages now show the file's state (read, or just written).
     void PagesShow(const QString& file);
-    // Writes the lines, the pages merged into the file's own, as the file;
-    // without keepUndo no copy is kept for Undo Apply.
-    void ApplyTo(const QString& file, const ConfigLineList& lines, bool keepUndo);
+    // Writes the lines, the pages merged into the file's own, as the file
+    // that was read as before; without keepUndo no copy is kept for Undo
+    // Apply.
+    void ApplyTo(const QString& file, const ConfigLineList& lines, const ApplyReadBefore& before, bool keepUndo);
     // The KAVRO.CFG the pages belong to.
     QString PagesFile() const;
     // windowModified follows HasUnappliedChanges.
