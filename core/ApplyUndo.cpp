@@ -140,11 +140,13 @@ QString CanonicalConfigPath(const QString& path)
 
 namespace {
 
-// The copy's name in the state folder (its header).
-QByteArray UndoName(const QString& configPath)
+// The copy's name in the state folder (its header), for the canonical path.
+QByteArray UndoNameOf(const QString& canonical)
 {
-    return "undo-apply-" + Sha256(QFile::encodeName(CanonicalConfigPath(configPath))).toHex().left(32);
+    return "undo-apply-" + Sha256(QFile::encodeName(canonical)).toHex().left(32);
 }
+
+QByteArray UndoName(const QString& configPath) { return UndoNameOf(CanonicalConfigPath(configPath)); }
 
 // The start of the names of the files of kept bytes that belong to it.
 QByteArray BeforePrefix(const QByteArray& undoName) { return undoName + "-before-"; }
@@ -204,12 +206,13 @@ std::optional<ApplyUndoCopy> DecodeApplyUndo(QByteArrayView bytes)
 bool HasApplyUndo(const QString& configPath)
 {
     const LumarcFolder state = LumarcFolder::State();
-    const QByteArray name = UndoName(configPath);
+    const QString canonical = CanonicalConfigPath(configPath);
+    const QByteArray name = UndoNameOf(canonical);
     const OwnFileRead read = state.ReadStart(name, kMaxHeaderBytes);
     if (!read.found || !read.error.isEmpty())
         return false;
     const std::optional<Header> header = ParseHeader(read.bytes);
-    if (!header || header->copy.path != CanonicalConfigPath(configPath))
+    if (!header || header->copy.path != canonical)
         return false;
     if (header->version == 2 && header->copy.existed)
         return header->beforeFile.startsWith(BeforePrefix(name)) && state.Has(header->beforeFile);
@@ -321,7 +324,8 @@ bool StillAsRead(const FileToReplace& old, const ApplyReadBefore& before)
 ConfigLineList::Saved SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path,
                                             const ApplyReadBefore& before, KeepUndo keep)
 {
-    const QByteArray name = UndoName(path);
+    const QString canonical = CanonicalConfigPath(path);
+    const QByteArray name = UndoNameOf(canonical);
     const QString changedMeanwhile = QStringLiteral("It was written by another program while Apply wrote it.");
     if (keep == KeepUndo::No) {
         if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
@@ -349,7 +353,7 @@ ConfigLineList::Saved SaveConfigKeepingUndo(const ConfigLineList& lines, const Q
     }
 
     ApplyUndoCopy copy;
-    copy.path = CanonicalConfigPath(path);
+    copy.path = canonical;
     copy.existed = before.existed;
     QByteArray keptBytes; // the file of the kept bytes, once made
     QString copyFailure;

@@ -15,6 +15,7 @@
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -529,7 +530,11 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, const 
     // as it was written.
     m_state.ConfigLines.TakeSaved(saved);
     m_configWatch->Track(file, saved.size, saved.digest);
-    UpdateUndoApplyMenu();
+    // The file of the folder shown has the copy this Apply kept, or none.
+    if (file == ConfigFilePath(EmulatorDirectory()))
+        ui->UndoApplyMenu->setEnabled(keepUndo);
+    else
+        UpdateUndoApplyMenu();
     if (file == PagesFile()) {
         if (m_configFile.isEmpty())
             m_configDirText = ui->KavroDirEdit->text();
