@@ -7,7 +7,10 @@
 //                                             as Linux does)
 //   kind 4: open/openat with O_TMPFILE     kind 6: ftruncate
 //   kind 5: linkat                         kind 7: fallocate
-//   kind 8: fchown
+//   kind 8: fchown                         kind 9: unlink, unlinkat
+//
+// With the error -9 the call is not failed: the process is killed with
+// SIGKILL just before it, as by a crash at that point of the save.
 //
 // Apart from that, the test may lock a folder: every new file in it (O_CREAT
 // or O_TMPFILE) is then refused with EACCES, as in a folder the user may not
@@ -30,6 +33,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -46,6 +50,7 @@ enum Kind {
     kTruncate = 6,
     kAllocate = 7,
     kChown = 8,
+    kUnlink = 9,
 };
 
 int g_kind = -1;
@@ -110,6 +115,8 @@ bool FailNow(Kind kind)
     if (--g_countdown > 0)
         return false;
     g_fired = 1;
+    if (g_error == -9)
+        raise(SIGKILL);
     return true;
 }
 
@@ -380,6 +387,10 @@ __attribute__((visibility("default"))) int unlink(const char* path)
 {
     static const auto real = Next<int (*)(const char*)>("unlink");
     Record("unlink", Text(path));
+    if (FailNow(kUnlink)) {
+        errno = g_error;
+        return -1;
+    }
     return real(path);
 }
 
@@ -387,6 +398,10 @@ __attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path,
 {
     static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
     Record("unlink", At(dirfd, path));
+    if (FailNow(kUnlink)) {
+        errno = g_error;
+        return -1;
+    }
     return real(dirfd, path, flags);
 }
 
