@@ -10,63 +10,56 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QRandomGenerator>
 
+#include <optional>
 #include <unistd.h>
 
 namespace lumarc {
 
 namespace {
 
-// One file: the header, then the kept bytes (earlier versions).
+// A copy of an earlier version: one file, its header, then the kept bytes.
 constexpr QByteArrayView kMagic1 = "Lumarc Undo Apply 1";
-// The header alone; the kept bytes in a file of their own.
-constexpr QByteArrayView kMagic2 = "Lumarc Undo Apply 2";
-// Far above any header: the path is written as hexadecimal digits.
+// Far above any header of such a copy: the path is written as hexadecimal
+// digits.
 constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 QByteArray Sha256(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-
-struct Header {
-    int version = 1;
-    ApplyUndoCopy copy; // without the kept bytes
-    qint64 beforeSize = 0;
-    QByteArray beforeDigest; // version 2: of the kept bytes
-    QByteArray beforeFile;   // version 2: the file that holds them
-    qsizetype bodyStart = 0; // version 1: where the kept bytes begin
-};
 
 bool ParseSize(QByteArrayView text, qint64& size)
 {
     bool ok = false;
     size = text.toLongLong(&ok);
-    return ok && size >= 0 && !text.startsWith('+') && !text.startsWith('-');
+    return ok && size >= 0 && !text.isEmpty() && !text.startsWith('+') && !text.startsWith('-');
 }
 
-// "<size> <digest>", the digest of digestSize bytes in hexadecimal digits.
-bool ParseSizeAndDigest(const QList<QByteArray>& fields, qsizetype digestSize, qint64& size, QByteArray& digest)
+// digestSize bytes as lower-case hexadecimal digits.
+std::optional<QByteArray> ParseDigest(QByteArrayView text, qsizetype digestSize)
 {
-    if (fields.size() < 2 || !ParseSize(fields.at(0), size) || fields.at(1).size() != 2 * digestSize)
-        return false;
-    digest = QByteArray::fromHex(fields.at(1));
-    return digest.size() == digestSize && digest.toHex() == fields.at(1).toLower();
+    if (text.size() != 2 * digestSize)
+        return std::nullopt;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(text.toByteArray());
 }
 
-std::optional<Header> ParseHeader(QByteArrayView bytes)
+struct OneFileHeader {
+    ApplyUndoCopy copy; // without the kept bytes
+    qint64 beforeSize = 0;
+    qsizetype bodyStart = 0;
+};
+
+std::optional<OneFileHeader> ParseOneFileHeader(QByteArrayView bytes)
 {
     const qsizetype end = bytes.indexOf(QByteArrayView("\n\n"));
     if (end < 0)
         return std::nullopt;
     const QList<QByteArray> lines = bytes.first(end).toByteArray().split('\n');
-    if (lines.size() != 5)
+    if (lines.size() != 5 || lines.at(0) != kMagic1.toByteArray())
         return std::nullopt;
-    Header header;
-    if (lines.at(0) == kMagic1.toByteArray())
-        header.version = 1;
-    else if (lines.at(0) == kMagic2.toByteArray())
-        header.version = 2;
-    else
-        return std::nullopt;
+    OneFileHeader header;
     header.bodyStart = end + 2;
     const auto field = [&](int i, QByteArrayView name) -> std::optional<QByteArray> {
         const QByteArray& line = lines.at(i);
@@ -84,38 +77,93 @@ std::optional<Header> ParseHeader(QByteArrayView bytes)
     if (header.copy.path.isEmpty() || (*existed != "1" && *existed != "0"))
         return std::nullopt;
     header.copy.existed = *existed == "1";
-    const QList<QByteArray> writtenFields = written->split(' ');
-    const qsizetype writtenDigestSize = header.version == 1 ? 32 : kContentDigestSize;
-    if (writtenFields.size() != 2
-        || !ParseSizeAndDigest(writtenFields, writtenDigestSize, header.copy.writtenSize, header.copy.writtenDigest))
+    const QList<QByteArray> sizeAndDigest = written->split(' ');
+    if (sizeAndDigest.size() != 2 || !ParseSize(sizeAndDigest.at(0), header.copy.writtenSize))
         return std::nullopt;
-    if (header.version == 1)
-        return ParseSize(*before, header.beforeSize) ? std::optional<Header>(header) : std::nullopt;
-    // Version 2: "none" for a file that Apply created, else the size, the
-    // digest and the file of the kept bytes.
-    if (!header.copy.existed)
-        return *before == "none" && bytes.size() == header.bodyStart ? std::optional<Header>(header) : std::nullopt;
-    const QList<QByteArray> beforeFields = before->split(' ');
-    if (beforeFields.size() != 3
-        || !ParseSizeAndDigest(beforeFields, kContentDigestSize, header.beforeSize, header.beforeDigest)
-        || bytes.size() != header.bodyStart)
+    const std::optional<QByteArray> digest = ParseDigest(sizeAndDigest.at(1).toLower(), 32);
+    if (!digest || !ParseSize(*before, header.beforeSize))
         return std::nullopt;
-    header.beforeFile = beforeFields.at(2);
+    header.copy.writtenDigest = *digest;
     return header;
 }
 
-QByteArray EncodeHeader2(const ApplyUndoCopy& copy, qint64 beforeSize, const QByteArray& beforeDigest,
-                         const QByteArray& beforeFile)
+// A copy as this version keeps it: one file, the bytes Apply replaced (the
+// old file itself under a second name, or a copy of it), whose name holds
+// the rest:
+//   <stem>.<sequence>.<written size>.<written digest>[.<kept bytes' digest>]
+// The sequence grows with each Apply of the file: where a crash left two,
+// the higher is the last Apply's. Without the last digest, that Apply
+// created the file and the copy is empty.
+struct CopyName {
+    QByteArray name;
+    quint64 sequence = 0;
+    qint64 writtenSize = 0;
+    QByteArray writtenDigest;
+    bool existed = false;
+    QByteArray beforeDigest;
+};
+
+std::optional<CopyName> ParseCopyName(QByteArrayView name, QByteArrayView stem)
 {
-    QByteArray bytes = kMagic2.toByteArray() + '\n';
-    bytes += "path " + QFile::encodeName(copy.path).toHex() + '\n';
-    bytes += QByteArray("existed ") + (copy.existed ? "1" : "0") + '\n';
-    bytes += "written " + QByteArray::number(copy.writtenSize) + ' ' + copy.writtenDigest.toHex() + '\n';
-    if (copy.existed)
-        bytes += "before " + QByteArray::number(beforeSize) + ' ' + beforeDigest.toHex() + ' ' + beforeFile + "\n\n";
-    else
-        bytes += "before none\n\n";
-    return bytes;
+    if (!name.startsWith(stem) || name.size() <= stem.size() || name.at(stem.size()) != '.')
+        return std::nullopt;
+    const QList<QByteArray> fields = name.sliced(stem.size() + 1).toByteArray().split('.');
+    if (fields.size() != 3 && fields.size() != 4)
+        return std::nullopt;
+    CopyName copy;
+    copy.name = name.toByteArray();
+    qint64 sequence = 0;
+    if (!ParseSize(fields.at(0), sequence) || !ParseSize(fields.at(1), copy.writtenSize))
+        return std::nullopt;
+    copy.sequence = quint64(sequence);
+    const std::optional<QByteArray> written = ParseDigest(fields.at(2), kContentDigestSize);
+    if (!written)
+        return std::nullopt;
+    copy.writtenDigest = *written;
+    copy.existed = fields.size() == 4;
+    if (copy.existed) {
+        const std::optional<QByteArray> before = ParseDigest(fields.at(3), kContentDigestSize);
+        if (!before)
+            return std::nullopt;
+        copy.beforeDigest = *before;
+    }
+    return copy;
+}
+
+QByteArray EncodeCopyName(QByteArrayView stem, quint64 sequence, qint64 writtenSize, const QByteArray& writtenDigest,
+                          const std::optional<QByteArray>& beforeDigest)
+{
+    QByteArray name = stem.toByteArray() + '.' + QByteArray::number(sequence) + '.' + QByteArray::number(writtenSize)
+        + '.' + writtenDigest.toHex();
+    if (beforeDigest)
+        name += '.' + beforeDigest->toHex();
+    return name;
+}
+
+// The files of the copies of one configuration file in the state folder.
+struct CopyFiles {
+    std::optional<CopyName> last; // the copy of the last Apply
+    QList<QByteArray> all;        // every file of the stem, the last included
+    bool oneFile = false;         // the stem itself: a copy of an earlier version
+};
+
+CopyFiles FindCopies(const LumarcFolder& state, const QByteArray& stem)
+{
+    CopyFiles found;
+    for (const QByteArray& name : state.Names(stem)) {
+        if (name == stem) {
+            found.oneFile = true;
+            found.all.append(name);
+            continue;
+        }
+        if (name.at(stem.size()) != '.')
+            continue; // another stem that begins with this one: none does
+        found.all.append(name);
+        const std::optional<CopyName> copy = ParseCopyName(name, stem);
+        if (copy && (!found.last || copy->sequence > found.last->sequence))
+            found.last = copy;
+    }
+    return found;
 }
 
 QString CannotKeep(const QString& path, const QString& reason)
@@ -140,7 +188,7 @@ QString CanonicalConfigPath(const QString& path)
 
 namespace {
 
-// The copy's name in the state folder (its header), for the canonical path.
+// The stem of the names of the copy of the file of that canonical path.
 QByteArray UndoNameOf(const QString& canonical)
 {
     return "undo-apply-" + Sha256(QFile::encodeName(canonical)).toHex().left(32);
@@ -148,24 +196,25 @@ QByteArray UndoNameOf(const QString& canonical)
 
 QByteArray UndoName(const QString& configPath) { return UndoNameOf(CanonicalConfigPath(configPath)); }
 
-// The start of the names of the files of kept bytes that belong to it.
-QByteArray BeforePrefix(const QByteArray& undoName) { return undoName + "-before-"; }
-
-// Lets the files of kept bytes of the copy go, but the one named keep.
-void RemoveKeptBytes(const LumarcFolder& state, const QByteArray& undoName, const QByteArray& keep = QByteArray())
+// Lets every file of the copies go but keep (and says nothing of what it
+// cannot remove: the next save tries again).
+void RemoveCopies(const LumarcFolder& state, const QList<QByteArray>& names, const QByteArray& keep = QByteArray())
 {
-    for (const QByteArray& name : state.Names(BeforePrefix(undoName))) {
+    for (const QByteArray& name : names) {
         if (name != keep)
             state.Remove(name, LumarcFolder::FolderSync::Later);
     }
 }
 
-// Lets the whole copy go: its header first, so that no header is left that
-// names kept bytes which are gone.
-void RemoveCopy(const LumarcFolder& state, const QByteArray& undoName)
+FileOpenError CannotRead(const LumarcFolder& state, QByteArrayView name, const QString& reason)
 {
-    state.Remove(undoName);
-    RemoveKeptBytes(state, undoName);
+    return FileOpenError(
+        QStringLiteral("The copy kept for Undo Apply, \"%1\", cannot be read. %2").arg(state.FilePath(name), reason));
+}
+
+FileOpenError Damaged(const LumarcFolder& state, QByteArrayView name)
+{
+    return FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", is damaged.").arg(state.FilePath(name)));
 }
 
 } // namespace
@@ -196,8 +245,8 @@ QByteArray EncodeApplyUndo(const ApplyUndoCopy& copy)
 
 std::optional<ApplyUndoCopy> DecodeApplyUndo(QByteArrayView bytes)
 {
-    std::optional<Header> header = ParseHeader(bytes);
-    if (!header || header->version != 1 || bytes.size() - header->bodyStart != header->beforeSize)
+    std::optional<OneFileHeader> header = ParseOneFileHeader(bytes);
+    if (!header || bytes.size() - header->bodyStart != header->beforeSize)
         return std::nullopt;
     header->copy.before = bytes.sliced(header->bodyStart).toByteArray();
     return header->copy;
@@ -206,64 +255,63 @@ std::optional<ApplyUndoCopy> DecodeApplyUndo(QByteArrayView bytes)
 bool HasApplyUndo(const QString& configPath)
 {
     const LumarcFolder state = LumarcFolder::State();
+    if (!state.Usable())
+        return false;
     const QString canonical = CanonicalConfigPath(configPath);
-    const QByteArray name = UndoNameOf(canonical);
-    const OwnFileRead read = state.ReadStart(name, kMaxHeaderBytes);
+    const QByteArray stem = UndoNameOf(canonical);
+    const CopyFiles copies = FindCopies(state, stem);
+    if (copies.last)
+        return state.Has(copies.last->name);
+    if (!copies.oneFile)
+        return false;
+    const OwnFileRead read = state.ReadStart(stem, kMaxHeaderBytes);
     if (!read.found || !read.error.isEmpty())
         return false;
-    const std::optional<Header> header = ParseHeader(read.bytes);
-    if (!header || header->copy.path != canonical)
-        return false;
-    if (header->version == 2 && header->copy.existed)
-        return header->beforeFile.startsWith(BeforePrefix(name)) && state.Has(header->beforeFile);
-    return true;
+    const std::optional<OneFileHeader> header = ParseOneFileHeader(read.bytes);
+    return header && header->copy.path == canonical;
 }
 
 std::optional<ApplyUndoCopy> LoadApplyUndo(const QString& configPath)
 {
     const LumarcFolder state = LumarcFolder::State();
-    const QByteArray name = UndoName(configPath);
-    const OwnFileRead read = state.Read(name, kMaxWholeFileBytes + kMaxHeaderBytes);
+    if (!state.Usable())
+        return std::nullopt;
+    const QString canonical = CanonicalConfigPath(configPath);
+    const QByteArray stem = UndoNameOf(canonical);
+    const CopyFiles copies = FindCopies(state, stem);
+    if (copies.last) {
+        const CopyName& last = *copies.last;
+        const OwnFileRead read = state.Read(last.name, kMaxWholeFileBytes);
+        if (!read.found)
+            return std::nullopt; // gone meanwhile
+        if (!read.error.isEmpty())
+            throw CannotRead(state, last.name, read.error);
+        if (!last.existed && !read.bytes.isEmpty())
+            throw Damaged(state, last.name);
+        // The old file kept under a second name was written since, through
+        // a descriptor a program held open: these are not the bytes replaced.
+        if (last.existed && ContentDigest(read.bytes) != last.beforeDigest)
+            throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", no longer holds what that "
+                                               "Apply replaced: it was written to after that Apply.")
+                                    .arg(state.FilePath(last.name)));
+        ApplyUndoCopy copy;
+        copy.path = canonical;
+        copy.existed = last.existed;
+        copy.before = read.bytes;
+        copy.writtenSize = last.writtenSize;
+        copy.writtenDigest = last.writtenDigest;
+        return copy;
+    }
+    const OwnFileRead read = state.Read(stem, kMaxWholeFileBytes + kMaxHeaderBytes);
     if (!read.found)
         return std::nullopt;
     if (!read.error.isEmpty())
-        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", cannot be read. %2")
-                                .arg(state.FilePath(name), read.error));
-    const auto damaged = [&] {
-        return FileOpenError(
-            QStringLiteral("The copy kept for Undo Apply, \"%1\", is damaged.").arg(state.FilePath(name)));
-    };
-    std::optional<Header> header = ParseHeader(read.bytes);
-    if (!header)
-        throw damaged();
-    if (header->version == 1) {
-        std::optional<ApplyUndoCopy> copy = DecodeApplyUndo(read.bytes);
-        if (!copy)
-            throw damaged();
-        if (copy->path != CanonicalConfigPath(configPath))
-            return std::nullopt; // another file's copy under the same name
-        return copy;
-    }
-    if (header->copy.path != CanonicalConfigPath(configPath))
-        return std::nullopt;
-    ApplyUndoCopy copy = header->copy;
-    if (!copy.existed)
-        return copy;
-    if (!header->beforeFile.startsWith(BeforePrefix(name)))
-        throw damaged();
-    const OwnFileRead before = state.Read(header->beforeFile, kMaxWholeFileBytes);
-    if (!before.found)
-        throw damaged();
-    if (!before.error.isEmpty())
-        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", cannot be read. %2")
-                                .arg(state.FilePath(header->beforeFile), before.error));
-    // The old file kept under a second name was written to since, through
-    // a descriptor a program held open: these are not the bytes replaced.
-    if (before.bytes.size() != header->beforeSize || ContentDigest(before.bytes) != header->beforeDigest)
-        throw FileOpenError(QStringLiteral("The copy kept for Undo Apply, \"%1\", no longer holds what that Apply "
-                                           "replaced: it was written to after that Apply.")
-                                .arg(state.FilePath(header->beforeFile)));
-    copy.before = before.bytes;
+        throw CannotRead(state, stem, read.error);
+    std::optional<ApplyUndoCopy> copy = DecodeApplyUndo(read.bytes);
+    if (!copy)
+        throw Damaged(state, stem);
+    if (copy->path != canonical)
+        return std::nullopt; // another file's copy under the same name
     return copy;
 }
 
@@ -287,17 +335,17 @@ ApplyReadBefore ReadForApply(const QString& path)
 
 namespace {
 
-// Keeps the bytes the file held (before) under the name, for the copy, and
-// says why it could not. The file itself where it may be: its own name
-// goes to the new file, so a second name keeps its bytes without a copy,
-// where it is the user's, on the state folder's file system, with no other
-// name through which it could be written later, and replaced by a new file
-// (not rewritten in place). Elsewhere a copy of the bytes. The folder is not
-// synced here.
+// Keeps the bytes the file held (before) under the name, and says why it
+// could not. The file itself where it may be: its own name goes to the new
+// file, so a second name keeps its bytes without copying or syncing them
+// again, where it is the user's, on the state folder's file system, with no
+// other name through which it could be written later, and replaced by a new
+// file (not rewritten in place). Elsewhere a copy of the bytes, synced. The
+// folder is not synced here.
 QString KeepBytes(const LumarcFolder& state, const FileToReplace& old, const ApplyReadBefore& before,
                   const QByteArray& name)
 {
-    if (!old.inPlace && old.links == 1 && old.owner == ::geteuid() && old.device == state.Device()
+    if (old.existed && !old.inPlace && old.links == 1 && old.owner == ::geteuid() && old.device == state.Device()
         && state.Link(old.path, name).isEmpty()) {
         // The name is the file that was read, unchanged.
         const FileStamp linked = state.Stamp(name);
@@ -324,92 +372,63 @@ bool StillAsRead(const FileToReplace& old, const ApplyReadBefore& before)
 ConfigLineList::Saved SaveConfigKeepingUndo(const ConfigLineList& lines, const QString& path,
                                             const ApplyReadBefore& before, KeepUndo keep)
 {
-    const QString canonical = CanonicalConfigPath(path);
-    const QByteArray name = UndoNameOf(canonical);
+    const QByteArray stem = UndoName(path);
     const QString changedMeanwhile = QStringLiteral("It was written by another program while Apply wrote it.");
+    const auto unchanged = [&](const FileToReplace& old) {
+        return StillAsRead(old, before) ? QString() : changedMeanwhile;
+    };
     if (keep == KeepUndo::No) {
-        if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
-            RemoveCopy(state, name);
-        return lines.SaveToFile(
-            path, [&](const FileToReplace& old) { return StillAsRead(old, before) ? QString() : changedMeanwhile; });
+        if (const LumarcFolder state = LumarcFolder::State(); state.Usable()) {
+            RemoveCopies(state, FindCopies(state, stem).all);
+            state.SyncFolder();
+        }
+        return lines.SaveToFile(path, unchanged);
     }
 
     const LumarcFolder state = LumarcFolder::State(LumarcFolder::Make::Yes);
     if (!state.Usable())
         throw UndoCopyError(CannotKeep(path, state.Problem()));
-    // The header of the Apply before, put back should this save fail; its
-    // kept bytes stay until this save has gone through. A copy of an earlier
-    // version holds its bytes itself, and is read whole.
-    QByteArray previous;
-    if (const OwnFileRead start = state.ReadStart(name, kMaxHeaderBytes); start.found && start.error.isEmpty()) {
-        if (const std::optional<Header> header = ParseHeader(start.bytes)) {
-            if (header->version == 2) {
-                previous = start.bytes;
-            } else if (const OwnFileRead whole = state.Read(name, kMaxWholeFileBytes + kMaxHeaderBytes);
-                       whole.found && whole.error.isEmpty()) {
-                previous = whole.bytes;
-            }
-        }
-    }
+    // The copies there are (the Apply before's, and what a crash left) stay
+    // until this save has gone through.
+    const CopyFiles earlier = FindCopies(state, stem);
+    const quint64 sequence = earlier.last ? earlier.last->sequence + 1 : 0;
 
-    ApplyUndoCopy copy;
-    copy.path = canonical;
-    copy.existed = before.existed;
-    QByteArray keptBytes; // the file of the kept bytes, once made
+    ConfigLineList::Saved written;
+    QByteArray kept; // the new copy, once made
     QString copyFailure;
-    bool copyKept = false;
     const auto keepCopy = [&](const FileToReplace& old) -> QString {
-        if (!StillAsRead(old, before))
-            return changedMeanwhile;
-        if (copy.existed) {
-            keptBytes = BeforePrefix(name) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            if (const QString error = KeepBytes(state, old, before, keptBytes); !error.isEmpty()) {
-                copyFailure =
-                    QStringLiteral("The copy \"%1\" cannot be written: %2").arg(state.FilePath(keptBytes), error);
-                return copyFailure;
-            }
-        }
-        QString error = state.Save(name, EncodeHeader2(copy, before.bytes.size(), before.digest, keptBytes),
-                                   LumarcFolder::FolderSync::Later);
-        // One sync of the folder for both names, before the file is replaced.
-        if (error.isEmpty())
+        if (const QString changed = unchanged(old); !changed.isEmpty())
+            return changed;
+        const QByteArray name =
+            EncodeCopyName(stem, sequence, written.size, written.digest,
+                           before.existed ? std::optional<QByteArray>(before.digest) : std::nullopt);
+        QString error = before.existed ? KeepBytes(state, old, before, name)
+                                       : state.Save(name, QByteArrayView(), LumarcFolder::FolderSync::Later);
+        if (error.isEmpty()) {
+            kept = name;
+            // The copy's name is on the disk before the file is replaced.
             error = state.SyncFolder();
+        }
         if (!error.isEmpty()) {
             copyFailure = QStringLiteral("The copy \"%1\" cannot be written: %2").arg(state.FilePath(name), error);
-            if (!keptBytes.isEmpty())
-                state.Remove(keptBytes, LumarcFolder::FolderSync::Later);
-            if (!previous.isEmpty())
-                state.Save(name, previous);
-            else
-                state.Remove(name);
             return copyFailure;
         }
-        copyKept = true;
         return QString();
     };
     ConfigLineList::Saved saved;
     try {
-        saved = lines.SaveToFile(path, keepCopy, [&](const ConfigLineList::Saved& written) {
-            copy.writtenSize = written.size;
-            copy.writtenDigest = written.digest;
-        });
+        saved = lines.SaveToFile(path, keepCopy, [&](const ConfigLineList::Saved& bytes) { written = bytes; });
     } catch (const FileCreateError&) {
+        // The file is as it was: the copy of the Apply before stays the one
+        // to undo.
+        if (!kept.isEmpty())
+            state.Remove(kept);
         if (!copyFailure.isEmpty())
             throw UndoCopyError(CannotKeep(path, copyFailure));
-        if (copyKept) {
-            // The file is as it was: the copy of the Apply before stays the
-            // one to undo.
-            if (!previous.isEmpty())
-                state.Save(name, previous);
-            else
-                state.Remove(name);
-            if (!keptBytes.isEmpty())
-                state.Remove(keptBytes, LumarcFolder::FolderSync::Later);
-        }
         throw;
     }
-    // The kept bytes of the Apply before, and any that a save cut short left.
-    RemoveKeptBytes(state, name, keptBytes);
+    // The copies of the Apply before, and any that a save cut short left.
+    RemoveCopies(state, earlier.all, kept);
     return saved;
 }
 
@@ -436,8 +455,10 @@ void PutBackApplyUndo(const ApplyUndoCopy& copy, const QString& configPath)
             throw FileCreateError(QStringLiteral("The file \"%1\" cannot be removed: %2")
                                       .arg(QDir::toNativeSeparators(configPath), file.errorString()));
     }
-    if (const LumarcFolder state = LumarcFolder::State(); state.Usable())
-        RemoveCopy(state, UndoName(configPath));
+    if (const LumarcFolder state = LumarcFolder::State(); state.Usable()) {
+        RemoveCopies(state, FindCopies(state, UndoName(configPath)).all);
+        state.SyncFolder();
+    }
 }
 
 } // namespace lumarc

@@ -4,25 +4,25 @@
 // that file. The copy also knows what that Apply wrote, so that Undo can tell
 // whether the file was changed since (by the emulator or an editor).
 //
-// A copy is named "undo-apply-" and the first 32 hexadecimal digits of the
-// SHA-256 of the configuration file's canonical path. That file holds a short
-// header: the path, whether the file existed, the size and content digest of
-// what Apply wrote, and the size, content digest and name of the file that
-// holds the kept bytes ("undo-apply-...-before-..."). Where the state folder
-// is on the configuration file's file system, that is the old file itself:
-// a second name given to it just before the new file takes its place, so
-// that its bytes are neither copied nor synced again. Elsewhere it is a copy
-// of the bytes. The kept bytes are checked against their digest when they
-// are read: bytes that changed since (another name of the same file written
-// to) are no copy.
+// The copies of a file are named "undo-apply-" and the first 32 hexadecimal
+// digits of the SHA-256 of its canonical path (the stem), then ".", a number
+// that grows with each Apply of that file, the size and content digest of
+// what that Apply wrote, and the content digest of what it replaced (none
+// when that Apply created the file). The file holds the bytes that Apply
+// replaced. Where the state folder is on the configuration file's file
+// system, it is the old file itself: a second name given to it just before
+// the new file takes its place, so that its bytes are neither copied nor
+// synced again; elsewhere a copy. The name is made whole at once and the
+// folder is synced before the configuration file is replaced, so a crash
+// leaves the copy of the Apply before, or the new one complete; where one
+// left both, the higher number is the last Apply's. The kept bytes are
+// checked against their digest when they are read: bytes that changed since
+// (the old file written to through a descriptor held open) are no copy.
 //
-// Copies of earlier versions, one file with a header that holds a SHA-256
-// and the kept bytes after it, are still read and put back.
-//
-// Every file of a copy is saved whole (LumarcFolder::Save), and the folder is
-// synced before the configuration file is replaced, so a crash leaves the old
-// copy, or the new one complete. A state folder that Lumarc may not use holds
-// no copy, and takes none.
+// A copy of an earlier version, one file named by the stem alone that holds
+// a header (the path, whether the file existed, the size and SHA-256 of what
+// Apply wrote) and the kept bytes, is still read and put back. A state
+// folder that Lumarc may not use holds no copy, and takes none.
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "core/WholeFile.h"
@@ -47,7 +47,8 @@ struct ApplyUndoCopy {
 // The path with links and "." and ".." resolved; for a file that is not
 // there, its folder's canonical path and its name.
 QString CanonicalConfigPath(const QString& path);
-// Where the copy for the configuration file at path is kept (its header).
+// The stem of the copies of the configuration file at path in the state
+// folder, which is also the name of a copy kept by an earlier version.
 QString ApplyUndoPath(const QString& configPath);
 
 // The copy cannot be kept (the state folder may not be used, the disk is

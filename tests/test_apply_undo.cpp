@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace lumarc;
@@ -62,15 +65,13 @@ struct Window : MainWindow {
 // The name of a file's copy in the state folder.
 QString CopyName(const QString& cfg) { return QFileInfo(ApplyUndoPath(cfg)).fileName(); }
 
-// The files in the state folder, sorted, each file of kept bytes with its
-// random end as "*".
+// The files in the state folder, sorted, each copy by its stem and ".*".
 QStringList KeptFiles()
 {
     QStringList names = QDir(StateFolderPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (QString& name : names) {
-        const qsizetype at = name.indexOf("-before-");
-        if (at >= 0)
-            name = name.left(at + 8) + "*";
+        if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+            name = name.left(dot) + ".*";
     }
     names.sort();
     return names;
@@ -161,7 +162,7 @@ private Q_SLOTS:
         w.ReadAndApply();
         QVERIFY(ReadAll(w.Cfg()) != kHandKept);
         QVERIFY(w.UndoEnabled());
-        QCOMPARE(KeptFiles(), (QStringList{CopyName(w.Cfg()), CopyName(w.Cfg()) + "-before-*"}));
+        QCOMPARE(KeptFiles(), QStringList{CopyName(w.Cfg()) + ".*"});
 
         w.scripted.asked.clear();
         w.scripted.messageAnswers = {MsgResult::Yes};
@@ -224,10 +225,9 @@ private Q_SLOTS:
         WriteAll(other.filePath("KAVRO.CFG"), "Sound = 0\r\n");
         w.ReadAndApply();
         QVERIFY(w.UndoItem()->isEnabled());
-        // A copy of each file; the second Apply of the first let the bytes
-        // the first Apply kept go.
-        QStringList both{CopyName(w.Cfg()), CopyName(w.Cfg()) + "-before-*", CopyName(other.filePath("KAVRO.CFG")),
-                         CopyName(other.filePath("KAVRO.CFG")) + "-before-*"};
+        // A copy of each file; the second Apply of the first let the copy of
+        // the first Apply go.
+        QStringList both{CopyName(w.Cfg()) + ".*", CopyName(other.filePath("KAVRO.CFG")) + ".*"};
         both.sort();
         QCOMPARE(KeptFiles(), both);
 
@@ -381,9 +381,10 @@ private Q_SLOTS:
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // A copy that cannot be written (here: a folder stands under its name)
-    // is said when Apply comes to it: Yes applies without it, No writes
-    // nothing and takes nothing from the pages.
+    // A copy that cannot be written (here: the state folder takes no new
+    // name, as one the user may not write) is said when Apply comes to it:
+    // Yes applies without it, No writes nothing and takes nothing from the
+    // pages.
     void copyThatCannotBeWrittenIsAsked_data()
     {
         QTest::addColumn<MsgResult>("answer");
@@ -393,9 +394,14 @@ private Q_SLOTS:
     void copyThatCannotBeWrittenIsAsked()
     {
         QFETCH(MsgResult, answer);
+        const auto lock = reinterpret_cast<void (*)(const char*)>(dlsym(RTLD_DEFAULT, "lumarc_io_fault_lock_folder"));
+        if (!lock)
+            QSKIP("the I/O fault shim is not loaded: run this test through ctest, which preloads it");
         Window w;
         WriteAll(w.Cfg(), kHandKept);
-        QVERIFY(QDir().mkpath(ApplyUndoPath(w.Cfg()) + "/in the way"));
+        QVERIFY(QDir().mkpath(StateFolderPath()));
+        lock(QFile::encodeName(StateFolderPath()).constData());
+        const auto unlock = qScopeGuard([lock] { lock(""); });
         w->ReadConfigButtonClick();
         w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-x");
@@ -406,7 +412,8 @@ private Q_SLOTS:
         const Asked& asked = w.scripted.asked.at(1);
         QVERIFY2(asked.text.startsWith("The file \"" + w.Cfg()
                                        + "\" was not written: what it holds cannot be kept for Undo Apply. The copy \""
-                                       + ApplyUndoPath(w.Cfg()) + "\" cannot be written: "),
+                                       + ApplyUndoPath(w.Cfg()) + ".")
+                     && asked.text.contains("\" cannot be written: Permission denied."),
                  qPrintable(asked.text));
         QVERIFY2(asked.text.contains("\n\nApply all the same? Undo Apply will not be possible.\n\n"),
                  qPrintable(asked.text));

@@ -11,13 +11,12 @@
 //      and the copy of the Apply before (a new file without a name is gone;
 //      one with a name is removed by the next save);
 //   2. the old file's second name in the state folder made (or its bytes
-//      copied there): the same, and the new name is removed by the next save;
-//   3. the new copy's header written, synced and renamed into place, the
-//      state folder synced: the old file and the new copy (Undo says that
-//      the file is not what that Apply wrote, and puts back what it holds);
-//   4. the new file synced and renamed over the old one, the folder synced:
+//      copied there, synced, and named), the state folder synced: the old
+//      file and the new copy, which is the last (Undo says that the file is
+//      not what that Apply wrote, and puts back what it holds);
+//   3. the new file synced and renamed over the old one, the folder synced:
 //      the new file and its copy;
-//   5. the kept bytes of the Apply before removed: the same, and what is not
+//   4. the copy of the Apply before removed: the same, and what is not
 //      removed yet goes with the next save.
 // applyKilledAtEachCall kills the process at every call of each kind and
 // checks what is left; applyKeepsTheOldFileFirst checks the order of the
@@ -87,11 +86,11 @@ void ApplySave(const QString& path, const QByteArray& bytes)
     SaveConfigKeepingUndo(lines, path, ReadForApply(path));
 }
 
-// The files of the copy of the file at path in the state folder.
+// The files of the copies of the file at path in the state folder.
 QStringList CopyFiles(const QString& path)
 {
-    const QFileInfo header(ApplyUndoPath(path));
-    return QDir(header.path()).entryList({header.fileName() + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfo stem(ApplyUndoPath(path));
+    return QDir(stem.path()).entryList({stem.fileName() + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QString Dump(const QList<Call>& calls)
@@ -290,9 +289,9 @@ private Q_SLOTS:
     }
 
     // Apply's save: the old file gets a second name in the state folder
-    // (or, where it cannot, its bytes are copied there, synced), then the
-    // header of the copy is synced and renamed into place, and the state
-    // folder is synced; only then is the new file renamed over the old one.
+    // (or, where it cannot, its bytes are copied there, synced, and named),
+    // and the state folder is synced; only then is the new file renamed over
+    // the old one.
     void applyKeepsTheOldFileFirst_data()
     {
         QTest::addColumn<bool>("linked");
@@ -316,40 +315,52 @@ private Q_SLOTS:
         const std::optional<ApplyUndoCopy> copy = LoadApplyUndo(path);
         QVERIFY(copy);
         QCOMPARE(copy->before, QByteArray("Old = 1\r\n"));
+        const QStringList files = CopyFiles(path);
+        QCOMPARE(files.size(), 1);
+        const QString stem = ApplyUndoPath(path);
+        const QString state = QFileInfo(stem).path();
+        const QString kept = state + u'/' + files.first();
 
-        const QString header = ApplyUndoPath(path);
-        const QString state = QFileInfo(header).path();
-        qsizetype headerRenamed = -1;
-        QString wrong = CheckRenamedDurably(calls, header, headerRenamed);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + Dump(calls)));
         qsizetype fileRenamed = -1;
-        wrong = CheckRenamedDurably(calls, path, fileRenamed);
+        QString wrong = CheckRenamedDurably(calls, path, fileRenamed);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + Dump(calls)));
-
-        // The kept bytes' name: a second name of the old file, or a copy
-        // written, synced and renamed into place; either before the state
-        // folder is synced.
-        const auto isKept = [](const QString& name) { return name.contains(u"-before-"); };
+        // The copy's name: a second name of the old file, or a copy written,
+        // synced and renamed into place.
         const qsizetype secondName = Find(calls, 0, [&](const Call& c) {
-            return c.name == u"linkat" && c.fields.value(0) == path && isKept(c.fields.value(1));
+            return c.name == u"linkat" && c.fields.value(0) == path && c.fields.value(1) == kept;
         });
-        const qsizetype copied =
-            Find(calls, 0, [&](const Call& c) { return c.name == u"rename" && isKept(c.fields.value(1)); });
-        const qsizetype kept = linked ? secondName : copied;
-        QVERIFY2(kept >= 0 && (!linked || copied < 0), qPrintable(Dump(calls)));
+        qsizetype copied = -1;
         if (!linked) {
-            qsizetype renamed = -1;
-            wrong = CheckRenamedDurably(calls, calls[copied].fields.value(1), renamed);
+            wrong = CheckRenamedDurably(calls, kept, copied);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + Dump(calls)));
         }
-        const qsizetype stateOpened = FindLast(calls, kept, [&](const Call& c) {
+        const qsizetype named = linked ? secondName : copied;
+        QVERIFY2(named >= 0, qPrintable(Dump(calls)));
+        // The state folder is synced after that and before the new file
+        // takes the old one's place.
+        const qsizetype stateOpened = FindLast(calls, named, [&](const Call& c) {
             return c.name == u"open" && c.fields.value(1) == state && c.fields.value(2) == u"dir";
         });
         QVERIFY2(stateOpened >= 0, qPrintable(Dump(calls)));
         const QString stateFd = calls[stateOpened].fields.value(0);
-        const qsizetype stateSynced =
-            Find(calls, std::max(kept, headerRenamed), [&](const Call& c) { return IsSync(c, stateFd); });
+        const qsizetype stateSynced = Find(calls, named, [&](const Call& c) { return IsSync(c, stateFd); });
         QVERIFY2(stateSynced >= 0 && stateSynced < fileRenamed, qPrintable(Dump(calls)));
+        // A second name writes none of the old bytes again: nothing is
+        // written to a file in the state folder.
+        bool writtenInState = false;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const Call& open = calls[i];
+            const QString fd = open.fields.value(0);
+            if (open.name != u"open" || fd == u"-1" || open.fields.value(2) == u"dir"
+                || !(open.fields.value(1) == state || open.fields.value(1).startsWith(state + u'/')))
+                continue;
+            const qsizetype closed =
+                Find(calls, i, [&](const Call& c) { return c.name == u"close" && c.fields.value(0) == fd; });
+            const qsizetype wrote =
+                Find(calls, i, [&](const Call& c) { return c.name == u"write" && c.fields.value(0) == fd; });
+            writtenInState = writtenInState || (wrote >= 0 && (closed < 0 || wrote < closed));
+        }
+        QVERIFY2(writtenInState == !linked, qPrintable(Dump(calls)));
     }
 
     // A process killed at any call of Apply's save leaves the old file or the
@@ -412,10 +423,9 @@ private Q_SLOTS:
             ApplySave(path, "Next = 4\r\n");
             const std::optional<ApplyUndoCopy> next = LoadApplyUndo(path);
             QVERIFY2(next && next->before == now, qPrintable(at));
-            const QString header = QFileInfo(ApplyUndoPath(path)).fileName();
-            QStringList files = CopyFiles(path);
-            QCOMPARE(files.size(), 2);
-            QVERIFY2(files.removeAll(header) == 1 && files.first().startsWith(header + "-before-"),
+            const QString stem = QFileInfo(ApplyUndoPath(path)).fileName();
+            const QStringList files = CopyFiles(path);
+            QVERIFY2(files.size() == 1 && files.first().startsWith(stem + u'.'),
                      qPrintable(at + u' ' + files.join(u' ')));
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList{"KAVRO.CFG"});
