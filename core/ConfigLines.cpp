@@ -10,6 +10,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -85,10 +88,10 @@ QList<QByteArray> ConfigLineList::Lines() const
 
 void ConfigLineList::Assign(const QList<QByteArray>& lines)
 {
-    m_lines = lines;
-    m_text.clear();
-    m_byteOrderMark = false;
-    ForgetFile();
+    Clear();
+    m_lines.reserve(lines.size());
+    for (const QByteArray& line : lines)
+        PutLine(m_lines.size(), line);
 }
 
 void ConfigLineList::Clear()
@@ -96,43 +99,73 @@ void ConfigLineList::Clear()
     m_lines.clear();
     m_text.clear();
     m_byteOrderMark = false;
+    m_textSize = 0;
+    m_notReadBack = false;
     ForgetFile();
 }
+
+void ConfigLineList::Append(const QByteArray& line) { PutLine(m_lines.size(), line); }
+
+void ConfigLineList::PutLine(qsizetype index, QByteArray line)
+{
+    ForgetFile();
+    m_textSize += line.size() + 2;
+    if (line.contains('\r') || line.contains('\n')
+        || (index == 0 && !m_byteOrderMark && line.startsWith(kByteOrderMark)))
+        m_notReadBack = true;
+    if (index == m_lines.size()) {
+        m_lines.append(std::move(line));
+    } else {
+        m_textSize -= m_lines.at(index).size() + 2;
+        m_lines[index] = std::move(line);
+    }
+}
+
+namespace {
+
+// The first CR or LF at or after from, or end: sixteen bytes at a time.
+const char* NextLineEnd(const char* from, const char* const end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - from >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (found != 0)
+            return from + __builtin_ctz(unsigned(found));
+        from += 16;
+    }
+#endif
+    while (from < end && *from != '\r' && *from != '\n')
+        ++from;
+    return from;
+}
+
+} // namespace
 
 void ConfigLineList::SplitText(QByteArray bytes)
 {
     // The old lines may refer into the old text: both go together.
-    m_lines.clear();
-    ForgetFile();
+    Clear();
     m_text = std::move(bytes);
     m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
     const char* const end = data + m_text.size();
     const char* start = m_byteOrderMark ? data + kByteOrderMark.size() : data;
+    m_textSize = start - data;
     if (start == end)
         return;
     // A guess at the number of lines that saves most of the list's regrowth
     // without a counting pass over the text.
     m_lines.reserve(m_text.size() / 24 + 1);
-    // The next CR and the next LF at or after the start of the line; each is
-    // looked for again only once the lines have passed it, so that the text
-    // is scanned once for each, whatever the line ends (a search for LF from
-    // every line of a CR-only text would cross the whole rest of it).
-    const auto next = [end](const char* from, char c) {
-        const void* found = std::memchr(from, c, size_t(end - from));
-        return found ? static_cast<const char*>(found) : end;
-    };
-    const char* cr = next(start, '\r');
-    const char* lf = next(start, '\n');
+    qsizetype lineBytes = 0;
     while (start < end) {
-        if (cr < start)
-            cr = next(start, '\r');
-        if (lf < start)
-            lf = next(start, '\n');
-        const char* const stop = std::min(cr, lf);
+        const char* const stop = NextLineEnd(start, end);
         // Empty lines refer into the text too, so that the save sees them
         // in place.
         m_lines.emplace_back(QByteArray::fromRawData(start, stop - start));
+        lineBytes += stop - start;
         if (stop == end)
             break;
         const char* after = stop;
@@ -142,6 +175,7 @@ void ConfigLineList::SplitText(QByteArray bytes)
             ++after;
         start = after;
     }
+    m_textSize += lineBytes + 2 * m_lines.size();
 }
 
 void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray()); }
@@ -229,14 +263,6 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
     flushChunk();
 }
 
-qint64 ConfigLineList::TextSize() const
-{
-    qint64 total = m_byteOrderMark ? kByteOrderMark.size() : 0;
-    for (const QByteArray& line : m_lines)
-        total += line.size() + 2;
-    return total;
-}
-
 QByteArray ConfigLineList::Text() const
 {
     const qint64 total = TextSize();
@@ -287,20 +313,8 @@ void ConfigLineList::LoadFromFile(const QString& path)
 void ConfigLineList::TakeSaved(const Saved& saved)
 {
     ForgetFile();
-    const char* const textBegin = m_text.constData();
-    const char* const textEnd = textBegin + m_text.size();
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QByteArray& line = m_lines.at(i);
-        // Lines split from the text hold no line end.
-        const bool inText = !m_text.isEmpty() && !std::less<>()(line.constData(), textBegin)
-            && std::less<>()(line.constData(), textEnd);
-        if (inText)
-            continue;
-        if (line.contains('\r') || line.contains('\n'))
-            return;
-        if (i == 0 && !m_byteOrderMark && line.startsWith(kByteOrderMark))
-            return;
-    }
+    if (m_notReadBack)
+        return;
     m_fileSize = saved.size;
     m_fileDigest = saved.digest;
 }
@@ -364,6 +378,12 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
 {
     Q_ASSERT(keys.size() == indices.size());
     const size_t count = std::min(keys.size(), indices.size());
+    if (const std::shared_ptr<const FoundKeys> found = m_foundKeys; found && found->keys.size() == count
+        && std::equal(keys.begin(), keys.begin() + count, found->keys.begin(),
+                      [](QByteArrayView a, const QByteArray& b) { return a == b; })) {
+        std::copy(found->indices.begin(), found->indices.end(), indices.begin());
+        return;
+    }
     // Keys grouped by their upper-cased first byte, so that a line is
     // compared only with the keys that can match it.
     std::vector<std::vector<size_t>> byFirst(256);
@@ -392,6 +412,12 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
             }
         }
     }
+    auto found = std::make_shared<FoundKeys>();
+    found->keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        found->keys.push_back(keys[i].toByteArray());
+    found->indices.assign(indices.begin(), indices.begin() + count);
+    m_foundKeys = std::move(found);
 }
 
 QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
@@ -419,17 +445,12 @@ void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
 {
     if (TrimmedView(key).isEmpty())
         return;
-    ForgetFile();
     const qsizetype index = FindKey(key);
-    if (index < 0)
-        m_lines.append(KeyLine(key, value));
-    else
-        m_lines[index] = KeyLine(key, value);
+    PutLine(index < 0 ? m_lines.size() : index, KeyLine(key, value));
 }
 
 void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
 {
-    ForgetFile();
     std::vector<QByteArrayView> keys;
     keys.reserve(items.size());
     for (const ConfigKeyValue& item : items)
@@ -455,10 +476,10 @@ void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
             }
         }
         if (index < 0) {
-            m_lines.append(KeyLine(items[i].key, items[i].value));
+            PutLine(m_lines.size(), KeyLine(items[i].key, items[i].value));
             written.append(m_lines.size() - 1);
         } else {
-            m_lines[index] = KeyLine(items[i].key, items[i].value);
+            PutLine(index, KeyLine(items[i].key, items[i].value));
             if (std::find(written.begin(), written.end(), index) == written.end())
                 written.append(index);
         }

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace lumarc {
 
@@ -28,11 +30,7 @@ public:
     QByteArrayView Line(qsizetype i) const { return m_lines.at(i); }
     // Copies of all lines, each owning its bytes.
     QList<QByteArray> Lines() const;
-    void Append(const QByteArray& line)
-    {
-        m_lines.append(line);
-        ForgetFile();
-    }
+    void Append(const QByteArray& line);
     // Replaces all lines with these.
     void Assign(const QList<QByteArray>& lines);
     void Clear();
@@ -53,8 +51,8 @@ public:
     // The byte order mark when the text had one, then every line followed by
     // CR LF: the bytes that SaveToFile writes.
     QByteArray Text() const;
-    // The size of Text(), counted without making it.
-    qint64 TextSize() const;
+    // The size of Text(), kept as the lines change.
+    qint64 TextSize() const { return m_textSize; }
     // Hands the bytes of Text() to out, in pieces, in order.
     void WriteText(const std::function<void(const char*, qsizetype)>& out) const;
     // The bytes the lines were last split from (LoadFromFile, SetText), as
@@ -104,6 +102,9 @@ public:
     qsizetype FindKey(QByteArrayView key) const;
     // FindKey for several keys in one pass over the lines: indices[i] is the
     // index for keys[i]. Both spans have the same size.
+    // The answer for the same keys is kept until the lines change (copies
+    // of the list share it): reading the settings and then writing them
+    // into a copy of the lines looks at the lines once.
     void FindKeys(std::span<const QByteArrayView> keys, std::span<qsizetype> indices) const;
     // True when the line matches the key by the rule of FindKey.
     static bool LineMatchesKey(QByteArrayView line, QByteArrayView key);
@@ -121,11 +122,21 @@ public:
 
 private:
     void SplitText(QByteArray bytes);
+    // The lines change: what was known of them goes.
     void ForgetFile()
     {
         m_fileSize = -1;
         m_fileDigest.clear();
+        m_foundKeys.reset();
     }
+    // Puts line at index (or after the last line, for Count()), keeping the
+    // text's size and whether it reads back as these lines.
+    void PutLine(qsizetype index, QByteArray line);
+
+    struct FoundKeys {
+        std::vector<QByteArray> keys;
+        std::vector<qsizetype> indices;
+    };
 
     // The bytes the lines were read from; never written after the split, so
     // the lines that still refer into them stay valid. Copies of the list
@@ -135,8 +146,13 @@ private:
     // lines written since own their bytes.
     QList<QByteArray> m_lines;
     bool m_byteOrderMark = false;
+    qint64 m_textSize = 0;
+    // A line holds a CR or an LF, or the first line begins with a byte order
+    // mark the text had not: the text would not read back as these lines.
+    bool m_notReadBack = false;
     qint64 m_fileSize = -1;
     QByteArray m_fileDigest;
+    mutable std::shared_ptr<const FoundKeys> m_foundKeys;
 };
 
 // Makes an empty file at the path (truncating an existing one), or throws
