@@ -81,8 +81,8 @@ QList<QByteArray> ConfigLineList::Lines() const
 {
     QList<QByteArray> copies;
     copies.reserve(m_lines.size());
-    for (const QByteArray& line : m_lines)
-        copies.append(QByteArray(line.constData(), line.size()));
+    for (const LineRef& ref : m_lines)
+        copies.append(View(ref).toByteArray());
     return copies;
 }
 
@@ -97,6 +97,8 @@ void ConfigLineList::Assign(const QList<QByteArray>& lines)
 void ConfigLineList::Clear()
 {
     m_lines.clear();
+    m_owned.clear();
+    m_ownedLive = 0;
     m_text.clear();
     m_byteOrderMark = false;
     m_textSize = 0;
@@ -113,12 +115,35 @@ void ConfigLineList::PutLine(qsizetype index, QByteArray line)
     if (line.contains('\r') || line.contains('\n')
         || (index == 0 && !m_byteOrderMark && line.startsWith(kByteOrderMark)))
         m_notReadBack = true;
+    const LineRef ref{kOwned | quint32(m_owned.size()), 0};
+    m_owned.append(std::move(line));
+    ++m_ownedLive;
     if (index == m_lines.size()) {
-        m_lines.append(std::move(line));
+        m_lines.append(ref);
     } else {
-        m_textSize -= m_lines.at(index).size() + 2;
-        m_lines[index] = std::move(line);
+        const LineRef old = m_lines.at(index);
+        m_textSize -= View(old).size() + 2;
+        if (old.start & kOwned)
+            --m_ownedLive;
+        m_lines[index] = ref;
     }
+    // Each Apply writes the same few lines again: the lines written over
+    // go once they are many.
+    if (m_owned.size() > 2 * m_ownedLive + 256)
+        CompactOwned();
+}
+
+void ConfigLineList::CompactOwned()
+{
+    QList<QByteArray> live;
+    live.reserve(m_ownedLive);
+    for (LineRef& ref : m_lines) {
+        if (ref.start & kOwned) {
+            live.append(m_owned.at(qsizetype(ref.start & ~kOwned)));
+            ref.start = kOwned | quint32(live.size() - 1);
+        }
+    }
+    m_owned = std::move(live);
 }
 
 namespace {
@@ -148,6 +173,10 @@ void ConfigLineList::SplitText(QByteArray bytes)
 {
     // The old lines may refer into the old text: both go together.
     Clear();
+    // Offsets into the text are below kOwned: a text that large is more
+    // than memory allows the list.
+    if (bytes.size() >= qsizetype(kOwned))
+        throw std::bad_alloc();
     m_text = std::move(bytes);
     m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
@@ -164,7 +193,7 @@ void ConfigLineList::SplitText(QByteArray bytes)
         const char* const stop = NextLineEnd(start, end);
         // Empty lines refer into the text too, so that the save sees them
         // in place.
-        m_lines.emplace_back(QByteArray::fromRawData(start, stop - start));
+        m_lines.append(LineRef{quint32(start - data), quint32(stop - start)});
         lineBytes += stop - start;
         if (stop == end)
             break;
@@ -182,43 +211,39 @@ void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray
 
 void ConfigLineList::ShareText(const QByteArray& bytes) { SplitText(bytes); }
 
-namespace {
-
 // The pieces of the text that Text() gives, in order: run(begin, size) for
 // each run of lines that still lie back to back in the loaded text, each
 // ended there by CR LF (the run holds those line ends); line(data, size) for
 // every other line, whose CR LF the caller adds.
-template <class Run, class Line>
-void ForEachPiece(const QByteArray& text, const QList<QByteArray>& lines, Run run, Line line)
+template <class RunFn, class LineFn> void ConfigLineList::ForEachPiece(RunFn run, LineFn line) const
 {
-    const char* const textBegin = text.constData();
-    const char* const textEnd = textBegin + text.size();
-    const char* runBegin = nullptr;
-    const char* runEnd = nullptr;
-    for (const QByteArray& each : lines) {
-        const char* const data = each.constData();
-        const qsizetype size = each.size();
-        const bool inText = !text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
-            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
-        if (inText && runBegin && data == runEnd) {
-            runEnd = data + size + 2;
+    const char* const text = m_text.constData();
+    const qsizetype textSize = m_text.size();
+    qsizetype runBegin = -1;
+    qsizetype runEnd = -1;
+    for (const LineRef& ref : m_lines) {
+        const qsizetype start = ref.start;
+        const qsizetype size = ref.size;
+        const bool inText = !(ref.start & kOwned) && start + size + 2 <= textSize && text[start + size] == '\r'
+            && text[start + size + 1] == '\n';
+        if (inText && runBegin >= 0 && start == runEnd) {
+            runEnd = start + size + 2;
             continue;
         }
-        if (runBegin)
-            run(runBegin, runEnd - runBegin);
-        runBegin = runEnd = nullptr;
+        if (runBegin >= 0)
+            run(text + runBegin, runEnd - runBegin);
+        runBegin = runEnd = -1;
         if (inText) {
-            runBegin = data;
-            runEnd = data + size + 2;
+            runBegin = start;
+            runEnd = start + size + 2;
         } else {
-            line(data, size);
+            const QByteArrayView view = View(ref);
+            line(view.data(), view.size());
         }
     }
-    if (runBegin)
-        run(runBegin, runEnd - runBegin);
+    if (runBegin >= 0)
+        run(text + runBegin, runEnd - runBegin);
 }
-
-} // namespace
 
 void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
 {
@@ -237,7 +262,6 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
         used = 0;
     };
     ForEachPiece(
-        m_text, m_lines,
         [&](const char* run, qsizetype size) {
             flushChunk();
             out(run, size);
@@ -276,7 +300,6 @@ QByteArray ConfigLineList::Text() const
         dest += kByteOrderMark.size();
     }
     ForEachPiece(
-        m_text, m_lines,
         [&dest](const char* run, qsizetype size) {
             std::memcpy(dest, run, size_t(size));
             dest += size;
@@ -367,7 +390,7 @@ qsizetype ConfigLineList::FindKey(QByteArrayView key) const
     if (k.isEmpty())
         return -1;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QByteArrayView rest = KeyCandidate(m_lines[i]);
+        const QByteArrayView rest = KeyCandidate(Line(i));
         if (!rest.isEmpty() && CandidateMatches(rest, k))
             return i;
     }
@@ -398,7 +421,7 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
         ++open;
     }
     for (qsizetype line = 0; line < m_lines.size() && open > 0; ++line) {
-        const QByteArrayView rest = KeyCandidate(m_lines[line]);
+        const QByteArrayView rest = KeyCandidate(Line(line));
         if (rest.isEmpty())
             continue;
         std::vector<size_t>& candidates = byFirst[static_cast<unsigned char>(UpperChar(rest[0]))];
@@ -430,7 +453,7 @@ QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
 QByteArray ConfigLineList::GetValue(QByteArrayView key, const QByteArray& defaultValue) const
 {
     const qsizetype index = FindKey(key);
-    return index < 0 ? defaultValue : ValueOfLine(m_lines[index]);
+    return index < 0 ? defaultValue : ValueOfLine(Line(index));
 }
 
 qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
@@ -438,7 +461,7 @@ qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
     const qsizetype index = FindKey(key);
     if (index < 0)
         return defaultValue;
-    return ParseIntegerText(QByteArrayView(ValueOfLine(m_lines[index]))).value_or(defaultValue);
+    return ParseIntegerText(QByteArrayView(ValueOfLine(Line(index)))).value_or(defaultValue);
 }
 
 void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
@@ -471,7 +494,7 @@ void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
             index = FindKey(key);
         } else {
             for (const qsizetype w : written) {
-                if ((index < 0 || w < index) && LineMatchesKey(m_lines[w], key))
+                if ((index < 0 || w < index) && LineMatchesKey(Line(w), key))
                     index = w;
             }
         }

@@ -27,7 +27,7 @@ public:
     // The lines, without terminators.
     qsizetype Count() const { return m_lines.size(); }
     // A view of line i; valid until the list is changed or goes.
-    QByteArrayView Line(qsizetype i) const { return m_lines.at(i); }
+    QByteArrayView Line(qsizetype i) const { return View(m_lines.at(i)); }
     // Copies of all lines, each owning its bytes.
     QList<QByteArray> Lines() const;
     void Append(const QByteArray& line);
@@ -41,7 +41,7 @@ public:
     // first line is no part of it: it is kept (see HasByteOrderMark) and
     // written back, and the first line matches keys without it. The lines
     // read from one text refer into one copy of it that the list keeps, so
-    // a large file costs no allocation per line.
+    // a large file costs no allocation per line, and eight bytes of the list.
     void SetText(QByteArrayView bytes);
     // SetText for bytes that the list may share rather than copy (they are
     // never written through it); bytes that own their data, not raw data.
@@ -138,13 +138,32 @@ private:
         std::vector<qsizetype> indices;
     };
 
+    // Where a line's bytes are: a line split from the text is a piece of it
+    // (start is its offset there); a line written since is one of m_owned
+    // (start is kOwned and its index there).
+    struct LineRef {
+        quint32 start;
+        quint32 size;
+    };
+    static constexpr quint32 kOwned = 0x80000000u;
+    QByteArrayView View(LineRef ref) const
+    {
+        return (ref.start & kOwned) ? QByteArrayView(m_owned.at(qsizetype(ref.start & ~kOwned)))
+                                    : QByteArrayView(m_text.constData() + ref.start, qsizetype(ref.size));
+    }
+    // Drops the lines of m_owned that no line is any more.
+    void CompactOwned();
+    template <class RunFn, class LineFn> void ForEachPiece(RunFn run, LineFn line) const;
+
     // The bytes the lines were read from; never written after the split, so
     // the lines that still refer into them stay valid. Copies of the list
     // share it.
     QByteArray m_text;
-    // Lines read from m_text are raw views into it (QByteArray::fromRawData);
-    // lines written since own their bytes.
-    QList<QByteArray> m_lines;
+    QList<LineRef> m_lines;
+    // The lines written since the split, and how many of them are lines of
+    // the list (the others were written over since).
+    QList<QByteArray> m_owned;
+    qsizetype m_ownedLive = 0;
     bool m_byteOrderMark = false;
     qint64 m_textSize = 0;
     // A line holds a CR or an LF, or the first line begins with a byte order

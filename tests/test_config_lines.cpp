@@ -224,6 +224,28 @@ private Q_SLOTS:
         QCOMPARE(list.Text(), QByteArray("Alpha-more\r\nbeta = 1\r\ngamma\r\ndelta\r\n"));
     }
 
+    // Each Apply writes the same lines again: written over a thousand
+    // times, they are the last written, the text and its size follow, and a
+    // copy taken on the way keeps the lines it had.
+    void linesWrittenOverAndOver()
+    {
+        ConfigLineList list;
+        list.SetText("; head\r\nA = 0\nkeep\r\nB = 0\r\n");
+        ConfigLineList copy;
+        for (int round = 1; round <= 1000; ++round) {
+            list.SetValue("A", QByteArray::number(round));
+            list.SetValue("B", QByteArray::number(-round));
+            list.SetValue("C", QByteArray(round % 7, 'c'));
+            if (round == 500)
+                copy = list;
+        }
+        const QByteArray text = "; head\r\nA = 1000\r\nkeep\r\nB = -1000\r\nC = " + QByteArray(1000 % 7, 'c') + "\r\n";
+        QCOMPARE(list.Text(), text);
+        QCOMPARE(list.TextSize(), text.size());
+        QCOMPARE(copy.Lines(), (Lines{"; head", "A = 500", "keep", "B = -500", "C = " + QByteArray(500 % 7, 'c')}));
+        QCOMPARE(copy.TextSize(), copy.Text().size());
+    }
+
     // Save writes in pieces; lines of any length, also longer than a piece,
     // come out exactly as Text() gives them.
     void saveOfLargeList()
