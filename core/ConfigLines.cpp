@@ -148,24 +148,18 @@ void ConfigLineList::CompactOwned()
 
 namespace {
 
-// The first CR or LF at or after from, or end: sixteen bytes at a time.
-const char* NextLineEnd(const char* from, const char* const end)
-{
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (end - from >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (found != 0)
-            return from + __builtin_ctz(unsigned(found));
-        from += 16;
+// Bit i set where p[i] is c, for the 64 bytes at p.
+quint64 Mask64(const char* p, __m128i c)
+{
+    quint64 mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        mask |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c)))) << (16 * i);
     }
-#endif
-    while (from < end && *from != '\r' && *from != '\n')
-        ++from;
-    return from;
+    return mask;
 }
+#endif
 
 } // namespace
 
@@ -180,29 +174,50 @@ void ConfigLineList::SplitText(QByteArray bytes)
     m_text = std::move(bytes);
     m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
-    const char* const end = data + m_text.size();
-    const char* start = m_byteOrderMark ? data + kByteOrderMark.size() : data;
-    m_textSize = start - data;
-    if (start == end)
+    const qsizetype size = m_text.size();
+    qsizetype lineStart = m_byteOrderMark ? kByteOrderMark.size() : 0;
+    m_textSize = lineStart;
+    if (lineStart == size)
         return;
     // A guess at the number of lines that saves most of the list's regrowth
     // without a counting pass over the text.
-    m_lines.reserve(m_text.size() / 24 + 1);
+    m_lines.reserve(size / 24 + 1);
     qsizetype lineBytes = 0;
-    while (start < end) {
-        const char* const stop = NextLineEnd(start, end);
-        // Empty lines refer into the text too, so that the save sees them
-        // in place.
-        m_lines.append(LineRef{quint32(start - data), quint32(stop - start)});
-        lineBytes += stop - start;
-        if (stop == end)
-            break;
-        const char* after = stop;
-        if (*after == '\r')
-            ++after;
-        if (after < end && *after == '\n')
-            ++after;
-        start = after;
+    // A line ends at every CR, and at every LF that does not follow a CR
+    // (that one belongs to the CR's end). Empty lines refer into the text
+    // too, so that the save sees them in place.
+    const auto lineEndsAt = [&](qsizetype end) {
+        m_lines.append(LineRef{quint32(lineStart), quint32(end - lineStart)});
+        lineBytes += end - lineStart;
+        lineStart = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
+    };
+    qsizetype at = lineStart;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: the line ends among them as the bits of a
+    // mask, one step per line.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    quint64 crBefore = 0; // a CR ended the block before
+    for (; at + 64 <= size; at += 64) {
+        const quint64 crs = Mask64(data + at, cr);
+        const quint64 lfs = Mask64(data + at, lf);
+        quint64 ends = crs | (lfs & ~((crs << 1) | crBefore));
+        crBefore = crs >> 63;
+        while (ends != 0) {
+            lineEndsAt(at + __builtin_ctzll(ends));
+            ends &= ends - 1;
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        const char c = data[at];
+        if (c == '\r' || (c == '\n' && !(at > 0 && data[at - 1] == '\r')))
+            lineEndsAt(at);
+    }
+    // A last line without its end.
+    if (lineStart < size) {
+        m_lines.append(LineRef{quint32(lineStart), quint32(size - lineStart)});
+        lineBytes += size - lineStart;
     }
     m_textSize += lineBytes + 2 * m_lines.size();
 }
