@@ -425,6 +425,35 @@ private Q_SLOTS:
         QVERIFY(!w.UndoEnabled());
     }
 
+    // A copy kept by an earlier version, one file with a SHA-256 of what its
+    // Apply wrote, is offered and put back; the next Apply replaces it.
+    void copyOfAnEarlierVersionIsPutBack()
+    {
+        Window w;
+        const QByteArray applied = "VideoMode = 6\r\n";
+        WriteAll(w.Cfg(), applied);
+        ApplyUndoCopy copy;
+        copy.path = CanonicalConfigPath(w.Cfg());
+        copy.before = kHandKept;
+        copy.writtenSize = applied.size();
+        copy.writtenDigest = QCryptographicHash::hash(applied, QCryptographicHash::Sha256);
+        QVERIFY(QDir().mkpath(StateFolderPath()));
+        WriteAll(ApplyUndoPath(w.Cfg()), EncodeApplyUndo(copy));
+        QVERIFY(w.UndoEnabled());
+
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->UndoApplyMenuClick();
+        QCOMPARE(w.scripted.asked.size(), 1);
+        QCOMPARE(w.scripted.asked.at(0).icon, MsgIcon::Question); // the file is what that Apply wrote
+        QCOMPARE(ReadAll(w.Cfg()), kHandKept);
+        QCOMPARE(KeptFiles(), QStringList());
+
+        WriteAll(ApplyUndoPath(w.Cfg()), EncodeApplyUndo(copy));
+        w.ReadAndApply();
+        QCOMPARE(KeptFiles(), QStringList{CopyName(w.Cfg()) + ".*"});
+        QCOMPARE(LoadApplyUndo(w.Cfg())->before, kHandKept);
+    }
+
     // What someone else put in the state folder under a copy's name is
     // neither followed nor believed: a link to a copy that would undo this
     // very file, another user's copy. Undo is not offered, and Apply
