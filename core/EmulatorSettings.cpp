@@ -15,8 +15,7 @@ constexpr EmulatorSetting Num(const char* key, quint8 Record::*field, qint32 def
     return {key, field, nullptr, defaultValue, nullptr, control};
 }
 
-constexpr EmulatorSetting Str(const char* key, QByteArray Record::*field, const char* defaultValue,
-                              const char* control)
+constexpr EmulatorSetting Str(const char* key, QByteArray Record::*field, const char* defaultValue, const char* control)
 {
     return {key, nullptr, field, 0, defaultValue, control};
 }

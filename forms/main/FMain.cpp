@@ -207,7 +207,7 @@ void TMainForm::FormCreate()
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count,
-                                              QDir::toNativeSeparators(m_platform.registry.Location()));
+                                               QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
         new KeptUntilPainted(this, std::move(opened));
     }
