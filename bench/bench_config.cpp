@@ -118,7 +118,7 @@ ConfigLineList ReadAndApply(const QString& path)
     lines.LoadFromFile(path);
     EmulatorSettingsRecord settings;
     LoadSettingsFromConfig(lines, settings);
-    settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
+    settings.FrameSkip ^= 1;
     StoreSettingsToConfig(settings, lines);
     return lines;
 }

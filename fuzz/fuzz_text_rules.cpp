@@ -90,12 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(lumarc::SplitCommaList(joined) == items);
     Check(lumarc::JoinCommaList(lumarc::SplitCommaList(joined)) == joined);
 
-    // One of the twelve switches per input, picked by its length and last
-    // byte: each switch call copies the whole text, and over many inputs
-    // every switch has its turn.
+    // One of the switches per input, picked by its length and last byte:
+    // each switch call copies the whole text, and over many inputs every
+    // switch has its turn.
     const QString text = QString::fromLatin1(bytes);
-    const int n = 1 + int((size + (size > 0 ? data[size - 1] : 0)) % 12);
-    const QString aSwitch = QStringLiteral("-") + QLatin1String(lumarc::SwitchLetters[n]);
+    const auto switches = lumarc::EmulatorSwitchTable();
+    const QString aSwitch =
+        lumarc::SwitchText(switches[(size + (size > 0 ? data[size - 1] : 0)) % switches.size()]);
     if (lumarc::SwitchPresent(text, aSwitch)) {
         Check(lumarc::AddSwitch(text, aSwitch) == text);
         const QString removed = lumarc::RemoveSwitch(text, aSwitch);

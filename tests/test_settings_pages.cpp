@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,7 +290,8 @@ private Q_SLOTS:
     }
 
     // Values out of a control's range: a check box shows 1 only, a radio
-    // group its last item, a list no selection (and then keeps the value).
+    // group its last item, a list no selection; each is kept as the file has
+    // it until the player changes the control.
     void valueRules()
     {
         Window w;
@@ -315,9 +317,9 @@ private Q_SLOTS:
         w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
-        QCOMPARE(saved.GetInt("Scanlines", -1), 0);
-        QCOMPARE(saved.GetInt("VideoMode", -1), 7);
-        QCOMPARE(saved.GetInt("SoundRate", -1), 3);
+        QCOMPARE(saved.GetInt("Scanlines", -1), 2);
+        QCOMPARE(saved.GetInt("VideoMode", -1), 9);
+        QCOMPARE(saved.GetInt("SoundRate", -1), 6);
         QCOMPARE(saved.GetInt("Player1Device", -1), 9); // no selection: the value read
         QCOMPARE(saved.GetInt("CopyMethod", -1), 200);
         QCOMPARE(saved.GetInt("Execute", -1), 77);
@@ -432,6 +434,96 @@ private Q_SLOTS:
         w->ReadConfigButtonClick();
         for (const Shown& shown : kShown)
             QVERIFY2(ControlValue(w, shown) == ValueInRound(shown, ticked), shown.key);
+    }
+
+    // A value a control cannot show, read from the file, is no change: the
+    // caption has no mark, closing asks nothing, Apply leaves its line as
+    // it is and its details do not list it. Once the player changes the
+    // control, Apply writes the control's value.
+    void valueAControlCannotShow_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("changed"); // the player's value, and the line Apply then writes
+        QTest::newRow("a flag of 2") << QByteArray("stereo=2") << "StereoCheck" << QByteArray("Stereo = 1");
+        QTest::newRow("past 8 bits") << QByteArray("Execute = 256") << "ExecuteSpin" << QByteArray("Execute = 70");
+        QTest::newRow("past the spinner")
+            << QByteArray("FrameSkip = 999") << "FrameSkipSpin" << QByteArray("FrameSkip = 3");
+        QTest::newRow("a flag of -1")
+            << QByteArray("AutoFrameSkip = -1") << "AutoFrameSkipCheck" << QByteArray("AutoFrameSkip = 1");
+        QTest::newRow("past the last item")
+            << QByteArray("VideoMode = $FFFFFFFF") << "VideoModeItem0" << QByteArray("VideoMode = 0");
+        QTest::newRow("a list without the item")
+            << QByteArray("Player1Device = 9") << "Player1DeviceCombo" << QByteArray("Player1Device = 2");
+    }
+
+    void valueAControlCannotShow()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, control);
+        QFETCH(QByteArray, changed);
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QByteArray original = "; head\r\n" + line + "\r\n; tail\r\n";
+        WriteAll(w.Cfg(), original);
+        w->ReadConfigButtonClick();
+        QVERIFY(!w->HasUnappliedChanges());
+        QVERIFY(!w->isWindowModified());
+
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
+        // No detail line names the key (as "Line 2: Key = ..." or replaced).
+        const QString key = QString::fromLatin1(line.left(line.indexOf('=')).trimmed());
+        const QString details = w.scripted.asked.at(0).details;
+        QVERIFY2(!details.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s*=").arg(key),
+                                                      QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(details));
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.Lines().mid(0, 3), (QList<QByteArray>{"; head", line, "; tail"}));
+
+        // The player's change is a change, and Apply writes it.
+        const QByteArray value = changed.mid(changed.indexOf('=') + 2);
+        QObject* shown = w.form->findChild<QObject*>(control);
+        if (auto* check = qobject_cast<QCheckBox*>(shown))
+            check->click();
+        else if (auto* spin = qobject_cast<QSpinBox*>(shown))
+            spin->setValue(value.toInt());
+        else if (auto* combo = qobject_cast<QComboBox*>(shown))
+            combo->setCurrentIndex(value.toInt());
+        else
+            static_cast<QRadioButton*>(shown)->click();
+        QVERIFY(w->isWindowModified());
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.Lines().mid(0, 3), (QList<QByteArray>{"; head", changed, "; tail"}));
+        QVERIFY(!w->isWindowModified());
+    }
+
+    // An edit box takes the longest value a file may hold: a value longer
+    // than an edit box's usual limit (32767) is shown whole and goes back
+    // whole.
+    void longValuesStayWhole()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QByteArray longDirectory = "C:\\" + QByteArray(40000, 'D');
+        WriteAll(w.Cfg(), "SaveDirectory = " + longDirectory + "\r\n");
+        w->ReadConfigButtonClick();
+        QCOMPARE(w.Edit("SaveDirEdit")->text().size(), longDirectory.size());
+        QVERIFY(!w->HasUnappliedChanges());
+        w.Edit("GameDirEdit")->setText(QString(40000, u'G'));
+        QCOMPARE(w.Edit("GameDirEdit")->text().size(), 40000);
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.GetValue("SaveDirectory", {}), longDirectory);
+        QCOMPARE(saved.GetValue("GameDirectory", {}), QByteArray(40000, 'G'));
+        for (const char* edit : {"KavroDirEdit", "KAVROCmdLineEdit"})
+            QVERIFY(w.Edit(edit)->maxLength() > 64 * 1024 * 1024);
     }
 
     // A KAVRO.CFG that cannot be read: the error ends Read and nothing changes.

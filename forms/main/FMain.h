@@ -24,8 +24,8 @@ class QMenu;
 namespace lumarc {
 
 struct LauncherUtils;
-struct EmulatorSetting;
 class ConfigFileWatch;
+class SettingBindings;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -171,12 +171,8 @@ private:
     // once it is hidden.
     void WaitForClose(QWidget* blocker);
 
-    // Each setting that a page shows, with its control (FMainSettings.cpp).
-    struct SettingControl {
-        const EmulatorSetting* setting;
-        QObject* control;
-    };
-    std::vector<SettingControl> m_settingControls;
+    // Each setting that a page shows, bound to its control (FMainSettings.cpp).
+    SettingBindings* m_bindings = nullptr;
 
     Platform& m_platform;
     LauncherUtils& m_state;

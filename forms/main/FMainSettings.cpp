@@ -13,15 +13,11 @@
 #include "forms/StringTable.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
+#include "widgets/SettingBindings.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -35,92 +31,6 @@
 namespace lumarc {
 
 namespace {
-
-void ShowCheck(QCheckBox* check, quint8 value) { check->setChecked(value == 1); }
-
-quint8 TakeCheck(const QCheckBox* check) { return check->isChecked() ? 1 : 0; }
-
-// A radio group's buttons carry their item index as Tag, which becomes
-// their id in the group.
-void NumberRadioItems(QButtonGroup* group)
-{
-    for (QAbstractButton* item : group->buttons())
-        group->setId(item, item->property("Tag").toInt());
-}
-
-void ShowRadio(QButtonGroup* group, quint8 value)
-{
-    // A value beyond the last item shows the last one.
-    const QList<QAbstractButton*> items = group->buttons();
-    int last = -1;
-    for (QAbstractButton* item : items)
-        last = std::max(last, group->id(item));
-    if (QAbstractButton* item = group->button(std::min<int>(value, last)))
-        item->setChecked(true);
-}
-
-quint8 TakeRadio(const QButtonGroup* group, quint8 previous)
-{
-    const int id = group->checkedId();
-    return id >= 0 ? quint8(id) : previous;
-}
-
-void ShowCombo(QComboBox* combo, quint8 value) { combo->setCurrentIndex(value < combo->count() ? int(value) : -1); }
-
-// A list without a selection keeps the setting it showed last.
-quint8 TakeCombo(const QComboBox* combo, quint8 previous)
-{
-    const int index = combo->currentIndex();
-    return index >= 0 && index <= 255 ? quint8(index) : previous;
-}
-
-// The value rules of the controls, by kind: a check box, a spinner, a
-// drop-down list or a radio group shows a number, an edit box a text.
-void ShowSetting(QObject* control, const EmulatorSetting& setting, const EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        static_cast<QLineEdit*>(control)->setText(TextFromBytes(s.*setting.text));
-        return;
-    }
-    const quint8 value = s.*setting.number;
-    if (auto* check = qobject_cast<QCheckBox*>(control))
-        ShowCheck(check, value);
-    else if (auto* spin = qobject_cast<QSpinBox*>(control))
-        spin->setValue(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(control))
-        ShowCombo(combo, value);
-    else
-        ShowRadio(static_cast<QButtonGroup*>(control), value);
-}
-
-void TakeSetting(const QObject* control, const EmulatorSetting& setting, EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        s.*setting.text = BytesFromText(static_cast<const QLineEdit*>(control)->text(), s.*setting.text);
-        return;
-    }
-    quint8& value = s.*setting.number;
-    if (auto* check = qobject_cast<const QCheckBox*>(control))
-        value = TakeCheck(check);
-    else if (auto* spin = qobject_cast<const QSpinBox*>(control))
-        value = quint8(spin->value());
-    else if (auto* combo = qobject_cast<const QComboBox*>(control))
-        value = TakeCombo(combo, value);
-    else
-        value = TakeRadio(static_cast<const QButtonGroup*>(control), value);
-}
-
-// The control of the setting's row, of a kind that can show it.
-QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
-{
-    QObject* control = form.findChild<QObject*>(QLatin1String(setting.control));
-    const bool fits = setting.text ? qobject_cast<QLineEdit*>(control) != nullptr
-                                   : qobject_cast<QCheckBox*>(control) || qobject_cast<QSpinBox*>(control)
-            || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
-    if (!fits)
-        qFatal("setting %s: no control %s that can show it", setting.key, setting.control);
-    return control;
-}
 
 // Enter in the emulator folder box takes a folder typed there, as leaving
 // the box does; Apply follows only on the folder the pages already show.
@@ -151,30 +61,38 @@ private:
 
 void TMainForm::ConnectSettingsHandlers()
 {
-    NumberRadioItems(ui->VideoModeGroup);
-    NumberRadioItems(ui->SoundRateGroup);
-    for (const EmulatorSetting& setting : EmulatorSettingTable()) {
-        if (setting.control)
-            m_settingControls.push_back({&setting, BoundControl(*this, setting)});
-    }
+    // Each setting that a page shows, bound to its control.
+    using Record = EmulatorSettingsRecord;
+    m_bindings = new SettingBindings(this);
+    m_bindings->Bind<&Record::FrameSkip>(ui->FrameSkipSpin);
+    m_bindings->Bind<&Record::AutoFrameSkip>(ui->AutoFrameSkipCheck);
+    m_bindings->Bind<&Record::Player1Device>(ui->Player1DeviceCombo);
+    m_bindings->Bind<&Record::Player2Device>(ui->Player2DeviceCombo);
+    m_bindings->Bind<&Record::Execute>(ui->ExecuteSpin);
+    m_bindings->Bind<&Record::VideoMode>({ui->VideoModeItem0, ui->VideoModeItem1, ui->VideoModeItem2,
+                                          ui->VideoModeItem3, ui->VideoModeItem4, ui->VideoModeItem5,
+                                          ui->VideoModeItem6, ui->VideoModeItem7});
+    m_bindings->Bind<&Record::Sound>(ui->SoundCheck);
+    m_bindings->Bind<&Record::SoundRate>(
+        {ui->SoundRateItem0, ui->SoundRateItem1, ui->SoundRateItem2, ui->SoundRateItem3});
+    m_bindings->Bind<&Record::Stereo>(ui->StereoCheck);
+    m_bindings->Bind<&Record::GUIDisable>(ui->DisableGUICheck);
+    m_bindings->Bind<&Record::Scanlines>(ui->ScanlinesCheck);
+    m_bindings->Bind<&Record::Interpolation>(ui->InterpolationCheck);
+    m_bindings->Bind<&Record::EnterSkip>(ui->EnterSkipCheck);
+    m_bindings->Bind<&Record::Force8bit>(ui->Force8bitCheck);
+    m_bindings->Bind<&Record::SaveDirectory>(ui->SaveDirEdit);
+    m_bindings->Bind<&Record::GameDirectory>(ui->GameDirEdit);
+    m_bindings->Bind<&Record::CopyMethod>(ui->CopyMethodCombo);
+    m_bindings->Bind<&Record::NewGfx>(ui->NewGfxCheck);
+    for (QLineEdit* edit : {ui->KavroDirEdit, ui->KAVROCmdLineEdit})
+        AllowLongestText(edit);
     connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 
     // Every change in the pages updates the mark of unapplied changes.
     const auto changed = GuardedSlot(this, &TMainForm::UpdateModified);
-    for (const SettingControl& bound : m_settingControls) {
-        QObject* control = bound.control;
-        if (auto* check = qobject_cast<QCheckBox*>(control))
-            connect(check, &QCheckBox::toggled, this, changed);
-        else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            connect(spin, &QSpinBox::valueChanged, this, changed);
-        else if (auto* combo = qobject_cast<QComboBox*>(control))
-            connect(combo, &QComboBox::currentIndexChanged, this, changed);
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            connect(edit, &QLineEdit::textChanged, this, changed);
-        else if (auto* group = qobject_cast<QButtonGroup*>(control))
-            connect(group, &QButtonGroup::idToggled, this, changed);
-    }
+    connect(m_bindings, &SettingBindings::Changed, this, changed);
     connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
     m_appliedSettings = ShownSettings();
 
@@ -199,27 +117,25 @@ void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
 void TMainForm::SettingsToControls()
 {
-    // Values shown from the file are not user changes: the page controls'
-    // signals are held while they load. The switch check boxes are left
-    // out on purpose: SyncSwitchChecks below sets them and their handler
-    // runs, which leaves the command line as it is.
-    std::vector<QSignalBlocker> quiet;
-    for (const SettingControl& bound : m_settingControls)
-        quiet.emplace_back(bound.control);
-    quiet.emplace_back(ui->KAVROCmdLineEdit);
-
-    for (const SettingControl& bound : m_settingControls)
-        ShowSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
-    ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
-    quiet.clear();
+    // Values shown from the file are not user changes: the bindings show
+    // them quietly, and the command line's signals are held while it loads.
+    // The switch check boxes are left out on purpose: SyncSwitchChecks below
+    // sets them and their handler runs, which leaves the command line as it
+    // is.
+    m_bindings->Show(m_state.EmulatorSettings);
+    {
+        const QSignalBlocker quiet(ui->KAVROCmdLineEdit);
+        ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
+    }
     SyncSwitchChecks(); // reads the command line just put into the edit
 }
 
 EmulatorSettingsRecord TMainForm::ShownSettings() const
 {
-    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, shown);
+    // The settings as read, with the key lists the input dialogs edit; a
+    // value that a control cannot show stays until the player changes it.
+    EmulatorSettingsRecord shown = m_state.EmulatorSettings;
+    m_bindings->Take(shown);
     return shown;
 }
 

@@ -10,14 +10,13 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace lumarc {
 
 namespace {
-constexpr int kSwitchCount = 12;
-
-QString SwitchCheckName(int n) { return QStringLiteral("SwitchCheck") + QString::number(n); }
-
-QString SwitchOf(int n) { return u'-' + QLatin1String(SwitchLetters[std::size_t(n)]); }
+// The box of row i of the switch table.
+QString SwitchCheckName(size_t i) { return QStringLiteral("SwitchCheck") + QString::number(i + 1); }
 
 QString GammaSwitch(int position) { return QStringLiteral("-g ") + QString::number(position); }
 
@@ -32,8 +31,8 @@ void TMainForm::ConnectSwitchHandlers()
 {
     // toggled, not clicked: a box set from code goes through the same handler,
     // which the presence test turns into no change of the text.
-    for (int n = 1; n <= kSwitchCount; ++n) {
-        QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(n));
+    for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i) {
+        QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(i));
         connect(box, &QCheckBox::toggled, this, GuardedSlot(this, [this, box] { SwitchCheckClick(box); }));
     }
     // A spin box reports only the new value; the position held before it
@@ -58,11 +57,14 @@ void TMainForm::SwitchCheckClick(QObject* sender)
     auto* box = qobject_cast<QCheckBox*>(sender);
     if (!box)
         return;
-    const int tag = box->property("Tag").toInt();
-    if (tag < 1 || tag > kSwitchCount)
+    const auto table = EmulatorSwitchTable();
+    const auto row = std::find_if(table.begin(), table.end(), [this, box, table](const EmulatorSwitch& aSwitch) {
+        return findChild<QCheckBox*>(SwitchCheckName(size_t(&aSwitch - table.data()))) == box;
+    });
+    if (row == table.end())
         return;
     QLineEdit& edit = *ui->KAVROCmdLineEdit;
-    const QString aSwitch = SwitchOf(tag);
+    const QString aSwitch = SwitchText(*row);
     SetTextIfChanged(edit, box->isChecked() ? AddSwitch(edit.text(), aSwitch) : RemoveSwitch(edit.text(), aSwitch));
 }
 
@@ -83,9 +85,9 @@ void TMainForm::GammaSpinClick(int newPosition)
 void TMainForm::SyncSwitchChecks()
 {
     const QString text = ui->KAVROCmdLineEdit->text();
-    for (int n = 1; n <= kSwitchCount; ++n)
-        if (QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(n)))
-            box->setChecked(SwitchPresent(text, SwitchOf(n)));
+    for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i)
+        if (QCheckBox* box = findChild<QCheckBox*>(SwitchCheckName(i)))
+            box->setChecked(SwitchPresent(text, SwitchText(EmulatorSwitchTable()[i])));
 }
 
 } // namespace lumarc
