@@ -1,5 +1,5 @@
-// The General, Display, Input and Sound pages: showing EmulatorSettings and
-// the command line in the controls and taking them back, Read and Apply.
+// The settings pages: showing EmulatorSettings and the command line in the
+// pages and taking them back, Read and Apply.
 #include "forms/main/FMain.h"
 
 #include "core/ApplyUndo.h"
@@ -11,9 +11,10 @@
 #include "core/TextEdge.h"
 #include "core/WholeFile.h"
 #include "forms/StringTable.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
-#include "widgets/SettingBindings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,8 +26,6 @@
 
 #include <functional>
 
-#include <algorithm>
-#include <vector>
 
 namespace lumarc {
 
@@ -61,43 +60,16 @@ private:
 
 void TMainForm::ConnectSettingsHandlers()
 {
-    // Each setting that a page shows, bound to its control.
-    using Record = EmulatorSettingsRecord;
-    m_bindings = new SettingBindings(this);
-    m_bindings->Bind<&Record::FrameSkip>(ui->FrameSkipSpin);
-    m_bindings->Bind<&Record::AutoFrameSkip>(ui->AutoFrameSkipCheck);
-    m_bindings->Bind<&Record::Player1Device>(ui->Player1DeviceCombo);
-    m_bindings->Bind<&Record::Player2Device>(ui->Player2DeviceCombo);
-    m_bindings->Bind<&Record::Execute>(ui->ExecuteSpin);
-    m_bindings->Bind<&Record::VideoMode>({ui->VideoModeItem0, ui->VideoModeItem1, ui->VideoModeItem2,
-                                          ui->VideoModeItem3, ui->VideoModeItem4, ui->VideoModeItem5,
-                                          ui->VideoModeItem6, ui->VideoModeItem7});
-    m_bindings->Bind<&Record::Sound>(ui->SoundCheck);
-    m_bindings->Bind<&Record::SoundRate>(
-        {ui->SoundRateItem0, ui->SoundRateItem1, ui->SoundRateItem2, ui->SoundRateItem3});
-    m_bindings->Bind<&Record::Stereo>(ui->StereoCheck);
-    m_bindings->Bind<&Record::GUIDisable>(ui->DisableGUICheck);
-    m_bindings->Bind<&Record::Scanlines>(ui->ScanlinesCheck);
-    m_bindings->Bind<&Record::Interpolation>(ui->InterpolationCheck);
-    m_bindings->Bind<&Record::EnterSkip>(ui->EnterSkipCheck);
-    m_bindings->Bind<&Record::Force8bit>(ui->Force8bitCheck);
-    m_bindings->Bind<&Record::SaveDirectory>(ui->SaveDirEdit);
-    m_bindings->Bind<&Record::GameDirectory>(ui->GameDirEdit);
-    m_bindings->Bind<&Record::CopyMethod>(ui->CopyMethodCombo);
-    m_bindings->Bind<&Record::NewGfx>(ui->NewGfxCheck);
-    for (QLineEdit* edit : {ui->KavroDirEdit, ui->KAVROCmdLineEdit})
-        AllowLongestText(edit);
-    connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
+    connect(m_general, &GeneralPage::ReadConfigClicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 
     // Every change in the pages updates the mark of unapplied changes.
-    const auto changed = GuardedSlot(this, &TMainForm::UpdateModified);
-    connect(m_bindings, &SettingBindings::Changed, this, changed);
-    connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
+    for (SettingsPage* page : m_pages)
+        connect(page, &SettingsPage::Changed, this, GuardedSlot(this, &TMainForm::UpdateModified));
     m_appliedSettings = ShownSettings();
 
-    connect(ui->KavroDirEdit, &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
-    new KavroDirEnter(ui->KavroDirEdit, [this] {
+    connect(KavroDirEdit(), &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
+    new KavroDirEnter(KavroDirEdit(), [this] {
         if (ConfigFilePath(EmulatorDirectory()) == m_configFile)
             return false; // the folder shown: Enter is Apply's
         GuardedSlot(this, &TMainForm::KavroDirChanged)();
@@ -110,24 +82,19 @@ bool TMainForm::HasUnappliedChanges() const
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
     return ShownSettings() != m_appliedSettings
-        || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
+        || (m_readCompleted && CommandLineEdit()->text() != m_state.LauncherCmdLine);
 }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
 void TMainForm::SettingsToControls()
 {
-    // Values shown from the file are not user changes: the bindings show
-    // them quietly, and the command line's signals are held while it loads.
-    // The switch check boxes are left out on purpose: SyncSwitchChecks below
-    // sets them and their handler runs, which leaves the command line as it
-    // is.
-    m_bindings->Show(m_state.EmulatorSettings);
-    {
-        const QSignalBlocker quiet(ui->KAVROCmdLineEdit);
-        ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
-    }
-    SyncSwitchChecks(); // reads the command line just put into the edit
+    // Values shown from the file are not the player's changes: the pages
+    // show them quietly. The command line goes last; the switch check boxes
+    // follow it.
+    for (SettingsPage* page : m_pages)
+        page->ShowSettings(m_state.EmulatorSettings);
+    m_switches->ShowCommandLine(m_state.LauncherCmdLine);
 }
 
 EmulatorSettingsRecord TMainForm::ShownSettings() const
@@ -135,19 +102,20 @@ EmulatorSettingsRecord TMainForm::ShownSettings() const
     // The settings as read, with the key lists the input dialogs edit; a
     // value that a control cannot show stays until the player changes it.
     EmulatorSettingsRecord shown = m_state.EmulatorSettings;
-    m_bindings->Take(shown);
+    for (const SettingsPage* page : m_pages)
+        page->TakeSettings(shown);
     return shown;
 }
 
 void TMainForm::ControlsToSettings()
 {
     m_state.EmulatorSettings = ShownSettings();
-    m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
+    m_state.LauncherCmdLine = CommandLineEdit()->text();
 }
 
 QString TMainForm::EmulatorDirectory() const
 {
-    return lumarc::EmulatorDirectory(ui->KavroDirEdit->text(), m_platform.application.ExeName());
+    return lumarc::EmulatorDirectory(KavroDirEdit()->text(), m_platform.application.ExeName());
 }
 
 void TMainForm::ReadConfigButtonClick() { ReadConfig(WithTrailingSeparator(EmulatorDirectory())); }
@@ -199,7 +167,7 @@ void TMainForm::PagesShow(const QString& file)
 {
     m_readCompleted = true;
     m_configFile = file;
-    m_configDirText = ui->KavroDirEdit->text();
+    m_configDirText = KavroDirEdit()->text();
     m_appliedSettings = m_state.EmulatorSettings;
     UpdateModified();
 }
@@ -219,8 +187,8 @@ void TMainForm::KavroDirChanged()
         return;
     // Changes made before any file was shown belong to no file yet.
     if (!m_configFile.isEmpty() && !SettleUnappliedChanges()) {
-        const QSignalBlocker quiet(ui->KavroDirEdit);
-        ui->KavroDirEdit->setText(m_configDirText);
+        const QSignalBlocker quiet(KavroDirEdit());
+        KavroDirEdit()->setText(m_configDirText);
         return;
     }
     ShowConfigOf(file);
@@ -290,7 +258,7 @@ void TMainForm::ApplyTo(const QString& file)
     UpdateUndoApplyMenu();
     if (file == PagesFile()) {
         if (m_configFile.isEmpty())
-            m_configDirText = ui->KavroDirEdit->text();
+            m_configDirText = KavroDirEdit()->text();
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;
     }
