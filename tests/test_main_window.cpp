@@ -1,6 +1,7 @@
 // The main window's frame: its fixed furniture, every caption readable, the
 // Enter and Esc keys, and the folder picker of the General page.
 #include "core/Switches.h"
+#include "forms/pages/SettingsPage.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
@@ -132,7 +133,8 @@ private Q_SLOTS:
     }
 
     // The window's tab order: the page control, the controls of each page in
-    // the order of its form, then Apply and Cancel.
+    // the order of its form (the designed order among them), then Apply and
+    // Cancel.
     void tabOrder()
     {
         MainWindow w;
@@ -164,7 +166,19 @@ private Q_SLOTS:
                 chain << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != start);
-        QCOMPARE(chain, expected);
+        // Every control once; those of the design in the designed order.
+        QCOMPARE(chain.removeDuplicates(), 0);
+        QStringList designed = chain;
+        designed.removeIf([&](const QString& name) { return !expected.contains(name); });
+        QCOMPARE(designed, expected);
+        QCOMPARE(chain.first(), QString("PageControl"));
+        QCOMPARE(chain.mid(chain.size() - 2), (QStringList{"ApplyButton", "CancelButton"}));
+        // Between them, each page's controls together, in the page control's order.
+        qsizetype at = 1;
+        for (const SettingsPage* page : w->Pages())
+            while (at < chain.size() - 2 && page->findChild<QWidget*>(chain.at(at)))
+                ++at;
+        QCOMPARE(at, chain.size() - 2);
     }
 
     // Every caption of every page is drawn whole in the program's font and

@@ -26,8 +26,10 @@ GeneralPage::GeneralPage(IMessageBoxes& messages, const QString& errorCaption, Q
     // The "..." button is as narrow as its caption; the style makes a button
     // with a caption at least as wide as a word.
     QPushButton* location = ui->BrowseButton1;
+    const QStyle* style = location->style();
     location->setFixedWidth(location->fontMetrics().horizontalAdvance(location->text())
-                            + 2 * location->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, location));
+                            + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, location)
+                            + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, location));
 
     connect(ui->ReadConfigButton, &QPushButton::clicked, this, &GeneralPage::ReadConfigClicked);
     connect(ui->BrowseButton1, &QPushButton::clicked, this, &GeneralPage::KavroLocationClicked);
