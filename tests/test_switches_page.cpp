@@ -135,8 +135,9 @@ private Q_SLOTS:
         }
         // Showing a command line sets the boxes quietly and leaves its text.
         QSignalSpy changed(&page, &SettingsPage::Changed);
-        page.ShowCommandLine(QStringLiteral("-sa  -c"));
-        QCOMPARE(page.CommandLineEdit()->text(), QStringLiteral("-sa  -c"));
+        const QString text = SwitchText(EmulatorSwitchTable().back()) + QStringLiteral("  -c");
+        page.ShowCommandLine(text);
+        QCOMPARE(page.CommandLineEdit()->text(), text);
         QCOMPARE(TickedBoxes(page), (QList<int>{1, int(EmulatorSwitchTable().size())}));
         QVERIFY(changed.isEmpty());
     }
