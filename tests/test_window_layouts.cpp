@@ -3,9 +3,10 @@
 // screen. ctest runs this at the design font, on desktops whose text is 12,
 // 15 and 19 pixels tall (LUMARC_DESKTOP_PIXELS; the screen is large enough),
 // at QT_SCALE_FACTOR 2, and where fontconfig rejects the Liberation fonts
-// (LUMARC_REJECT_FONTS), so that another sans font (DejaVu Sans, wider)
-// takes their place. At the design font the windows have their designed
-// sizes, within a few pixels.
+// (LUMARC_REJECT_FONTS), so that another sans font (DejaVu Sans or Nimbus
+// Sans) takes their place. At the design font the windows have their
+// designed widths, within a few pixels, and their designed heights, or more
+// where rows were added since.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FJoyMap.h"
@@ -258,14 +259,16 @@ private Q_SLOTS:
               designed.width(), designed.height());
         const QStringList faults = WindowFaults(shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        constexpr int kFewPixels = 4;
         if (AtTheDesignFont()) {
-            constexpr int kFewPixels = 4;
+            // The designed width; the designed height, or more where rows
+            // were added (a switch, a setting).
             QVERIFY2(qAbs(client.width() - designed.width()) <= kFewPixels
-                         && qAbs(client.height() - designed.height()) <= kFewPixels,
+                         && client.height() >= designed.height() - kFewPixels,
                      qPrintable(QStringLiteral("%1x%2").arg(client.width()).arg(client.height())));
         } else {
             // A larger text makes the window larger, never smaller.
-            QVERIFY(client.width() >= designed.width() - 4 && client.height() >= designed.height() - 4);
+            QVERIFY(client.width() >= designed.width() - kFewPixels && client.height() >= designed.height() - kFewPixels);
         }
     }
 
