@@ -72,8 +72,7 @@ struct EmulatorSetting {
 namespace settings_table {
 using Record = EmulatorSettingsRecord;
 
-constexpr EmulatorSetting Number(const char* key, qint32 Record::*field, qint32 defaultValue, qint32 least,
-                                 qint32 most)
+constexpr EmulatorSetting Number(const char* key, qint32 Record::*field, qint32 defaultValue, qint32 least, qint32 most)
 {
     return {key, SettingKind::Number, field, nullptr, defaultValue, nullptr, least, most};
 }

@@ -95,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // switch has its turn.
     const QString text = QString::fromLatin1(bytes);
     const auto switches = lumarc::EmulatorSwitchTable();
-    const QString aSwitch =
-        lumarc::SwitchText(switches[(size + (size > 0 ? data[size - 1] : 0)) % switches.size()]);
+    const QString aSwitch = lumarc::SwitchText(switches[(size + (size > 0 ? data[size - 1] : 0)) % switches.size()]);
     if (lumarc::SwitchPresent(text, aSwitch)) {
         Check(lumarc::AddSwitch(text, aSwitch) == text);
         const QString removed = lumarc::RemoveSwitch(text, aSwitch);

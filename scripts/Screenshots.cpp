@@ -170,7 +170,8 @@ void Shots(ShotContext& c)
     c.Modal(QStringLiteral("location-dialog"), [&] { c.form.BrowseButton1Click(); });
     c.Modal(QStringLiteral("about-box"), [&] { c.form.AboutMenuClick(); });
     c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(0)); });
-    c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(1)); });
+    c.Modal(QStringLiteral("keyboard-dialog-player2"),
+            [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(1)); });
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
     c.Menu(QStringLiteral("file-menu"), ui.FileMenu, ui.MainMenu);

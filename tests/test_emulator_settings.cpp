@@ -16,7 +16,8 @@ Lines DefaultLines()
     Lines lines;
     for (const EmulatorSetting& row : EmulatorSettingTable())
         lines << QByteArray(row.key) + " = "
-                + (row.kind == SettingKind::Number ? QByteArray::number(row.numberDefault) : QByteArray(row.textDefault));
+                + (row.kind == SettingKind::Number ? QByteArray::number(row.numberDefault)
+                                                   : QByteArray(row.textDefault));
     return lines;
 }
 
@@ -69,7 +70,8 @@ private Q_SLOTS:
         QTest::newRow("past 8 bits") << QByteArray("Execute = 256") << QByteArray("Execute = 256");
         QTest::newRow("negative") << QByteArray("frameskip=-1") << QByteArray("frameskip=-1");
         QTest::newRow("hex") << QByteArray("FrameSkip = $1FF") << QByteArray("FrameSkip = $1FF");
-        QTest::newRow("past the last item") << QByteArray("VideoMode = $FFFFFFFF") << QByteArray("VideoMode = $FFFFFFFF");
+        QTest::newRow("past the last item")
+            << QByteArray("VideoMode = $FFFFFFFF") << QByteArray("VideoMode = $FFFFFFFF");
         QTest::newRow("out-of-range on/off") << QByteArray("stereo=2") << QByteArray("stereo=2");
         // One within its range is written as Lumarc writes it.
         QTest::newRow("hex in the range") << QByteArray("FrameSkip = $9") << QByteArray("FrameSkip = 9");

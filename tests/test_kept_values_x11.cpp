@@ -58,7 +58,8 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return ReadAll(cfg) != kFile; }, kXWaitMs),
                  lumarc.Failure("Apply did not write").constData());
         const QList<QByteArray> lines = ReadAll(cfg).split('\n');
-        QCOMPARE(lines.mid(0, 4), (QList<QByteArray>{"; mine\r", "Stereo = 1\r", "Execute = 256\r", kLongDirectory + "\r"}));
+        QCOMPARE(lines.mid(0, 4),
+                 (QList<QByteArray>{"; mine\r", "Stereo = 1\r", "Execute = 256\r", kLongDirectory + "\r"}));
         QVERIFY(!lumarc.WaitForWindows("Lumarc", 1).isEmpty()); // no mark once applied
         QVERIFY(lumarc.Keys(main, {"Escape"}));
         QVERIFY(lumarc.EndedCleanly());

@@ -18,12 +18,12 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -132,8 +132,8 @@ struct Underlined {
     QString name;
     QKeySequence key;
     std::function<bool()> acted;
-    bool enabled = true;        // a disabled control promises nothing: no control may act
-    bool onShow = false;        // the tab on show acts by staying: it counts when nothing else acted
+    bool enabled = true;       // a disabled control promises nothing: no control may act
+    bool onShow = false;       // the tab on show acts by staying: it counts when nothing else acted
     QWidget* widget = nullptr; // the control; none for a tab or a menu title
 };
 
@@ -151,21 +151,34 @@ QList<Underlined> UnderlinedLetters(QWidget& window, QList<std::shared_ptr<QSign
         if (!shown(widget))
             continue;
         if (auto* explorer = qobject_cast<ExplorerButton*>(widget); explorer && explorer->dropDownMenu()) {
-            found << Underlined{explorer->objectName(), QKeySequence::mnemonic(explorer->text()),
-                                spy(explorer->dropDownMenu(), &QMenu::aboutToShow), explorer->isEnabled(), false,
+            found << Underlined{explorer->objectName(),
+                                QKeySequence::mnemonic(explorer->text()),
+                                spy(explorer->dropDownMenu(), &QMenu::aboutToShow),
+                                explorer->isEnabled(),
+                                false,
                                 explorer};
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            found << Underlined{button->objectName(), QKeySequence::mnemonic(button->text()),
-                                spy(button, &QAbstractButton::pressed), button->isEnabled(), false, button};
+            found << Underlined{button->objectName(),
+                                QKeySequence::mnemonic(button->text()),
+                                spy(button, &QAbstractButton::pressed),
+                                button->isEnabled(),
+                                false,
+                                button};
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             QWidget* buddy = label->buddy();
-            found << Underlined{label->objectName(), QKeySequence::mnemonic(label->text()),
-                                [buddy] { return buddy && QApplication::focusWidget() == buddy; }, label->isEnabled(),
-                                false, label};
+            found << Underlined{label->objectName(),
+                                QKeySequence::mnemonic(label->text()),
+                                [buddy] { return buddy && QApplication::focusWidget() == buddy; },
+                                label->isEnabled(),
+                                false,
+                                label};
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            found << Underlined{group->objectName(), QKeySequence::mnemonic(group->title()),
+            found << Underlined{group->objectName(),
+                                QKeySequence::mnemonic(group->title()),
                                 [group] { return group->isAncestorOf(QApplication::focusWidget()); },
-                                group->isEnabled(), false, group};
+                                group->isEnabled(),
+                                false,
+                                group};
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const bool current = tabs->currentIndex() == i;
@@ -255,7 +268,7 @@ QStringList Liars(QWidget& window, QWidget* rest, const std::function<void()>& p
             const auto* group = qobject_cast<QGroupBox*>(u.widget);
             if (group && std::any_of(letters.begin(), letters.end(), [&](const Underlined& other) {
                     return other.widget && other.widget != group && group->isAncestorOf(other.widget)
-                           && acted.contains(other.name);
+                        && acted.contains(other.name);
                 }))
                 acted.removeOne(u.name);
         }
@@ -264,7 +277,7 @@ QStringList Liars(QWidget& window, QWidget* rest, const std::function<void()>& p
                 acted << u.name;
         if (acted != (pressed.enabled ? QStringList{pressed.name} : QStringList{}))
             liars << pressed.name + QStringLiteral(" (") + pressed.key.toString() + QStringLiteral("): ")
-                         + (acted.isEmpty() ? QStringLiteral("nothing") : acted.join(QStringLiteral(", ")));
+                    + (acted.isEmpty() ? QStringLiteral("nothing") : acted.join(QStringLiteral(", ")));
     }
     return liars;
 }

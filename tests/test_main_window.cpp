@@ -107,8 +107,8 @@ private Q_SLOTS:
         QVERIFY(w.Show());
         QCOMPARE(w.Child<QWidget>("ScanKey1Button")->property("Tag").toInt(), 0);
         QCOMPARE(w.Child<QWidget>("ScanKey2Button")->property("Tag").toInt(), 1);
-        for (const char* name : {"KavroDirEdit", "BrowseButton1", "SaveDirEdit", "BrowseButton2", "GameDirEdit",
-                                 "Button1"})
+        for (const char* name :
+             {"KavroDirEdit", "BrowseButton1", "SaveDirEdit", "BrowseButton2", "GameDirEdit", "Button1"})
             QVERIFY(w.Child<QWidget>(name)->isVisible());
         // The switch boxes are named by their row of the switch table.
         for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i)
@@ -139,14 +139,15 @@ private Q_SLOTS:
     {
         MainWindow w;
         w.Build();
-        QStringList expected = {"PageControl", "KavroDirEdit", "BrowseButton1", "ReadConfigButton", "SaveDirEdit",
-                                "BrowseButton2", "GameDirEdit", "Button1", "ExecuteSpin", "DisableGUICheck",
-                                "EnterSkipCheck", "FrameSkipSpin", "AutoFrameSkipCheck"};
+        QStringList expected = {"PageControl",       "KavroDirEdit",    "BrowseButton1",  "ReadConfigButton",
+                                "SaveDirEdit",       "BrowseButton2",   "GameDirEdit",    "Button1",
+                                "ExecuteSpin",       "DisableGUICheck", "EnterSkipCheck", "FrameSkipSpin",
+                                "AutoFrameSkipCheck"};
         for (int item = 0; item < 8; ++item)
             expected << QString("VideoModeItem%1").arg(item);
-        expected << QStringList{"ScanlinesCheck", "InterpolationCheck", "NewGfxCheck", "CopyMethodCombo",
-                                "Player1DeviceCombo", "ScanKey1Button", "Player2DeviceCombo", "ScanKey2Button",
-                                "JoystickButton", "SoundCheck"};
+        expected << QStringList{"ScanlinesCheck",     "InterpolationCheck", "NewGfxCheck",        "CopyMethodCombo",
+                                "Player1DeviceCombo", "ScanKey1Button",     "Player2DeviceCombo", "ScanKey2Button",
+                                "JoystickButton",     "SoundCheck"};
         for (int item = 0; item < 4; ++item)
             expected << QString("SoundRateItem%1").arg(item);
         expected << QStringList{"StereoCheck", "Force8bitCheck", "KAVROCmdLineEdit"};

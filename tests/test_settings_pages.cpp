@@ -37,7 +37,6 @@ struct Window : MainWindow {
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
 
-
 // The control of each setting that a page shows, as the page binds it.
 const SettingBinding* BindingOf(const TMainForm& form, const EmulatorSetting& row)
 {
@@ -137,14 +136,15 @@ private Q_SLOTS:
         const QString dirMissing = "The directory '{dir}' does not exist.\n\n Do you want to create it?";
         const QString notCreated = "The directory '{dir}' could not be created.";
         const QString fileMissing = "The file '{dir}KAVRO.CFG' does not exist.\n\nDo you want to create it?";
-        QTest::newRow("no directory, No") << "none"
-                                          << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{dirMissing} << false;
-        QTest::newRow("no directory, Yes, no file, No")
+        QTest::newRow("no directory, No")
             << "none"
-            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::No} << QStringList{dirMissing, fileMissing} << false;
-        QTest::newRow("no directory, Yes, Yes")
-            << "none"
-            << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes} << QStringList{dirMissing, fileMissing} << true;
+            << "/new" << QList<MsgResult>{MsgResult::No} << QStringList{dirMissing} << false;
+        QTest::newRow("no directory, Yes, no file, No") << "none"
+                                                        << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::No}
+                                                        << QStringList{dirMissing, fileMissing} << false;
+        QTest::newRow("no directory, Yes, Yes") << "none"
+                                                << "/new" << QList<MsgResult>{MsgResult::Yes, MsgResult::Yes}
+                                                << QStringList{dirMissing, fileMissing} << true;
         QTest::newRow("two levels missing")
             << "none"
             << "/a/b" << QList<MsgResult>{MsgResult::Yes} << QStringList{dirMissing, notCreated} << false;
@@ -506,8 +506,8 @@ private Q_SLOTS:
         QTest::newRow("past 8 bits") << QByteArray("Execute = 256") << "ExecuteSpin" << QByteArray("Execute = 70");
         QTest::newRow("past the spinner")
             << QByteArray("FrameSkip = 999") << "FrameSkipSpin" << QByteArray("FrameSkip = 3");
-        QTest::newRow("a flag of -1")
-            << QByteArray("AutoFrameSkip = -1") << "AutoFrameSkipCheck" << QByteArray("AutoFrameSkip = 1");
+        QTest::newRow("a flag of -1") << QByteArray("AutoFrameSkip = -1") << "AutoFrameSkipCheck"
+                                      << QByteArray("AutoFrameSkip = 1");
         QTest::newRow("past the last item")
             << QByteArray("VideoMode = $FFFFFFFF") << "VideoModeItem0" << QByteArray("VideoMode = 0");
         QTest::newRow("a list without the item")

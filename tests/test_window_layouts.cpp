@@ -117,10 +117,7 @@ bool IsControl(const QWidget* widget)
         || qobject_cast<const QTabWidget*>(widget);
 }
 
-bool Shown(const QWidget* widget, const QWidget* window)
-{
-    return widget->isVisibleTo(window) && !widget->isWindow();
-}
+bool Shown(const QWidget* widget, const QWidget* window) { return widget->isVisibleTo(window) && !widget->isWindow(); }
 
 // The control's place in the window.
 QRect InWindow(const QWidget* widget, const QWidget* window)
@@ -268,7 +265,8 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1x%2").arg(client.width()).arg(client.height())));
         } else {
             // A larger text makes the window larger, never smaller.
-            QVERIFY(client.width() >= designed.width() - kFewPixels && client.height() >= designed.height() - kFewPixels);
+            QVERIFY(client.width() >= designed.width() - kFewPixels
+                    && client.height() >= designed.height() - kFewPixels);
         }
     }
 

@@ -103,7 +103,6 @@ TFavoritesDialog::~TFavoritesDialog() = default;
 QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
 QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
 
-
 void TFavoritesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -3,8 +3,8 @@
 #include "forms/main/FMain.h"
 
 #include "core/AppIdentity.h"
-#include "core/LauncherUtils.h"
 #include "core/LaunchCommand.h"
+#include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
@@ -129,8 +129,8 @@ void TMainForm::AddPages()
     m_sound = new SoundPage(messages, caption);
     m_switches = new SwitchesPage(messages, caption);
     const std::pair<SettingsPage*, QString> pages[] = {
-        {m_general, QStringLiteral("&General")}, {m_display, QStringLiteral("&Display")},
-        {m_input, QStringLiteral("&Input")},     {m_sound, QStringLiteral("&Sound")},
+        {m_general, QStringLiteral("&General")},   {m_display, QStringLiteral("&Display")},
+        {m_input, QStringLiteral("&Input")},       {m_sound, QStringLiteral("&Sound")},
         {m_switches, QStringLiteral("S&witches")},
     };
     // The tab order: the page control, the controls of each page in turn as

@@ -24,7 +24,10 @@ void TMainForm::ConnectDialogHandlers()
     connect(ui->AboutMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::AboutMenuClick));
 }
 
-void TMainForm::BrowseButtonClick(QLineEdit* edit) { PickFolderForEdit(m_browseFolder, m_platform.folders, this, edit); }
+void TMainForm::BrowseButtonClick(QLineEdit* edit)
+{
+    PickFolderForEdit(m_browseFolder, m_platform.folders, this, edit);
+}
 
 void TMainForm::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree) { tree.SelectPath(picker.RootDir); }
 

@@ -95,9 +95,9 @@ void TMainForm::RunClick()
     QString commandLine = m_state.LauncherCmdLine;
     if (HasUnappliedChanges()) {
         const QString pages = PagesFile();
-        const MsgResult answer = m_platform.messages.MessageBox(
-            this, FmtLoadStr(StringId::ApplyChanges, pages), m_state.AppTitle, MsgButtons::YesNoCancel,
-            MsgIcon::Question);
+        const MsgResult answer =
+            m_platform.messages.MessageBox(this, FmtLoadStr(StringId::ApplyChanges, pages), m_state.AppTitle,
+                                           MsgButtons::YesNoCancel, MsgIcon::Question);
         if (answer == MsgResult::Yes)
             ApplyTo(pages);
         else if (answer != MsgResult::No)

@@ -26,7 +26,6 @@
 
 #include <functional>
 
-
 namespace lumarc {
 
 namespace {

@@ -23,9 +23,9 @@ DisplayPage::DisplayPage(IMessageBoxes& messages, const QString& errorCaption, Q
 
     m_bindings.Bind<&Record::FrameSkip>(ui->FrameSkipSpin);
     m_bindings.Bind<&Record::AutoFrameSkip>(ui->AutoFrameSkipCheck);
-    m_bindings.Bind<&Record::VideoMode>({ui->VideoModeItem0, ui->VideoModeItem1, ui->VideoModeItem2,
-                                         ui->VideoModeItem3, ui->VideoModeItem4, ui->VideoModeItem5,
-                                         ui->VideoModeItem6, ui->VideoModeItem7});
+    m_bindings.Bind<&Record::VideoMode>({ui->VideoModeItem0, ui->VideoModeItem1, ui->VideoModeItem2, ui->VideoModeItem3,
+                                         ui->VideoModeItem4, ui->VideoModeItem5, ui->VideoModeItem6,
+                                         ui->VideoModeItem7});
     m_bindings.Bind<&Record::Scanlines>(ui->ScanlinesCheck);
     m_bindings.Bind<&Record::Interpolation>(ui->InterpolationCheck);
     m_bindings.Bind<&Record::NewGfx>(ui->NewGfxCheck);

@@ -26,6 +26,9 @@ InputPage::InputPage(IMessageBoxes& messages, const QString& errorCaption, QWidg
 
 InputPage::~InputPage() = default;
 
-QPushButton* InputPage::ScanKeyButton(int player) const { return player == 1 ? ui->ScanKey2Button : ui->ScanKey1Button; }
+QPushButton* InputPage::ScanKeyButton(int player) const
+{
+    return player == 1 ? ui->ScanKey2Button : ui->ScanKey1Button;
+}
 
 } // namespace lumarc
