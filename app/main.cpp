@@ -13,20 +13,19 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: lumarc [-u] [ROM]\n"
-    "\n"
-    "Lumarc edits the settings of the emulator KAVRO.EXE in its KAVRO.CFG and\n"
-    "starts it on a ROM.\n"
-    "\n"
-    "  ROM        the ROM to open, as File > Open ROM... would\n"
-    "  -u         ask whether to delete Lumarc's own settings, then end\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "Lumarc keeps its settings (the emulator folder, the command line, Run\n"
-    "With, the favourites) in $XDG_CONFIG_HOME/Lumarc/registry.reg\n"
-    "(~/.config/Lumarc/registry.reg by default). See lumarc(1).\n";
+constexpr char kUsage[] = "Usage: lumarc [-u] [ROM]\n"
+                          "\n"
+                          "Lumarc edits the settings of the emulator KAVRO.EXE in its KAVRO.CFG and\n"
+                          "starts it on a ROM.\n"
+                          "\n"
+                          "  ROM        the ROM to open, as File > Open ROM... would\n"
+                          "  -u         ask whether to delete Lumarc's own settings, then end\n"
+                          "  --help     show this text and end\n"
+                          "  --version  show the version and end\n"
+                          "\n"
+                          "Lumarc keeps its settings (the emulator folder, the command line, Run\n"
+                          "With, the favourites) in $XDG_CONFIG_HOME/Lumarc/registry.reg\n"
+                          "(~/.config/Lumarc/registry.reg by default). See lumarc(1).\n";
 
 } // namespace
 

@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -117,7 +117,8 @@ void QuietWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
     // The program's own start (RunLumarc): the font, the one-instance check
     // in a runtime folder of the bench's own, the main window with its
     // start-up work; the process reports and ends after the first paint.
-    qputenv("XDG_RUNTIME_DIR", QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("runtime")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR",
+            QDir(QString::fromLocal8Bit(directory)).filePath(QStringLiteral("runtime")).toLocal8Bit());
     QTimer::singleShot(0, [&paint] {
         const auto* form = [] {
             for (QWidget* window : QApplication::topLevelWidgets())

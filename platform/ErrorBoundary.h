@@ -19,7 +19,7 @@ bool Guarded(IMessageBoxes& messages, QWidget* owner, const QString& caption, co
 // any other callable.
 template <class Form, class Handler, class... Args>
 concept HandlerFor = (std::is_member_function_pointer_v<Handler> && std::invocable<const Handler&, Form*, Args...>)
-                     || (!std::is_member_function_pointer_v<Handler> && std::invocable<const Handler&, Args...>);
+    || (!std::is_member_function_pointer_v<Handler> && std::invocable<const Handler&, Args...>);
 
 // A slot for connect() that runs a handler of the form inside Guarded: a
 // member function of the form (`GuardedSlot(this, &TMainForm::RunClick)`) or
@@ -29,8 +29,7 @@ concept HandlerFor = (std::is_member_function_pointer_v<Handler> && std::invocab
 // the form as owner.
 template <class Form, class Handler> auto GuardedSlot(Form* form, Handler handler)
 {
-    return [form, handler](auto&&... args) -> void
-               requires HandlerFor<Form, Handler, decltype(args)...>
+    return [ form, handler ](auto&&... args) -> void requires HandlerFor<Form, Handler, decltype(args)...>
     {
         Guarded(form->Messages(), form, form->ErrorCaption(), [&] {
             if constexpr (std::is_member_function_pointer_v<Handler>)

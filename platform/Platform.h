@@ -27,7 +27,7 @@ public:
     virtual ~IMessageBoxes() = default;
     // A modal message box; answers the button pressed.
     virtual MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                           MsgIcon icon) = 0;
+                                 MsgIcon icon) = 0;
     // The same box with a details area, closed at first, that shows details
     // as plain text.
     virtual MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,

@@ -80,7 +80,7 @@ private:
 QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
 
 MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                               MsgIcon icon)
+                                     MsgIcon icon)
 {
     return DetailedMessageBox(owner, text, QString(), caption, buttons, icon);
 }
@@ -103,9 +103,9 @@ MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text
     // does a box that went with its owner.
     QAbstractButton* clicked = box ? box->clickedButton() : nullptr;
     if (!clicked)
-        return buttons == MsgButtons::Ok                                               ? MsgResult::Ok
+        return buttons == MsgButtons::Ok                                            ? MsgResult::Ok
             : buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo ? MsgResult::No
-                                                                                     : MsgResult::Cancel;
+                                                                                    : MsgResult::Cancel;
     return ToResult(box->standardButton(clicked));
 }
 

@@ -18,7 +18,7 @@ public:
     // The caption of the plain message box.
     explicit QtMessageBoxes(QString applicationTitle = QLatin1String(kAppName));
     MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                   MsgIcon icon) override;
+                         MsgIcon icon) override;
     MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
                                  MsgButtons buttons, MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;

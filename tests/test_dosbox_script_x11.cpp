@@ -93,8 +93,9 @@ private Q_SLOTS:
     {
         QVERIFY2(QFileInfo(Script()).isExecutable(), qPrintable(Script()));
         for (const char* tool : {"dosbox", "nasm"})
-            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
-                     qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
+            QVERIFY2(
+                !QStandardPaths::findExecutable(tool).isEmpty(),
+                qPrintable(QString(tool) + " is not installed (LUMARC_WITH_TESTS=1 scripts/install-deps installs it)"));
     }
 
     // The last argument is the ROM only as the absolute path of a file;

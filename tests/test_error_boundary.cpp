@@ -45,16 +45,15 @@ private Q_SLOTS:
 
         // A handler that takes the signal's argument, the whole of it guarded.
         connect(&spin, &QSpinBox::valueChanged, &form, GuardedSlot(&form, [&form](int value) {
-                    form.seen << value;
-                    if (value == 2)
-                        throw LumarcError(QStringLiteral("value %1").arg(value));
-                }));
+            form.seen << value;
+            if (value == 2)
+                throw LumarcError(QStringLiteral("value %1").arg(value));
+        }));
         // A member function that takes fewer arguments than the signal.
         connect(&button, &QPushButton::clicked, &form, GuardedSlot(&form, &Form::ButtonClick));
         // A callback of our own, as the drop targets take it.
-        const std::function<void(const QStringList&)> dropped = GuardedSlot(&form, [](const QStringList& files) {
-            throw LumarcError(files.join(u','));
-        });
+        const std::function<void(const QStringList&)> dropped =
+            GuardedSlot(&form, [](const QStringList& files) { throw LumarcError(files.join(u',')); });
 
         spin.setValue(1);
         spin.setValue(2);

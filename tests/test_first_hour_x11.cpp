@@ -161,7 +161,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("--help") << "--help" << "Usage: lumarc [-u] [ROM]\n";
+        QTest::newRow("--help") << "--help"
+                                << "Usage: lumarc [-u] [ROM]\n";
         QTest::newRow("--version") << "--version" << QString("Lumarc %1\n").arg(kAppVersion);
     }
     void helpAndVersionNeedNoWindow()

@@ -393,10 +393,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("last");    // stored; "@" is the temporary folder
         QTest::addColumn<QString>("gameDir"); // GameDirectory in KAVRO.CFG: the emulator's, in capitals
         QTest::addColumn<QString>("opens");
-        QTest::newRow("last folder") << "@/last" << "GAMES" << "@/last";
-        QTest::newRow("last folder gone") << "@/gone" << "GAMES" << "@/emu-a/GAMES";
-        QTest::newRow("game directory") << "" << "GAMES" << "@/emu-a/GAMES";
-        QTest::newRow("neither") << "" << "NONE" << QDir::homePath();
+        QTest::newRow("last folder") << "@/last"
+                                     << "GAMES"
+                                     << "@/last";
+        QTest::newRow("last folder gone") << "@/gone"
+                                          << "GAMES"
+                                          << "@/emu-a/GAMES";
+        QTest::newRow("game directory") << ""
+                                        << "GAMES"
+                                        << "@/emu-a/GAMES";
+        QTest::newRow("neither") << ""
+                                 << "NONE" << QDir::homePath();
     }
     void fileDialogsOpenWhereThePlayerWasLast()
     {
@@ -422,7 +429,8 @@ private Q_SLOTS:
         QCOMPARE(opened.first().options.folder, opens.replace("@", at));
         QVERIFY(opened.first().options.filters.first().startsWith("ROM formats (*.smc *.sfc "));
         w.End();
-        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "LastRomFolder"), std::optional<QString>(at + "/picked"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "LastRomFolder"),
+                 std::optional<QString>(at + "/picked"));
     }
 };
 

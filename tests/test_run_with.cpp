@@ -94,7 +94,8 @@ private Q_SLOTS:
             QVERIFY2(!keys.contains(key), qPrintable(action->text()));
             keys << key;
         }
-        QCOMPARE(names, (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "N1", "UndoApplyMenu", "N4", "ExitMenu"}));
+        QCOMPARE(names,
+                 (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "N1", "UndoApplyMenu", "N4", "ExitMenu"}));
         QCOMPARE(Child<QAction>(&form, "RunWithMenu")->text(), QStringLiteral("Run &With..."));
     }
 

@@ -80,7 +80,8 @@ void AddSpecialRows(bool withSocket = true, bool withLarge = true)
         QTest::newRow("socket") << Special::Socket << notRegular;
     if (withLarge)
         QTest::newRow("over the bound") << Special::OverTheBound
-                                    << QStringLiteral("It is larger than 64 MiB, more than any configuration holds.");
+                                        << QStringLiteral(
+                                               "It is larger than 64 MiB, more than any configuration holds.");
 }
 
 // A short path, as a socket's name has room for about a hundred bytes.

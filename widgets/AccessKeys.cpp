@@ -151,13 +151,20 @@ private:
                 continue;
             const qsizetype place = m_place.value(widget);
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-                found << Owner{button, -1, place, [button] { return button->text(); },
+                found << Owner{button,
+                               -1,
+                               place,
+                               [button] { return button->text(); },
                                [button](const QString& text) { button->setText(text); },
-                               [button] { return Usable(button); }, [button] { PressButton(button); }};
+                               [button] { return Usable(button); },
+                               [button] { PressButton(button); }};
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
                 QWidget* buddy = label->buddy();
                 const bool linked = buddy && buddy != label;
-                Owner owner{label, -1, linked ? m_place.value(buddy, place) : place, [label] { return label->text(); },
+                Owner owner{label,
+                            -1,
+                            linked ? m_place.value(buddy, place) : place,
+                            [label] { return label->text(); },
                             [label](const QString& text) { label->setText(text); },
                             [label, buddy = QPointer<QWidget>(linked ? buddy : nullptr)] {
                                 return Usable(label) && (!buddy || Usable(buddy));
@@ -167,7 +174,10 @@ private:
                 found << owner;
             } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
                 const QWidget* target = GroupFocusTarget(m_chain, group);
-                found << Owner{group, -1, target ? m_place.value(target) : place, [group] { return group->title(); },
+                found << Owner{group,
+                               -1,
+                               target ? m_place.value(target) : place,
+                               [group] { return group->title(); },
                                [group](const QString& text) { group->setTitle(text); },
                                [group] { return Usable(group); },
                                [group, chain = m_chain] {
@@ -189,14 +199,16 @@ private:
     void AddTabs(QTabBar* tabs, qsizetype place, QList<Owner>* into = nullptr)
     {
         for (int i = 0; i < tabs->count(); ++i)
-            (into ? *into : m_owners) << Owner{
-                tabs,
-                i,
-                place,
-                [tabs, i] { return tabs->tabText(i); },
-                [tabs, i](const QString& text) { tabs->setTabText(i, text); },
-                [tabs, i] { return Usable(tabs) && i < tabs->count() && tabs->isTabEnabled(i) && tabs->isTabVisible(i); },
-                [tabs, i] { tabs->setCurrentIndex(i); }};
+            (into ? *into : m_owners) << Owner{tabs,
+                                               i,
+                                               place,
+                                               [tabs, i] { return tabs->tabText(i); },
+                                               [tabs, i](const QString& text) { tabs->setTabText(i, text); },
+                                               [tabs, i] {
+                                                   return Usable(tabs) && i < tabs->count() && tabs->isTabEnabled(i)
+                                                       && tabs->isTabVisible(i);
+                                               },
+                                               [tabs, i] { tabs->setCurrentIndex(i); }};
     }
 
     void AddTitles(QMenuBar* bar, qsizetype place, QList<Owner>* into = nullptr)
@@ -205,14 +217,14 @@ private:
         for (int i = 0; i < titles.size(); ++i) {
             QAction* title = titles.at(i);
             if (!title->isSeparator())
-                (into ? *into : m_owners) << Owner{
-                    bar,
-                    i,
-                    place,
-                    [title] { return title->text(); },
-                    [title](const QString& text) { title->setText(text); },
-                    [bar, title] { return Usable(bar) && title->isVisible() && title->isEnabled(); },
-                    [bar, title] { DropMenu(bar, title); }};
+                (into ? *into : m_owners)
+                    << Owner{bar,
+                             i,
+                             place,
+                             [title] { return title->text(); },
+                             [title](const QString& text) { title->setText(text); },
+                             [bar, title] { return Usable(bar) && title->isVisible() && title->isEnabled(); },
+                             [bar, title] { DropMenu(bar, title); }};
         }
     }
 

@@ -90,9 +90,8 @@ bool RunRemovalPath(Platform& platform, const QString& appTitle)
         return false;
     bool removed = false;
     // A store that cannot be read or written is reported with its reason.
-    const bool ran = Guarded(platform.messages, nullptr, appTitle, [&] {
-        removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle));
-    });
+    const bool ran = Guarded(platform.messages, nullptr, appTitle,
+                             [&] { removed = DeleteRegistryKey(platform.registry, RegistryKeyOf(appTitle)); });
     if (ran && !removed)
         platform.messages.MessageBox(nullptr, QString(), QString(), MsgButtons::Ok, MsgIcon::None);
     return true;
@@ -126,8 +125,8 @@ int RunLumarc(QApplication& app, Platform& platform, const QStringList& argument
         case ISingleInstance::Claim::HandedOver:
             return 0;
         case ISingleInstance::Claim::Failed:
-            platform.messages.ShowMessage(nullptr, QStringLiteral("%1 is running already but does not answer.")
-                                                       .arg(QLatin1String(kAppName)));
+            platform.messages.ShowMessage(
+                nullptr, QStringLiteral("%1 is running already but does not answer.").arg(QLatin1String(kAppName)));
             return 1;
         }
     }

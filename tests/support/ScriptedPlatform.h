@@ -82,7 +82,7 @@ public:
     void EndWatch(qsizetype index, const ProcessEnd& end);
 
     MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                   MsgIcon icon) override;
+                         MsgIcon icon) override;
     // Asked as a MessageBox, its details recorded.
     MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
                                  MsgButtons buttons, MsgIcon icon) override;
