@@ -14,6 +14,8 @@
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/InputPage.h"
 #include "platform/QtPlatform.h"
 #include "ui_FMain.h"
 #include "widgets/AppFont.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -138,7 +141,7 @@ int InkHeight(const QImage& image)
 // caption in the desktop's font as another program would draw it.
 void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
 {
-    QLabel* label = c.form.Form().Label1;
+    auto* label = c.form.General().findChild<QLabel*>(QStringLiteral("Label1"));
     c.form.Form().PageControl->setCurrentIndex(0);
     c.Settle();
     const int lumarc = InkHeight(label->grab().toImage());
@@ -146,11 +149,11 @@ void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
     other.setFont(desktop);
     other.adjustSize();
     const int desktopHeight = InkHeight(other.grab().toImage());
-    std::printf("desktop font %s, %d px (%s); Lumarc %s %d px, window scale %.3f; caption \"%s\" ink height: "
-                "desktop %d px, Lumarc %d px\n",
+    std::printf("desktop font %s, %d px (%s); Lumarc %s %d px, text scale %.3f; caption \"%s\" ink height: "
+                "desktop %d px, Lumarc %d px; window %dx%d\n",
                 qPrintable(desktop.toString()), FontPixels(desktop), qPrintable(QFontInfo(desktop).family()),
-                qPrintable(QFontInfo(label->font()).family()), QFontInfo(label->font()).pixelSize(), WindowScale(),
-                qPrintable(label->text()), desktopHeight, lumarc);
+                qPrintable(QFontInfo(label->font()).family()), QFontInfo(label->font()).pixelSize(), TextScale(),
+                qPrintable(label->text()), desktopHeight, lumarc, c.form.width(), c.form.height());
 }
 
 // What is rendered, in order. Add entries here.
@@ -166,8 +169,9 @@ void Shots(ShotContext& c)
 
     c.Modal(QStringLiteral("location-dialog"), [&] { c.form.BrowseButton1Click(); });
     c.Modal(QStringLiteral("about-box"), [&] { c.form.AboutMenuClick(); });
-    c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey1Button); });
-    c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey2Button); });
+    c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(0)); });
+    c.Modal(QStringLiteral("keyboard-dialog-player2"),
+            [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(1)); });
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
     c.Menu(QStringLiteral("file-menu"), ui.FileMenu, ui.MainMenu);
@@ -251,7 +255,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     // The settings come from the scratch copy; the pictures show the
     // emulator directory where a player would keep it, not a temporary one.
-    form->Form().KavroDirEdit->setText(QStringLiteral("/home/player/kavro"));
+    form->General().KavroDirEdit()->setText(QStringLiteral("/home/player/kavro"));
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
     ReportCaptionHeights(context, desktopFont);

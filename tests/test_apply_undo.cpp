@@ -1,6 +1,7 @@
 // One Apply can be taken back: the copy kept in the state folder, the
 // question of Apply with its details, and Undo Apply in the File menu.
 #include "core/ApplyUndo.h"
+#include "core/EmulatorSettings.h"
 #include "core/Errors.h"
 #include "core/StateFolder.h"
 #include "support/Files.h"
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(details.mid(0, 5),
                  (QStringList{"Changed lines:", "Line 1", "  old: VideoMode = 2", "  new: VideoMode = 6", QString()}));
         QCOMPARE(details.at(5), QString("Appended lines:"));
-        QCOMPARE(details.size(), 6 + 20); // the twenty other settings
+        QCOMPARE(details.size(), 6 + qsizetype(EmulatorSettingTable().size()) - 1); // the other settings
         QVERIFY(details.contains("Line 2: FrameSkip = 0"));
         QCOMPARE(ReadAll(w.Cfg()), QByteArray("VideoMode = 2\r\n"));
         QVERIFY(!w.UndoEnabled());

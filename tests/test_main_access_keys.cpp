@@ -124,7 +124,7 @@ bool PressAltKey(TMainForm& form, Qt::Key key, Opens opens, QStringList& windows
     return QTest::qWaitForWindowActive(&form) && left.isEmpty() && asExpected;
 }
 
-enum Page { GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage };
+enum Page { GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex };
 
 // A control that shows an underlined letter, and how to tell that a press
 // acted on it.
@@ -299,80 +299,80 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");   // where the focus went; "-" stays on the tabs
 
         // Run (toolbar) before Read KAVRO.CFG (page).
-        QTest::newRow("General Alt+R runs") << int(GeneralPage) << int(Qt::Key_R) << "asked Start"
+        QTest::newRow("General Alt+R runs") << int(GeneralPageIndex) << int(Qt::Key_R) << "asked Start"
                                             << ""
                                             << "-";
-        QTest::newRow("Display Alt+R runs") << int(DisplayPage) << int(Qt::Key_R) << "asked Start"
+        QTest::newRow("Display Alt+R runs") << int(DisplayPageIndex) << int(Qt::Key_R) << "asked Start"
                                             << ""
                                             << "-";
         // Favorites (toolbar) before Frame Skip (page) and File (menu).
-        QTest::newRow("General Alt+F drops the favourites") << int(GeneralPage) << int(Qt::Key_F) << ""
+        QTest::newRow("General Alt+F drops the favourites") << int(GeneralPageIndex) << int(Qt::Key_F) << ""
                                                             << "menu FavoritesPopupMenu"
                                                             << "-";
-        QTest::newRow("Display Alt+F drops the favourites") << int(DisplayPage) << int(Qt::Key_F) << ""
+        QTest::newRow("Display Alt+F drops the favourites") << int(DisplayPageIndex) << int(Qt::Key_F) << ""
                                                             << "menu FavoritesPopupMenu"
                                                             << "-";
-        QTest::newRow("Switches Alt+F drops the favourites") << int(SwitchesPage) << int(Qt::Key_F) << ""
+        QTest::newRow("Switches Alt+F drops the favourites") << int(SwitchesPageIndex) << int(Qt::Key_F) << ""
                                                              << "menu FavoritesPopupMenu"
                                                              << "-";
         // Display (tab) before KAVRO Directory (page).
-        QTest::newRow("General Alt+D shows Display") << int(GeneralPage) << int(Qt::Key_D) << "page DisplayTab"
+        QTest::newRow("General Alt+D shows Display") << int(GeneralPageIndex) << int(Qt::Key_D) << "page DisplayTab"
                                                      << ""
                                                      << "-";
         // General (tab) before Disable GUI, New Graphics Engine; Gamma takes none.
-        QTest::newRow("General Alt+G stays") << int(GeneralPage) << int(Qt::Key_G) << ""
+        QTest::newRow("General Alt+G stays") << int(GeneralPageIndex) << int(Qt::Key_G) << ""
                                              << ""
                                              << "-";
-        QTest::newRow("Display Alt+G shows General") << int(DisplayPage) << int(Qt::Key_G) << "page GeneralTab"
+        QTest::newRow("Display Alt+G shows General") << int(DisplayPageIndex) << int(Qt::Key_G) << "page GeneralTab"
                                                      << ""
                                                      << "-";
-        QTest::newRow("Switches Alt+G shows General") << int(SwitchesPage) << int(Qt::Key_G) << "page GeneralTab"
+        QTest::newRow("Switches Alt+G shows General") << int(SwitchesPageIndex) << int(Qt::Key_G) << "page GeneralTab"
                                                       << ""
                                                       << "-";
         // Sound (tab) before Sound Rate (page).
-        QTest::newRow("Sound Alt+S stays") << int(SoundPage) << int(Qt::Key_S) << ""
+        QTest::newRow("Sound Alt+S stays") << int(SoundPageIndex) << int(Qt::Key_S) << ""
                                            << ""
                                            << "-";
         // Savefile Directory, Video Mode (page) before Favorites (menu).
-        QTest::newRow("General Alt+V edits the savefile directory") << int(GeneralPage) << int(Qt::Key_V) << ""
+        QTest::newRow("General Alt+V edits the savefile directory") << int(GeneralPageIndex) << int(Qt::Key_V) << ""
                                                                     << ""
                                                                     << "SaveDirEdit";
-        QTest::newRow("Display Alt+V goes to the video mode") << int(DisplayPage) << int(Qt::Key_V) << ""
+        QTest::newRow("Display Alt+V goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_V) << ""
                                                               << ""
                                                               << "VideoModeItem1";
-        QTest::newRow("Input Alt+V drops the Favorites menu") << int(InputPage) << int(Qt::Key_V) << ""
+        QTest::newRow("Input Alt+V drops the Favorites menu") << int(InputPageIndex) << int(Qt::Key_V) << ""
                                                               << "menu FavoritesMenu"
                                                               << "-";
         // Game Directory, Auto Frame Skip (page) before Apply.
-        QTest::newRow("General Alt+A edits the game directory") << int(GeneralPage) << int(Qt::Key_A) << ""
+        QTest::newRow("General Alt+A edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_A) << ""
                                                                 << ""
                                                                 << "GameDirEdit";
         QTest::newRow("Display Alt+A toggles Auto Frame Skip")
-            << int(DisplayPage) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck"
+            << int(DisplayPageIndex) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck"
             << ""
             << "AutoFrameSkipCheck";
-        QTest::newRow("Input Alt+A applies") << int(InputPage) << int(Qt::Key_A) << "asked MessageBox"
+        QTest::newRow("Input Alt+A applies") << int(InputPageIndex) << int(Qt::Key_A) << "asked MessageBox"
                                              << ""
                                              << "ApplyButton";
         // The first of two Browse buttons, of two Keyboard Settings buttons.
         QTest::newRow("General Alt+B browses for the savefile directory")
-            << int(GeneralPage) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
+            << int(GeneralPageIndex) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
             << ""
             << "BrowseButton2";
-        QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPage) << int(Qt::Key_K) << ""
+        QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPageIndex) << int(Qt::Key_K) << ""
                                                            << "dialog Keyboard ScanKeys of player 1"
                                                            << "ScanKey1Button";
         // 8000 Hz before Force 8-bit sound.
         QTest::newRow("Sound Alt+8 picks 8000 Hz")
-            << int(SoundPage) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
+            << int(SoundPageIndex) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
             << ""
             << "SoundRateItem0";
         // The letters of hidden pages and of unlinked labels are nobody's.
         QTest::newRow("Sound Alt+1 picks 11025 Hz")
-            << int(SoundPage) << int(Qt::Key_1) << "toggle SoundRateItem1; toggle SoundRateItem2"
+            << int(SoundPageIndex) << int(Qt::Key_1) << "toggle SoundRateItem1; toggle SoundRateItem2"
             << ""
             << "SoundRateItem1";
-        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPage) << int(Qt::Key_C) << ""
+        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPageIndex) << int(Qt::Key_C) << ""
                                                      << ""
                                                      << "-";
     }
@@ -425,7 +425,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("page");
-        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+        for (int page : {GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex})
             QTest::addRow("main window, page %d", page) << "main" << page;
         for (const char* dialog : {"about", "location", "keys", "joystick", "favourites"})
             QTest::newRow(dialog) << dialog << 0;
@@ -474,7 +474,7 @@ private Q_SLOTS:
     void restWhenNothingHappens_data()
     {
         QTest::addColumn<int>("page");
-        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+        for (int page : {GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex})
             QTest::addRow("page %d", page) << page;
     }
 
@@ -511,7 +511,7 @@ private Q_SLOTS:
             QVERIFY(PressAltKey(form, Qt::Key_R, Opens::Nothing, windows));
             QCOMPARE(w.scripted.AskedOf(QStringLiteral("Start")).size(), press);
         }
-        pages->setCurrentIndex(InputPage);
+        pages->setCurrentIndex(InputPageIndex);
         for (int press = 1; press <= 2; ++press) {
             QStringList windows;
             QVERIFY(PressAltKey(form, Qt::Key_K, Opens::Dialog, windows));

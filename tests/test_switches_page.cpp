@@ -1,11 +1,14 @@
 // The Switches page: the check boxes and the gamma spinner edit the working
 // command line, the switch sync sets the boxes from it, and none of them
 // touches the committed command line.
+#include "core/Switches.h"
+#include "forms/pages/SwitchesPage.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,30 +18,28 @@ using namespace lumarc::test;
 
 namespace {
 
-QCheckBox* SwitchCheck(TMainForm& form, int n)
-{
-    return Child<QCheckBox>(&form, QStringLiteral("SwitchCheck") + QString::number(n));
-}
+// The box of switch n of the table, counted from 1 as the page names them.
+QCheckBox* SwitchCheck(const SwitchesPage& page, int n) { return page.SwitchCheck(EmulatorSwitchTable()[n - 1]); }
 
-QList<int> TickedBoxes(TMainForm& form)
+QList<int> TickedBoxes(const SwitchesPage& page)
 {
     QList<int> ticked;
-    for (int n = 1; n <= 12; ++n)
-        if (SwitchCheck(form, n)->isChecked())
+    for (int n = 1; n <= int(EmulatorSwitchTable().size()); ++n)
+        if (SwitchCheck(page, n)->isChecked())
             ticked << n;
     return ticked;
 }
 
-// Runs the steps as the user would: "click n" clicks SwitchCheck n, "up" and
-// "down" press the arrow keys in the gamma spinner, "type X" puts X into the
-// edit without a sync, "sync" runs the switch sync.
-void Run(TMainForm& form, const QStringList& steps)
+// Runs the steps as the user would: "click n" clicks the box of switch n,
+// "up" and "down" press the arrow keys in the gamma spinner, "type X" puts X
+// into the edit without a sync, "sync" runs the switch sync.
+void Run(SwitchesPage& page, const QStringList& steps)
 {
-    auto* edit = Child<QLineEdit>(&form, "KAVROCmdLineEdit");
-    auto* spin = Child<QSpinBox>(&form, "GammaSpin");
+    auto* edit = Child<QLineEdit>(&page, "KAVROCmdLineEdit");
+    auto* spin = Child<QSpinBox>(&page, "GammaSpin");
     for (const QString& step : steps) {
         if (step.startsWith(QLatin1String("click ")))
-            SwitchCheck(form, step.mid(6).toInt())->click();
+            SwitchCheck(page, step.mid(6).toInt())->click();
         else if (step == QLatin1String("up"))
             QTest::keyClick(spin, Qt::Key_Up);
         else if (step == QLatin1String("down"))
@@ -46,7 +47,7 @@ void Run(TMainForm& form, const QStringList& steps)
         else if (step.startsWith(QLatin1String("type ")))
             edit->setText(step.mid(5));
         else if (step == QLatin1String("sync"))
-            form.SyncSwitchChecks();
+            page.SyncSwitchChecks();
         else
             qFatal("unknown step %s", qPrintable(step));
     }
@@ -109,23 +110,48 @@ private Q_SLOTS:
         TMainForm& form = w.Build();
         w.state.LauncherCmdLine = QStringLiteral("-committed");
 
-        Run(form, steps);
+        Run(form.Switches(), steps);
         QCOMPARE(Child<QLineEdit>(&form, "KAVROCmdLineEdit")->text(), text);
-        QCOMPARE(TickedBoxes(form), ticked);
+        QCOMPARE(TickedBoxes(form.Switches()), ticked);
         QCOMPARE(w.state.LauncherCmdLine, QStringLiteral("-committed"));
         QVERIFY(w.scripted.asked.isEmpty());
+    }
+
+    // Every switch of the table has its box, captioned by its row, and the
+    // box adds and removes that switch alone.
+    void everySwitchHasItsBox()
+    {
+        ScriptedPlatform scripted;
+        SwitchesPage page(scripted, kAppTitle);
+        QCOMPARE(page.findChildren<QCheckBox*>().size(), qsizetype(EmulatorSwitchTable().size()));
+        for (const EmulatorSwitch& aSwitch : EmulatorSwitchTable()) {
+            QCheckBox* box = page.SwitchCheck(aSwitch);
+            QCOMPARE(box->text(), QString::fromLatin1(aSwitch.caption));
+            page.CommandLineEdit()->setText(QStringLiteral("-keep"));
+            box->click();
+            QCOMPARE(page.CommandLineEdit()->text(), QStringLiteral("-keep ") + SwitchText(aSwitch));
+            box->click();
+            QCOMPARE(page.CommandLineEdit()->text(), QStringLiteral("-keep"));
+        }
+        // Showing a command line sets the boxes quietly and leaves its text.
+        QSignalSpy changed(&page, &SettingsPage::Changed);
+        const QString text = SwitchText(EmulatorSwitchTable().back()) + QStringLiteral("  -c");
+        page.ShowCommandLine(text);
+        QCOMPARE(page.CommandLineEdit()->text(), text);
+        QCOMPARE(TickedBoxes(page), (QList<int>{1, int(EmulatorSwitchTable().size())}));
+        QVERIFY(changed.isEmpty());
     }
 
     // The spinner shows its position in its edit, from 0 to 5.
     void gammaEditShowsThePosition()
     {
-        MainWindow w;
-        TMainForm& form = w.Build();
-        auto* gammaEdit = Child<QLineEdit>(&form, "GammaEdit");
+        ScriptedPlatform scripted;
+        SwitchesPage page(scripted, kAppTitle);
+        auto* gammaEdit = Child<QLineEdit>(&page, "GammaEdit");
         QCOMPARE(gammaEdit->text(), QStringLiteral("0"));
-        Run(form, {"up", "up", "up"});
+        Run(page, {"up", "up", "up"});
         QCOMPARE(gammaEdit->text(), QStringLiteral("3"));
-        QCOMPARE(Child<QLineEdit>(&form, "KAVROCmdLineEdit")->text(), QStringLiteral("-g 3"));
+        QCOMPARE(page.CommandLineEdit()->text(), QStringLiteral("-g 3"));
     }
 
     // Start-up shows the stored command line and sets the boxes from it;
@@ -141,13 +167,13 @@ private Q_SLOTS:
         TMainForm& form = w.Start();
         auto* edit = Child<QLineEdit>(&form, "KAVROCmdLineEdit");
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d"));
-        QCOMPARE(TickedBoxes(form), (QList<int>{1, 3, 12}));
+        QCOMPARE(TickedBoxes(form.Switches()), (QList<int>{1, 3, 12}));
 
-        Run(form, {"click 8", "click 1"});
+        Run(form.Switches(), {"click 8", "click 1"});
         QCOMPARE(edit->text(), QStringLiteral("-SA  x-d -u"));
         form.ReadConfigButtonClick();
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d"));
-        QCOMPARE(TickedBoxes(form), (QList<int>{1, 3, 12}));
+        QCOMPARE(TickedBoxes(form.Switches()), (QList<int>{1, 3, 12}));
         QVERIFY(w.scripted.asked.isEmpty());
     }
 };

@@ -7,10 +7,9 @@
 #include "forms/RomOpenDialog.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/AppFont.h"
+#include "widgets/NormalState.h"
 #include "widgets/UrlDropTarget.h"
-#include "widgets/WindowScale.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,10 +22,9 @@
 namespace lumarc {
 
 namespace {
-constexpr int kItemHeight = 13;
 
-// Rows of the list box are 13 design pixels high, whatever the style would pick,
-// and all as wide as the widest path, so that a long path is scrolled to
+// Rows of the list box are one line of text high, whatever the style would
+// pick, and all as wide as the widest path, so that a long path is scrolled to
 // rather than cut off. The list takes one row's size for all (the rows are
 // uniform, which keeps long lists quick), so the widest text is measured by
 // the dialog and handed in. Each row's tooltip is its whole path.
@@ -39,7 +37,7 @@ public:
         // What the style adds around the text of this row, around the widest.
         const int margins = size.width() - option.fontMetrics.horizontalAdvance(index.data().toString());
         size.setWidth(qMax(size.width(), m_widestText + margins));
-        size.setHeight(Scaled(kItemHeight));
+        size.setHeight(option.fontMetrics.height());
         return size;
     }
     int WidestText() const { return m_widestText; }
@@ -74,9 +72,11 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
       ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
-    KeepFixedSize(this, Scaled(347), Scaled(248));
-    FitCaptions(this);
+    RefuseLargeStates(this);
+    // The list has no size of its own (a list box is as large as the style
+    // says, whatever its text): it takes the designed size, grown with the
+    // text.
+    ui->FaveListBox->setFixedSize(TextScaled(ui->FaveListBox->minimumSize()));
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
     ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -95,6 +95,7 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     new AccessKeys(this);
     UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles,
                            GuardedSlot(this, &TFavoritesDialog::FaveListBoxDragDrop));
+    adjustSize(); // the size the layout fixes, before the dialog is shown
 }
 
 TFavoritesDialog::~TFavoritesDialog() = default;

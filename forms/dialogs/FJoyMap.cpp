@@ -6,10 +6,10 @@
 #include "core/JoyMap.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
+#include "widgets/AppFont.h"
 #include "widgets/KeySlotEdit.h"
+#include "widgets/PadDrawing.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -43,9 +43,7 @@ TJoyMapDialog::~TJoyMapDialog()
 void TJoyMapDialog::FormCreate()
 {
     ui->setupUi(this);
-    ScaleForm(this);
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->PadDrawing->PlacedSize(ui->Image1));
     JoyButtons.clear();
     // A key typed in a slot edit goes on to the dialog too, so Enter and Esc
     // still close it.
@@ -64,10 +62,11 @@ void TJoyMapDialog::FormCreate()
     m_padTimer.setSingleShot(true);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
-    ShowPadStatus();
     new AccessKeys(this);
     // Shown at its designed place; the frame is sizeable.
-    move(Scaled(255), Scaled(204));
+    adjustSize();
+    move(TextScaled(255), TextScaled(204));
+    ShowPadStatus();
 }
 
 void TJoyMapDialog::FormDestroy() { JoyButtons.clear(); }
@@ -94,6 +93,12 @@ void TJoyMapDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Guarded(Messages(), this, ErrorCaption(), [this] { StartPads(); });
+}
+
+void TJoyMapDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ShowPadStatus(); // the status line's room follows the dialog's width
 }
 
 void TJoyMapDialog::hideEvent(QHideEvent* event)

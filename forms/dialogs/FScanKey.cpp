@@ -7,11 +7,10 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
 #include "widgets/KeySlotEdit.h"
+#include "widgets/NormalState.h"
+#include "widgets/PadDrawing.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -43,13 +42,11 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TScanKeyDialog>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
     // A fixed frame whose only title-bar button is the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, Scaled(472), Scaled(363));
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
+    RefuseLargeStates(this);
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->PadDrawing->PlacedSize(ui->Image1));
     SetTag(0);
 
     for (int slot = 0; slot < kScanSlots; ++slot) {
@@ -70,6 +67,7 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     new AccessKeys(this);
 
     // Centred on the screen, not over the owner.
+    adjustSize();
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());

@@ -8,16 +8,18 @@
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "forms/pages/DisplayPage.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/InputPage.h"
+#include "forms/pages/SoundPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
 #include "ui_FMain.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/AccessibleNames.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/NormalState.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -106,30 +108,11 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
 {
     EnsureResources(); // the toolbar buttons load their pictures while the form is set up
     ui->setupUi(this);
-    ScaleForm(this);
+    AddPages();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(m_state.AppTitle + QStringLiteral("[*]")); // "[*]": the mark of unapplied changes
     setWindowIcon(ProgramIcon());
-
-    ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), Scaled(QSize(32, 32)));
-    ShowPicture(ui->Image2, QStringLiteral("gamepad.svg"), Scaled(QSize(32, 32)));
-    ShowPicture(ui->Image3, QStringLiteral("speakers.svg"), Scaled(QSize(32, 32)));
-
-    // The spinners' own edit boxes carry the names of the buddy edits.
-    ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
-    ui->FrameSkipSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("FrameSkipEdit"));
-    ui->GammaSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("GammaEdit"));
-
-    // The labels of the command line and the gamma box stand beside them
-    // without a link, and take no access key; they still name them.
-    NameAfterLabel(ui->KAVROCmdLineEdit, ui->Label8);
-    NameAfterLabel(ui->GammaSpin, ui->Label9);
-    NameSpinBoxEdits(this);
-
-    // Drop-down lists start without a selection.
-    for (QComboBox* combo : {ui->CopyMethodCombo, ui->Player1DeviceCombo, ui->Player2DeviceCombo})
-        combo->setCurrentIndex(-1);
 
     // The toolbar buttons are clicked with the mouse or their accelerator;
     // they take no focus.
@@ -152,18 +135,18 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     // controls show goes to the first of them from the top of the window.
     new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
 
-    // The client area below the menu bar is 401 x 389 design pixels and
-    // cannot be resized.
-    KeepFixedSize(this, Scaled(401), Scaled(389) + ui->MainMenu->sizeHint().height());
+    // The window takes the size of its layout and cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    RefuseLargeStates(this);
+    adjustSize();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     ui->PageControl->setCurrentIndex(0);
-    ui->KavroDirEdit->setFocus();
+    KavroDirEdit()->setFocus();
 
     ConnectStartupHandlers();
     ConnectSettingsHandlers();
     ConnectDialogHandlers();
-    ConnectSwitchHandlers();
     ConnectLaunchHandlers();
     ConnectFavoriteHandlers();
     ConnectInputHandlers();
@@ -181,6 +164,37 @@ TMainForm::~TMainForm()
 }
 
 const QString& TMainForm::ErrorCaption() const { return m_state.AppTitle; }
+
+void TMainForm::AddPages()
+{
+    IMessageBoxes& messages = m_platform.messages;
+    const QString& caption = m_state.AppTitle;
+    m_general = new GeneralPage(messages, caption);
+    m_display = new DisplayPage(messages, caption);
+    m_input = new InputPage(messages, caption);
+    m_sound = new SoundPage(messages, caption);
+    m_switches = new SwitchesPage(messages, caption);
+    const std::pair<SettingsPage*, QString> pages[] = {
+        {m_general, QStringLiteral("&General")},   {m_display, QStringLiteral("&Display")},
+        {m_input, QStringLiteral("&Input")},       {m_sound, QStringLiteral("&Sound")},
+        {m_switches, QStringLiteral("S&witches")},
+    };
+    // The tab order: the page control, the controls of each page in turn as
+    // its form orders them, then Apply and Cancel.
+    QList<QWidget*> order = {ui->PageControl};
+    for (const auto& [page, title] : pages) {
+        order << page->TabStops();
+        ui->PageControl->addTab(page, title);
+        m_pages << page;
+    }
+    order << ui->ApplyButton << ui->CancelButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+QLineEdit* TMainForm::KavroDirEdit() const { return m_general->KavroDirEdit(); }
+
+QLineEdit* TMainForm::CommandLineEdit() const { return m_switches->CommandLineEdit(); }
 
 QMenu* TMainForm::FavoritesPopupMenu() const { return m_favoritesPopupMenu; }
 
@@ -224,12 +238,12 @@ void TMainForm::FormCreate()
         }
         // A folder just chosen shows its KAVRO.CFG, or the defaults that
         // Apply will write there; nothing to create yet.
-        ui->KavroDirEdit->setText(kavroDir);
+        KavroDirEdit()->setText(kavroDir);
         m_kavroDirShown = true;
         ShowConfigOf(ConfigFilePath(EmulatorDirectory()));
         return;
     }
-    ui->KavroDirEdit->setText(kavroDir);
+    KavroDirEdit()->setText(kavroDir);
     m_kavroDirShown = true;
     ReadConfigButtonClick();
 }
@@ -267,10 +281,10 @@ void TMainForm::WriteRegistrySettings()
     // Values that start-up never showed are left as they are stored, so an
     // interrupted start-up cannot wipe them.
     TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
-    if (m_kavroDirShown || !ui->KavroDirEdit->text().isEmpty())
-        registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
+    if (m_kavroDirShown || !KavroDirEdit()->text().isEmpty())
+        registry.WriteString(QString(), QStringLiteral("KavroDir"), KavroDirEdit()->text());
     if (m_readCompleted)
-        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
+        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), CommandLineEdit()->text());
     if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
         registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
     if (m_lastRomFolderSet)
@@ -305,16 +319,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     Guarded(m_platform.messages, this, m_state.AppTitle, [this] { FormDestroy(); });
     QMainWindow::closeEvent(event);
-}
-
-void TMainForm::showEvent(QShowEvent* event)
-{
-    // The pages have their size only once the page control has been shown.
-    if (!m_captionsFitted) {
-        m_captionsFitted = true;
-        FitCaptions(this);
-    }
-    QMainWindow::showEvent(event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,9 @@
 #pragma once
-// The main window: toolbar, menus, the five settings pages, and the state of
-// the whole run. Its handlers are spread over files named after what they
-// do (FMain*.cpp).
+// The main window: toolbar, menus, the five settings pages (each its own
+// form, forms/pages/), the Apply and Cancel buttons, and the state of the
+// whole run. It asks the questions (Read, Apply, close, a folder change) and
+// hands each page the settings to show and take. Its handlers are spread
+// over files named after what they do (FMain*.cpp).
 #include "core/EmulatorSettings.h"
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
@@ -13,7 +15,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
-#include <vector>
 
 namespace Ui {
 class TMainForm;
@@ -24,9 +25,14 @@ class QMenu;
 namespace lumarc {
 
 struct LauncherUtils;
-struct EmulatorSetting;
 class ConfigLineList;
 class ConfigFileWatch;
+class DisplayPage;
+class GeneralPage;
+class InputPage;
+class SettingsPage;
+class SoundPage;
+class SwitchesPage;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -37,6 +43,11 @@ public:
     ~TMainForm() override;
 
     Ui::TMainForm& Form() const { return *ui; }
+    // The pages, in the page control's order.
+    const QList<SettingsPage*>& Pages() const { return m_pages; }
+    GeneralPage& General() const { return *m_general; }
+    InputPage& Input() const { return *m_input; }
+    SwitchesPage& Switches() const { return *m_switches; }
     Platform& platform() const { return m_platform; }
     LauncherUtils& state() const { return m_state; }
     // Where the handlers' errors are shown (GuardedSlot).
@@ -91,16 +102,10 @@ public:
     bool SettleUnappliedChanges(ApplyFor purpose);
 
     // Folder picker, location dialog, about box (FMainDialogs.cpp).
-    void BrowseButtonClick(QObject* sender);
+    void BrowseButtonClick(QLineEdit* edit); // picks a folder for the edit
     void BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree);
     void BrowseButton1Click();
     void AboutMenuClick();
-
-    // Switches page (FMainSwitches.cpp).
-    void SwitchCheckClick(QObject* sender);
-    void GammaSpinChanging(int oldPosition);
-    void GammaSpinClick(int newPosition);
-    void SyncSwitchChecks(); // the last step of SettingsToControls
 
     // ROM selection and launch (FMainLaunch.cpp).
     void OpenClick();
@@ -144,16 +149,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
-    void showEvent(QShowEvent* event) override;    // the first showing fits the captions
     void closeEvent(QCloseEvent* event) override;  // the registry write-back
     bool event(QEvent* event) override;            // activation asks a waiting question (FMainWatch.cpp)
 
 private:
+    // Puts the pages into the page control, in the tab order of the window.
+    void AddPages();
     // Each connects the handlers of its own file.
     void ConnectStartupHandlers();
     void ConnectSettingsHandlers();
     void ConnectDialogHandlers();
-    void ConnectSwitchHandlers();
     void ConnectLaunchHandlers();
     void ConnectFavoriteHandlers();
     void ConnectInputHandlers();
@@ -195,18 +200,21 @@ private:
     // once it is hidden.
     void WaitForClose(QWidget* blocker);
 
-    // Each setting that a page shows, with its control (FMainSettings.cpp).
-    struct SettingControl {
-        const EmulatorSetting* setting;
-        QObject* control;
-    };
-    std::vector<SettingControl> m_settingControls;
+    // The emulator folder's box on the General page, and the working copy of
+    // the command line on the Switches page.
+    QLineEdit* KavroDirEdit() const;
+    QLineEdit* CommandLineEdit() const;
 
     Platform& m_platform;
     LauncherUtils& m_state;
     std::unique_ptr<Ui::TMainForm> ui;
+    GeneralPage* m_general = nullptr;
+    DisplayPage* m_display = nullptr;
+    InputPage* m_input = nullptr;
+    SoundPage* m_sound = nullptr;
+    SwitchesPage* m_switches = nullptr;
+    QList<SettingsPage*> m_pages;
     BrowseFolder m_browseFolder;
-    int m_gammaPosition = 0; // the spinner's position before a change
     QMenu* m_favoritesPopupMenu = nullptr;
     bool m_kavroDirShown = false;  // start-up put the stored or chosen directory into KavroDirEdit
     bool m_readCompleted = false;  // the command-line edit holds the working copy (a Read showed it, or Apply took it)
@@ -222,7 +230,6 @@ private:
     bool m_takingKavroDir = false;
     QString m_lastRomFolder; // where the player last chose a file; kept in the registry
     bool m_lastRomFolderSet = false;
-    bool m_captionsFitted = false;
     ConfigFileWatch* m_configWatch = nullptr;
     bool m_configChangeWaiting = false; // a change to ask about, not asked yet
     bool m_askingConfigChange = false;

@@ -7,11 +7,13 @@
 #include "core/LauncherUtils.h"
 #include "forms/RomOpenDialog.h"
 #include "forms/StringTable.h"
+#include "forms/pages/GeneralPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace lumarc {
@@ -47,7 +49,7 @@ QString TMainForm::FileDialogFolder() const
     if (!m_lastRomFolder.isEmpty() && QFileInfo(m_lastRomFolder).isDir())
         return m_lastRomFolder;
     // A relative Game Directory ("ROMS") is the emulator's, in its folder.
-    const QString gameText = ui->GameDirEdit->text();
+    const QString gameText = m_general->GameDirEdit()->text();
     const QString gameDirectory = gameText.isEmpty() ? QString() : QDir(EmulatorDirectory()).filePath(gameText);
     if (!gameDirectory.isEmpty() && QFileInfo(gameDirectory).isDir())
         return QDir::cleanPath(gameDirectory);
@@ -70,10 +72,10 @@ void TMainForm::RunClick()
         const QPointer<TMainForm> self(this);
         if (!SettleUnappliedChanges(ApplyFor::Run) || !self)
             return;
-        commandLine = ui->KAVROCmdLineEdit->text();
+        commandLine = CommandLineEdit()->text();
     }
     // The directory as the edit holds it now.
-    const QString directory = ui->KavroDirEdit->text();
+    const QString directory = KavroDirEdit()->text();
     const QString ownProgram = m_platform.application.ExeName();
     const QString searchPath = SearchPath();
     const QString emulator = EmulatorProgramPath(directory, ownProgram);

@@ -1,5 +1,5 @@
-// The General, Display, Input and Sound pages: showing EmulatorSettings and
-// the command line in the controls and taking them back, Read and Apply.
+// The settings pages: showing EmulatorSettings and the command line in the
+// pages and taking them back, Read and Apply.
 #include "forms/main/FMain.h"
 
 #include "core/ApplyUndo.h"
@@ -11,17 +11,14 @@
 #include "core/TextEdge.h"
 #include "core/WholeFile.h"
 #include "forms/StringTable.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -30,98 +27,9 @@
 
 #include <functional>
 
-#include <algorithm>
-#include <vector>
-
 namespace lumarc {
 
 namespace {
-
-void ShowCheck(QCheckBox* check, quint8 value) { check->setChecked(value == 1); }
-
-quint8 TakeCheck(const QCheckBox* check) { return check->isChecked() ? 1 : 0; }
-
-// A radio group's buttons carry their item index as Tag, which becomes
-// their id in the group.
-void NumberRadioItems(QButtonGroup* group)
-{
-    for (QAbstractButton* item : group->buttons())
-        group->setId(item, item->property("Tag").toInt());
-}
-
-void ShowRadio(QButtonGroup* group, quint8 value)
-{
-    // A value beyond the last item shows the last one.
-    const QList<QAbstractButton*> items = group->buttons();
-    int last = -1;
-    for (QAbstractButton* item : items)
-        last = std::max(last, group->id(item));
-    if (QAbstractButton* item = group->button(std::min<int>(value, last)))
-        item->setChecked(true);
-}
-
-quint8 TakeRadio(const QButtonGroup* group, quint8 previous)
-{
-    const int id = group->checkedId();
-    return id >= 0 ? quint8(id) : previous;
-}
-
-void ShowCombo(QComboBox* combo, quint8 value) { combo->setCurrentIndex(value < combo->count() ? int(value) : -1); }
-
-// A list without a selection keeps the setting it showed last.
-quint8 TakeCombo(const QComboBox* combo, quint8 previous)
-{
-    const int index = combo->currentIndex();
-    return index >= 0 && index <= 255 ? quint8(index) : previous;
-}
-
-// The value rules of the controls, by kind: a check box, a spinner, a
-// drop-down list or a radio group shows a number, an edit box a text.
-void ShowSetting(QObject* control, const EmulatorSetting& setting, const EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        static_cast<QLineEdit*>(control)->setText(TextFromBytes(s.*setting.text));
-        return;
-    }
-    const quint8 value = s.*setting.number;
-    if (auto* check = qobject_cast<QCheckBox*>(control))
-        ShowCheck(check, value);
-    else if (auto* spin = qobject_cast<QSpinBox*>(control))
-        spin->setValue(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(control))
-        ShowCombo(combo, value);
-    else
-        ShowRadio(static_cast<QButtonGroup*>(control), value);
-}
-
-void TakeSetting(const QObject* control, const EmulatorSetting& setting, EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        s.*setting.text = BytesFromText(static_cast<const QLineEdit*>(control)->text(), s.*setting.text);
-        return;
-    }
-    quint8& value = s.*setting.number;
-    if (auto* check = qobject_cast<const QCheckBox*>(control))
-        value = TakeCheck(check);
-    else if (auto* spin = qobject_cast<const QSpinBox*>(control))
-        value = quint8(spin->value());
-    else if (auto* combo = qobject_cast<const QComboBox*>(control))
-        value = TakeCombo(combo, value);
-    else
-        value = TakeRadio(static_cast<const QButtonGroup*>(control), value);
-}
-
-// The control of the setting's row, of a kind that can show it.
-QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
-{
-    QObject* control = form.findChild<QObject*>(QLatin1String(setting.control));
-    const bool fits = setting.text ? qobject_cast<QLineEdit*>(control) != nullptr
-                                   : qobject_cast<QCheckBox*>(control) || qobject_cast<QSpinBox*>(control)
-            || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
-    if (!fits)
-        qFatal("setting %s: no control %s that can show it", setting.key, setting.control);
-    return control;
-}
 
 // Enter in the emulator folder box takes a folder typed there, as leaving
 // the box does; Apply follows only on the folder the pages already show.
@@ -152,35 +60,16 @@ private:
 
 void TMainForm::ConnectSettingsHandlers()
 {
-    NumberRadioItems(ui->VideoModeGroup);
-    NumberRadioItems(ui->SoundRateGroup);
-    for (const EmulatorSetting& setting : EmulatorSettingTable()) {
-        if (setting.control)
-            m_settingControls.push_back({&setting, BoundControl(*this, setting)});
-    }
-    connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
+    connect(m_general, &GeneralPage::ReadConfigClicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 
     // Every change in the pages updates the mark of unapplied changes.
-    const auto changed = GuardedSlot(this, &TMainForm::UpdateModified);
-    for (const SettingControl& bound : m_settingControls) {
-        QObject* control = bound.control;
-        if (auto* check = qobject_cast<QCheckBox*>(control))
-            connect(check, &QCheckBox::toggled, this, changed);
-        else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            connect(spin, &QSpinBox::valueChanged, this, changed);
-        else if (auto* combo = qobject_cast<QComboBox*>(control))
-            connect(combo, &QComboBox::currentIndexChanged, this, changed);
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            connect(edit, &QLineEdit::textChanged, this, changed);
-        else if (auto* group = qobject_cast<QButtonGroup*>(control))
-            connect(group, &QButtonGroup::idToggled, this, changed);
-    }
-    connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
+    for (SettingsPage* page : m_pages)
+        connect(page, &SettingsPage::Changed, this, GuardedSlot(this, &TMainForm::UpdateModified));
     m_appliedSettings = ShownSettings();
 
-    connect(ui->KavroDirEdit, &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
-    new KavroDirEnter(ui->KavroDirEdit, [this] {
+    connect(KavroDirEdit(), &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
+    new KavroDirEnter(KavroDirEdit(), [this] {
         if (ConfigFilePath(EmulatorDirectory()) == m_configFile)
             return false; // the folder shown: Enter is Apply's
         GuardedSlot(this, &TMainForm::KavroDirChanged)();
@@ -193,46 +82,40 @@ bool TMainForm::HasUnappliedChanges() const
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
     return ShownSettings() != m_appliedSettings
-        || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
+        || (m_readCompleted && CommandLineEdit()->text() != m_state.LauncherCmdLine);
 }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
 void TMainForm::SettingsToControls()
 {
-    // Values shown from the file are not user changes: the page controls'
-    // signals are held while they load. The switch check boxes are left
-    // out on purpose: SyncSwitchChecks below sets them and their handler
-    // runs, which leaves the command line as it is.
-    std::vector<QSignalBlocker> quiet;
-    for (const SettingControl& bound : m_settingControls)
-        quiet.emplace_back(bound.control);
-    quiet.emplace_back(ui->KAVROCmdLineEdit);
-
-    for (const SettingControl& bound : m_settingControls)
-        ShowSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
-    ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
-    quiet.clear();
-    SyncSwitchChecks(); // reads the command line just put into the edit
+    // Values shown from the file are not the player's changes: the pages
+    // show them quietly. The command line goes last; the switch check boxes
+    // follow it.
+    for (SettingsPage* page : m_pages)
+        page->ShowSettings(m_state.EmulatorSettings);
+    m_switches->ShowCommandLine(m_state.LauncherCmdLine);
 }
 
 EmulatorSettingsRecord TMainForm::ShownSettings() const
 {
-    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, shown);
+    // The settings as read, with the key lists the input dialogs edit; a
+    // value that a control cannot show stays until the player changes it.
+    EmulatorSettingsRecord shown = m_state.EmulatorSettings;
+    for (const SettingsPage* page : m_pages)
+        page->TakeSettings(shown);
     return shown;
 }
 
 void TMainForm::ControlsToSettings()
 {
     m_state.EmulatorSettings = ShownSettings();
-    m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
+    m_state.LauncherCmdLine = CommandLineEdit()->text();
 }
 
 QString TMainForm::EmulatorDirectory() const
 {
-    return lumarc::EmulatorDirectory(ui->KavroDirEdit->text(), m_platform.application.ExeName());
+    return lumarc::EmulatorDirectory(KavroDirEdit()->text(), m_platform.application.ExeName());
 }
 
 void TMainForm::ReadConfigButtonClick() { ReadConfig(WithTrailingSeparator(EmulatorDirectory())); }
@@ -294,7 +177,7 @@ void TMainForm::PagesShow(const QString& file)
 {
     m_readCompleted = true;
     m_configFile = file;
-    m_configDirText = ui->KavroDirEdit->text();
+    m_configDirText = KavroDirEdit()->text();
     m_appliedSettings = m_state.EmulatorSettings;
     UpdateModified();
 }
@@ -314,8 +197,8 @@ void TMainForm::KavroDirChanged()
         return;
     // Changes made before any file was shown belong to no file yet.
     if (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange)) {
-        const QSignalBlocker quiet(ui->KavroDirEdit);
-        ui->KavroDirEdit->setText(m_configDirText);
+        const QSignalBlocker quiet(KavroDirEdit());
+        KavroDirEdit()->setText(m_configDirText);
         return;
     }
     ShowConfigOf(file);
@@ -511,7 +394,7 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool k
     UpdateUndoApplyMenu();
     if (file == PagesFile()) {
         if (m_configFile.isEmpty())
-            m_configDirText = ui->KavroDirEdit->text();
+            m_configDirText = KavroDirEdit()->text();
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;
     }
