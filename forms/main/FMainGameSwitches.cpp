@@ -57,12 +57,12 @@ void TMainForm::ReadCurrentRom()
     // no identity.
     game.reading = QFileInfo(path).isFile();
     m_switches->ShowGame(game);
-    if (game.reading) {
+    // A Run that waited for the ROM before does not start another one.
+    m_runWhenRead = false;
+    if (game.reading)
         m_romFacts->Read(path);
-    } else {
+    else
         m_romFacts->Stop();
-        m_runWhenRead = false;
-    }
 }
 
 void TMainForm::CurrentRomRead(const RomFacts& facts)
