@@ -80,14 +80,17 @@ void TMainForm::CurrentRomRead(const RomFacts& facts)
     }
     m_switches->ShowGame(game);
     const bool changed = !m_state.GameSwitches.Changes().isEmpty();
-    const bool run = std::exchange(m_runWhenRead, false);
-    const QPointer<TMainForm> self(this);
-    if (changed) {
+    if (changed)
         Q_EMIT OwnSwitchesChanged();
-        StoreGameSwitches();
-    }
-    if (run && self)
+    // The Run that waited first: a store that fails is reported after it.
+    if (std::exchange(m_runWhenRead, false)) {
+        const QPointer<TMainForm> self(this);
         RunClick();
+        if (!self)
+            return;
+    }
+    if (changed)
+        StoreGameSwitches();
 }
 
 GameSwitchChoices TMainForm::AppliedChoicesOfCurrentRom() const

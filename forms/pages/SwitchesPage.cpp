@@ -2,7 +2,6 @@
 
 #include "core/SwitchComposition.h"
 #include "core/SwitchEditing.h"
-#include "core/TextRules.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_SwitchesPage.h"
 #include "widgets/AccessibleNames.h"
@@ -10,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
