@@ -6,6 +6,7 @@
 #include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
+#include "core/GameSwitches.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct LauncherUtils {
     QString KavroRunner;                        // the command that starts KAVRO.EXE; empty: none
     QString CurrentRom;                         // full path of the chosen ROM
     QStringList FavoriteList;                   // favourite ROM paths
+    GameSwitchStore GameSwitches;               // the games' own switches, as last applied
 };
 
 } // namespace lumarc

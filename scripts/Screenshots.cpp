@@ -16,11 +16,15 @@
 #include "forms/main/Startup.h"
 #include "forms/pages/GeneralPage.h"
 #include "forms/pages/InputPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/QtPlatform.h"
 #include "ui_FMain.h"
 #include "widgets/AppFont.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -33,6 +37,7 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -156,6 +161,13 @@ void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
                 qPrintable(label->text()), desktopHeight, lumarc, c.form.width(), c.form.height());
 }
 
+const EmulatorSwitch& SwitchWithLetters(const char* letters)
+{
+    const auto table = EmulatorSwitchTable();
+    return *std::find_if(table.begin(), table.end(),
+                         [letters](const EmulatorSwitch& row) { return qstrcmp(row.letters, letters) == 0; });
+}
+
 // What is rendered, in order. Add entries here.
 void Shots(ShotContext& c)
 {
@@ -184,6 +196,36 @@ void Shots(ShotContext& c)
             dialog->FaveListBox()->setCurrentRow(0);
     });
     c.Modal(QStringLiteral("favorites-dialog"), [&] { c.form.ConfigPopupMenuClick(); });
+
+    // The Switches page for the demonstration ROM alone: Force PAL on,
+    // VSync off, the other switches and the gamma as for all games.
+    const QString demoRom = c.form.state().FavoriteList.value(0);
+    c.form.SetCurrentRom(demoRom);
+    SwitchesPage& switches = c.form.Switches();
+    QDeadlineTimer read(10000);
+    while (!switches.CanShowThisGame() && !read.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!switches.CanShowThisGame()) {
+        std::fprintf(stderr, "main-switches-game: %s was not read\n", qPrintable(demoRom));
+        ++c.failures;
+        return;
+    }
+    ui.PageControl->setCurrentIndex(ui.PageControl->indexOf(&switches));
+    switches.SwitchesForCombo()->setCurrentIndex(1);
+    // A click turns a box that is as for all games on, a second one off.
+    for (const auto& [letters, clicks] : {std::pair{"u", 1}, std::pair{"w", 2}})
+        for (int i = 0; i < clicks; ++i)
+            switches.SwitchCheck(SwitchWithLetters(letters))->click();
+    c.Save(&c.form, QStringLiteral("main-switches-game"));
+
+    // The favourites dialog once the demonstration ROM has switches of its own.
+    if (const std::optional<RomIdentity> identity = switches.Game().identity)
+        c.form.state().GameSwitches.Set(*identity, switches.GameChoices(), demoRom);
+    QTimer::singleShot(50, [] {
+        if (auto* dialog = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget()))
+            dialog->FaveListBox()->setCurrentRow(0);
+    });
+    c.Modal(QStringLiteral("favorites-dialog-own-switches"), [&] { c.form.ConfigPopupMenuClick(); });
 }
 
 } // namespace

@@ -150,7 +150,7 @@ private Q_SLOTS:
                                 "JoystickButton",     "SoundCheck"};
         for (int item = 0; item < 4; ++item)
             expected << QString("SoundRateItem%1").arg(item);
-        expected << QStringList{"StereoCheck", "Force8bitCheck", "KAVROCmdLineEdit"};
+        expected << QStringList{"StereoCheck", "Force8bitCheck", "SwitchesForCombo", "KAVROCmdLineEdit"};
         for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i)
             expected << QString("SwitchCheck%1").arg(i + 1);
         expected << QStringList{"GammaSpin", "ApplyButton", "CancelButton"};

@@ -202,13 +202,13 @@ QStringList WindowFaults(QWidget* window)
 // The client sizes the windows are designed for.
 QMap<QString, QSize> DesignedSizes()
 {
-    return {{"main", {401, 389}},     {"favorites", {347, 248}}, {"location", {348, 144}},
+    return {{"main", {401, 389}},     {"main-game", {401, 389}}, {"favorites", {347, 248}}, {"location", {348, 144}},
             {"keyboard", {472, 363}}, {"joystick", {438, 317}},  {"about", {342, 203}}};
 }
 
 QSize ClientSize(const QString& name, QWidget* window)
 {
-    return name == "main" ? static_cast<QMainWindow*>(window)->centralWidget()->size() : window->size();
+    return name.startsWith("main") ? static_cast<QMainWindow*>(window)->centralWidget()->size() : window->size();
 }
 
 bool AtTheDesignFont()

@@ -9,6 +9,7 @@
 #include "widgets/AccessKeys.h"
 #include "widgets/AppFont.h"
 #include "widgets/NormalState.h"
+#include "widgets/Pictures.h"
 #include "widgets/UrlDropTarget.h"
 
 #include <QFileInfo>
@@ -128,13 +129,40 @@ void TFavoritesDialog::SetEntries(const QStringList& paths)
     const QScopedValueRollback quiet(m_quiet, true);
     ui->FaveListBox->clear();
     ui->FaveListBox->addItems(paths);
+    if (m_hasOwnSwitches)
+        for (int i = 0; i < ui->FaveListBox->count(); ++i)
+            MarkEntry(*ui->FaveListBox->item(i));
     MeasureEntries();
+}
+
+void TFavoritesDialog::SetOwnSwitchesMark(std::function<bool(const QString&)> hasOwnSwitches)
+{
+    m_hasOwnSwitches = std::move(hasOwnSwitches);
+    // The mark stands in the row's line of text, in front of the path.
+    const int side = ui->FaveListBox->fontMetrics().height() - 2;
+    ui->FaveListBox->setIconSize(QSize(side, side));
+    m_ownSwitchesMark = PictureIcon(QStringLiteral("own_switches.svg"));
+    QPixmap blank(side, side);
+    blank.fill(Qt::transparent);
+    m_noMark = QIcon(blank);
+    SetEntries(Entries());
+}
+
+void TFavoritesDialog::MarkEntry(QListWidgetItem& item) const
+{
+    if (!m_hasOwnSwitches)
+        return;
+    // Every entry takes the mark's room, so that the paths stand in one column.
+    const bool own = m_hasOwnSwitches(item.text());
+    item.setIcon(own ? m_ownSwitchesMark : m_noMark);
+    item.setData(Qt::AccessibleDescriptionRole, own ? QStringLiteral("Has switches of its own") : QString());
 }
 
 void TFavoritesDialog::AppendEntry(const QString& path)
 {
     QListWidget& list = *ui->FaveListBox;
     list.addItem(path);
+    MarkEntry(*list.item(list.count() - 1));
     auto* delegate = static_cast<FixedRowDelegate*>(list.itemDelegate());
     delegate->SetWidestText(qMax(delegate->WidestText(), list.fontMetrics().horizontalAdvance(path)),
                             list.model()->index(0, 0));
@@ -175,6 +203,8 @@ void TFavoritesDialog::ExchangeEntries(int a, int b)
     const QString text = first->text();
     first->setText(second->text());
     second->setText(text);
+    MarkEntry(*first);
+    MarkEntry(*second);
 }
 
 void TFavoritesDialog::AddBtnClick()

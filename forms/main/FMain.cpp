@@ -14,6 +14,7 @@
 #include "forms/pages/SoundPage.h"
 #include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/GameSwitchesRegistry.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
 #include "ui_FMain.h"
@@ -153,6 +154,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectDropHandlers();
     ConnectWatchHandlers();
     ConnectUndoHandlers();
+    ConnectGameSwitchHandlers();
 }
 
 TMainForm::~TMainForm()
@@ -196,6 +198,8 @@ QLineEdit* TMainForm::KavroDirEdit() const { return m_general->KavroDirEdit(); }
 
 QLineEdit* TMainForm::CommandLineEdit() const { return m_switches->CommandLineEdit(); }
 
+QString TMainForm::CommandLineText() const { return m_switches->AllGamesCommandLine(); }
+
 QMenu* TMainForm::FavoritesPopupMenu() const { return m_favoritesPopupMenu; }
 
 void TMainForm::ConnectStartupHandlers()
@@ -223,6 +227,7 @@ void TMainForm::FormCreate()
         m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count,
                                                QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
+        m_state.GameSwitches = ReadGameSwitches(registry);
         new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();
@@ -284,7 +289,7 @@ void TMainForm::WriteRegistrySettings()
     if (m_kavroDirShown || !KavroDirEdit()->text().isEmpty())
         registry.WriteString(QString(), QStringLiteral("KavroDir"), KavroDirEdit()->text());
     if (m_readCompleted)
-        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), CommandLineEdit()->text());
+        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), CommandLineText());
     if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
         registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
     if (m_lastRomFolderSet)

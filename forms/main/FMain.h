@@ -33,6 +33,9 @@ class InputPage;
 class SettingsPage;
 class SoundPage;
 class SwitchesPage;
+class RomFactsReader;
+struct RomFacts;
+struct GameSwitchChoices;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -124,6 +127,16 @@ public:
     // comes while the report's box is open is taken after it closes.
     void TakeHandedOverRom(const QString& path);
 
+    // The games' own switches (FMainGameSwitches.cpp).
+    // Whether the ROM at path has switches of its own, by the path they were
+    // last used with: no file is read. For the lists that mark such games;
+    // OwnSwitchesChanged tells them when to look again.
+    bool HasOwnSwitches(const QString& path) const;
+    // Writes the games' switches that changed since they were last written
+    // into the registry (Apply, a ROM found under another path); nothing
+    // when the registry could not be read at start-up.
+    void StoreGameSwitches();
+
     // Favourites (FMainFavorites.cpp).
     void BuildFavoriteMenus();
     void ClearFavoriteMenus();
@@ -147,6 +160,10 @@ public:
     // free-standing menu): ConfigPopupMenu, the separator N2, the favourites.
     QMenu* FavoritesPopupMenu() const;
 
+Q_SIGNALS:
+    // The games that have switches of their own, or their paths, changed.
+    void OwnSwitchesChanged();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Enter runs Apply, Esc closes
     void closeEvent(QCloseEvent* event) override;  // the registry write-back
@@ -165,6 +182,20 @@ private:
     void ConnectDropHandlers();
     void ConnectWatchHandlers();
     void ConnectUndoHandlers();
+    void ConnectGameSwitchHandlers();
+
+    // The games' own switches (FMainGameSwitches.cpp). The current ROM's
+    // header and identity are read in a worker once it becomes current.
+    void ReadCurrentRom();
+    void CurrentRomRead(const RomFacts& facts);
+    // The choices of the current ROM as last applied; none while it is not
+    // known.
+    GameSwitchChoices AppliedChoicesOfCurrentRom() const;
+    // Apply takes the games' choices changed on the Switches page.
+    void CommitGameSwitches();
+    // The current ROM is still being read: Run waits for it, as its own
+    // switches belong to the command line, and runs once it is known.
+    bool RunWaitsForCurrentRom();
 
     // FormDestroy's writes, each time it is called.
     void WriteRegistrySettings();
@@ -204,6 +235,9 @@ private:
     // the command line on the Switches page.
     QLineEdit* KavroDirEdit() const;
     QLineEdit* CommandLineEdit() const;
+    // The working copy of the command line for all games (the box may show
+    // a game's line instead).
+    QString CommandLineText() const;
 
     Platform& m_platform;
     LauncherUtils& m_state;
@@ -237,6 +271,9 @@ private:
 
     QStringList m_handedOver;        // ROMs of later starts, not taken yet
     bool m_takingHandedOver = false; // a box about one of them is open
+
+    RomFactsReader* m_romFacts = nullptr;
+    bool m_runWhenRead = false; // Run was asked for while the current ROM was read
 
     // The user changed the favourites in the dialog: they are written back
     // at the end even when start-up never read the stored ones.

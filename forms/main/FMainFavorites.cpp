@@ -153,6 +153,8 @@ void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetEntries(m_state.FavoriteList);
+    if (m_state.GameSwitches.Size() > 0)
+        dialog.SetOwnSwitchesMark([this](const QString& path) { return HasOwnSwitches(path); });
     const QString folder = FileDialogFolder();
     dialog.SetFileDialogFolder(folder);
     const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -5,9 +5,11 @@
 #include "core/LaunchCommand.h"
 #include "core/LaunchFailure.h"
 #include "core/LauncherUtils.h"
+#include "core/SwitchComposition.h"
 #include "forms/RomOpenDialog.h"
 #include "forms/StringTable.h"
 #include "forms/pages/GeneralPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
@@ -64,15 +66,18 @@ void TMainForm::RememberFileDialogFolder(const QString& chosenFile)
 
 void TMainForm::RunClick()
 {
-    // The command line the Switches page shows: unapplied changes are asked
-    // about first. Yes applies them; No runs the page's command line as it
-    // stands and leaves KAVRO.CFG as it is.
-    QString commandLine = m_state.LauncherCmdLine;
+    if (RunWaitsForCurrentRom())
+        return;
+    // The command line the Switches page shows, with the ROM's own switches
+    // laid over it: unapplied changes are asked about first. Yes applies
+    // them; No runs the page's command line as it stands and leaves
+    // KAVRO.CFG as it is.
+    QString commandLine = ComposeCommandLine(m_state.LauncherCmdLine, AppliedChoicesOfCurrentRom());
     if (HasUnappliedChanges()) {
         const QPointer<TMainForm> self(this);
         if (!SettleUnappliedChanges(ApplyFor::Run) || !self)
             return;
-        commandLine = CommandLineEdit()->text();
+        commandLine = m_switches->ComposedCommandLine();
     }
     // The directory as the edit holds it now.
     const QString directory = KavroDirEdit()->text();
@@ -129,6 +134,7 @@ void TMainForm::SetCurrentRom(const QString& path)
     // written.
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]"));
+    ReadCurrentRom();
 }
 
 } // namespace lumarc

@@ -61,7 +61,7 @@ void TMainForm::KeepUnappliedDraft()
         draft.shownDigest = m_configWatch->KnownDigest();
     }
     draft.settings = ShownSettings();
-    draft.commandLine = CommandLineEdit()->text();
+    draft.commandLine = CommandLineText();
     if (const QString failure = SaveUnappliedDraft(draft); !failure.isEmpty())
         Say(QStringLiteral("The changes not applied to \"%1\" cannot be kept: %2").arg(file, failure));
 }

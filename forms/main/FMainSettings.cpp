@@ -81,8 +81,8 @@ bool TMainForm::HasUnappliedChanges() const
 {
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
-    return ShownSettings() != m_appliedSettings
-        || (m_readCompleted && CommandLineEdit()->text() != m_state.LauncherCmdLine);
+    return ShownSettings() != m_appliedSettings || (m_readCompleted && CommandLineText() != m_state.LauncherCmdLine)
+        || m_switches->HasEditedGames();
 }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
@@ -110,7 +110,7 @@ EmulatorSettingsRecord TMainForm::ShownSettings() const
 void TMainForm::ControlsToSettings()
 {
     m_state.EmulatorSettings = ShownSettings();
-    m_state.LauncherCmdLine = CommandLineEdit()->text();
+    m_state.LauncherCmdLine = CommandLineText();
 }
 
 QString TMainForm::EmulatorDirectory() const
@@ -399,6 +399,7 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool k
         m_appliedSettings = m_state.EmulatorSettings;
     }
     UpdateModified();
+    CommitGameSwitches();
 }
 
 } // namespace lumarc

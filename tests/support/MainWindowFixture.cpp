@@ -6,11 +6,14 @@
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
 #include "forms/main/Startup.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "support/Files.h"
+#include "support/RomImages.h"
 #include "widgets/AppFont.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace lumarc::test {
@@ -90,10 +93,29 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text)
 
 QByteArray RegistryFileBytes(ScriptedPlatform& platform) { return ReadAll(platform.RegistryFilePath()); }
 
+namespace {
+
+// The Switches page shows the switches of the current ROM alone, once it
+// has been read.
+void ShowSwitchesOfAGame(MainWindow& main)
+{
+    QTemporaryDir roms;
+    const QString rom = roms.filePath(QStringLiteral("Game (E).smc"));
+    WriteAll(rom, LoRomImage("A GAME WITH A LONG TITL", 2, 1));
+    main->SetCurrentRom(rom);
+    if (!QTest::qWaitFor([&main] { return main->Switches().CanShowThisGame(); }))
+        qFatal("%s was not read", qPrintable(rom));
+    main->Switches().ShowSwitchesFor(SwitchesPage::For::ThisGame);
+}
+
+} // namespace
+
 ProgramWindow::ProgramWindow(const QString& name)
 {
-    if (name == u"main") {
+    if (name == u"main" || name == u"main-game") {
         window = &main.Build();
+        if (name == u"main-game")
+            ShowSwitchesOfAGame(main);
         return;
     }
     if (name == u"favorites")

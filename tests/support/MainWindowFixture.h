@@ -79,8 +79,9 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text);
 // The bytes of the registry file.
 QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 
-// One of the program's windows by name ("main", "favorites", "location",
-// "keyboard", "joystick" or "about"), made as the program makes it, with the
+// One of the program's windows by name ("main", "main-game": the main window
+// with the Switches page showing a game's own switches, "favorites",
+// "location", "keyboard", "joystick" or "about"), made as the program makes it, with the
 // main window fixture whose platform it uses; not shown yet.
 struct ProgramWindow {
     explicit ProgramWindow(const QString& name);
