@@ -96,8 +96,9 @@ SwitchesPage::SwitchesPage(IMessageBoxes& messages, const QString& errorCaption,
     MakeSwitchChecks();
     m_gammaDesignedWidth = ui->GammaSpin->minimumWidth();
     FitGammaSpin();
-    // The facts of the game's header keep their line while hidden: the page
-    // keeps its size whatever it shows switches for.
+    // The facts of the game's header stand at the end of the command line's
+    // label, in room the page has anyway: the page keeps its size whatever
+    // it shows switches for.
     QSizePolicy facts = ui->HeaderFactsLabel->sizePolicy();
     facts.setRetainSizeWhenHidden(true);
     ui->HeaderFactsLabel->setSizePolicy(facts);
