@@ -90,6 +90,12 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text)
 
 QByteArray RegistryFileBytes(ScriptedPlatform& platform) { return ReadAll(platform.RegistryFilePath()); }
 
+QStringList ProgramWindow::Names()
+{
+    return {QStringLiteral("main"),     QStringLiteral("favorites"), QStringLiteral("location"),
+            QStringLiteral("keyboard"), QStringLiteral("joystick"),  QStringLiteral("about")};
+}
+
 ProgramWindow::ProgramWindow(const QString& name)
 {
     if (name == u"main") {
