@@ -45,7 +45,8 @@ QStringList LetterFaults(const QList<AccessKeys::Letter>& letters)
     for (const AccessKeys::Letter& letter : letters) {
         if (!letter.takesPress) {
             if (!letter.designed.isEmpty())
-                faults << QStringLiteral("%1 marks %2, which acts on nothing").arg(letter.name, KeyText(letter.designed));
+                faults
+                    << QStringLiteral("%1 marks %2, which acts on nothing").arg(letter.name, KeyText(letter.designed));
             continue;
         }
         if (!letter.designed.isEmpty())

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPair>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -198,12 +199,21 @@ public:
         }
     }
 
-    // The owners of the areas, then those of the pages on show.
+    // The owners of the areas, then those of the pages on show; a control
+    // that two areas hold is the first one's.
     QList<Owner> Take()
     {
         for (QWidget* page : std::as_const(m_pages))
             AddControls(page, true);
-        return std::move(m_owners);
+        QList<Owner> owners;
+        QSet<QPair<const QObject*, int>> seen;
+        for (Owner& owner : m_owners) {
+            if (!seen.contains({owner.object.data(), owner.item})) {
+                seen.insert({owner.object.data(), owner.item});
+                owners << std::move(owner);
+            }
+        }
+        return owners;
     }
 
 private:
@@ -237,22 +247,27 @@ private:
                 found << owner;
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
                 QWidget* buddy = label->buddy();
-                if (!buddy || buddy == label)
+                if ((!buddy || buddy == label) && !QKeySequence::mnemonic(label->text()).isEmpty()) {
+                    // A label that marks a letter names the control it
+                    // stands before: it becomes that control's label, for
+                    // Qt and for screen readers too.
                     buddy = NextControl(label);
-                Owner owner{label,
-                            -1,
-                            buddy ? m_place.value(buddy, place) : place,
-                            [label] { return label->text(); },
-                            [label](const QString& text) { label->setText(text); },
-                            [label, buddy = QPointer<QWidget>(buddy)] {
-                                return Usable(label) && buddy && Usable(buddy);
-                            },
-                            present(label)};
+                    if (buddy)
+                        label->setBuddy(buddy);
+                }
+                Owner owner{
+                    label,
+                    -1,
+                    buddy ? m_place.value(buddy, place) : place,
+                    [label] { return label->text(); },
+                    [label](const QString& text) { label->setText(text); },
+                    [label, buddy = QPointer<QWidget>(buddy)] { return Usable(label) && buddy && Usable(buddy); },
+                    present(label)};
                 if (buddy)
                     owner.act = [buddy] { buddy->setFocus(Qt::ShortcutFocusReason); };
                 // Only a label that names a control is given a letter:
                 // pictures and texts are labels too.
-                owner.chooses = page && label->buddy() && label->buddy() != label;
+                owner.chooses = page && buddy && buddy != label;
                 found << owner;
             } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
                 const QWidget* target = GroupFocusTarget(m_chain, group);

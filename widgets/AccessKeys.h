@@ -32,8 +32,8 @@
 //   - a button is pressed: a push button clicked, a check box toggled, a
 //     radio button chosen, a toolbar button with a drop-down menu drops it;
 //   - a label gives the focus to its buddy, in the buddy's place in the tab
-//     order; a label without a buddy to the control after it in the tab
-//     order;
+//     order; a label without a buddy that marks a letter is made the label
+//     (buddy) of the control it stands before in its layout;
 //   - a group box gives the focus to its checked radio button, or else its
 //     first control;
 //   - a tab shows its page; a menu title drops its menu.
@@ -77,14 +77,14 @@ public:
     // The letters as they stand now, in the window's order: every control
     // that shows a letter or could take one.
     struct Letter {
-        QString name;            // the control's object name; a tab's or title's caption
-        QString caption;         // the caption as the program set it
-        QKeySequence designed;   // the letter that caption marks; empty for none
-        QKeySequence key;        // the letter it has; empty for none
-        bool takesPress = false; // a press can act on it (a label with no control to go to cannot)
+        QString name;             // the control's object name; a tab's or title's caption
+        QString caption;          // the caption as the program set it
+        QKeySequence designed;    // the letter that caption marks; empty for none
+        QKeySequence key;         // the letter it has; empty for none
+        bool takesPress = false;  // a press can act on it (a label with no control to go to cannot)
         bool wantsLetter = false; // it marks a letter, or is one that is given a letter
-        bool usable = false;     // visible and enabled now
-        bool onPage = false;     // on the page on show, not one of the fixed areas
+        bool usable = false;      // visible and enabled now
+        bool onPage = false;      // on the page on show, not one of the fixed areas
         QObject* object = nullptr;
         int item = -1; // the tab or title within object
     };

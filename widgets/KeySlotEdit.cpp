@@ -143,8 +143,8 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
             // Held down it repeats; the first press decides. A chord key
             // pressed while another is down ends neither chord alone.
             if (!event->isAutoRepeat()) {
-                const Qt::KeyboardModifiers others
-                    = event->modifiers() & ~(OwnModifier(event->key()) | Qt::KeypadModifier);
+                const Qt::KeyboardModifiers others =
+                    event->modifiers() & ~(OwnModifier(event->key()) | Qt::KeypadModifier);
                 m_aloneKey = others == Qt::NoModifier ? event->key() : 0;
             }
             return;

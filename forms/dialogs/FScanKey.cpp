@@ -121,8 +121,9 @@ ScanKeyAssignment TScanKeyDialog::AssignKey(quint16 code, const QString& keyName
     RefreshKeyCaptions();
     const int own = ScanKeys.Player == 1 ? 1 : 0;
     for (int slot = 0; slot < kScanSlots; ++slot) {
-        const bool changed = std::any_of(assignment.changes.cbegin(), assignment.changes.cend(),
-                                         [own, slot](const ScanSlotChange& c) { return c.player == own && c.slot == slot; });
+        const bool changed =
+            std::any_of(assignment.changes.cbegin(), assignment.changes.cend(),
+                        [own, slot](const ScanSlotChange& c) { return c.player == own && c.slot == slot; });
         SlotEdit(*this, slot)->SetMarked(changed);
     }
     ui->AssignmentLine->Say(AssignmentText(assignment, keyName));
@@ -180,9 +181,9 @@ void TScanKeyDialog::OtherButtonClick()
 {
     QString text;
     const QPointer<TScanKeyDialog> self(this);
-    const bool given = m_platform.input.InputQuery(this, QStringLiteral("Assign Special Keys"),
-                                                   QStringLiteral("Please specify the desired Special Key Scancode:"),
-                                                   text);
+    const bool given =
+        m_platform.input.InputQuery(this, QStringLiteral("Assign Special Keys"),
+                                    QStringLiteral("Please specify the desired Special Key Scancode:"), text);
     if (!self)
         return;
     if (!given) {
