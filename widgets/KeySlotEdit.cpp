@@ -10,7 +10,10 @@ namespace lumarc {
 
 namespace {
 // The keys that, held down, begin a chord.
-bool IsChordKey(int key) { return key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Control; }
+bool IsChordKey(int key)
+{
+    return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Shift || key == Qt::Key_Control;
+}
 
 // The modifier a chord key itself sets while it is down.
 Qt::KeyboardModifiers OwnModifier(int key)
@@ -18,6 +21,8 @@ Qt::KeyboardModifiers OwnModifier(int key)
     switch (key) {
     case Qt::Key_Alt:
         return Qt::AltModifier;
+    case Qt::Key_AltGr:
+        return Qt::GroupSwitchModifier;
     case Qt::Key_Shift:
         return Qt::ShiftModifier;
     case Qt::Key_Control:

@@ -24,11 +24,11 @@ public:
     // so neither the edit nor the dialog sees them and Enter and Esc do not
     // close it. Otherwise a key is reported and goes on to the dialog.
     //
-    // A kept Alt, Shift or Ctrl key is reported only when it is released
-    // without another key in between: held down, it is the first key of a
-    // chord, which is the chord's and assigns nothing (Alt+O is an access
-    // key, Shift+Tab and Ctrl+Tab move the focus back and on, Ctrl+D
-    // assigns D). AltGr is a key like any other.
+    // A kept Alt, AltGr, Shift or Ctrl key is reported only when it is
+    // released without another key in between: held down, it is the first
+    // key of a chord, which is the chord's and assigns nothing (Alt+O is an
+    // access key, Shift+Tab and Ctrl+Tab move the focus back and on, Ctrl+D
+    // and AltGr+Q assign D and Q).
     //
     // Either way the edit takes no text from an input method or a dead key
     // (its text is the slot's alone) and has no context menu.
