@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -260,29 +261,15 @@ private Q_SLOTS:
         QVERIFY(HasApplyUndo(w.Cfg()));
     }
 
-    // U is Undo Apply's alone: no control, tab, menu title or menu item of
-    // the window shows it.
+    // U is Undo Apply's alone in the File menu, where it is pressed: no
+    // other item of the menu marks it (the window's controls have letters of
+    // their own, which an open menu does not take).
     void undoKeyIsTheItemsAlone()
     {
         Window w;
         const QKeySequence u = QKeySequence::mnemonic("&U");
         QStringList owners;
-        for (const QWidget* widget : w->findChildren<QWidget*>()) {
-            QStringList texts;
-            if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-                texts << button->text();
-            else if (auto* label = qobject_cast<const QLabel*>(widget))
-                texts << label->text();
-            else if (auto* group = qobject_cast<const QGroupBox*>(widget))
-                texts << group->title();
-            else if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
-                for (int i = 0; i < tabs->count(); ++i)
-                    texts << tabs->tabText(i);
-            for (const QString& text : texts)
-                if (QKeySequence::mnemonic(text) == u)
-                    owners << widget->objectName();
-        }
-        for (const QAction* action : w->findChildren<QAction*>())
+        for (const QAction* action : w->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
             if (QKeySequence::mnemonic(action->text()) == u)
                 owners << action->objectName();
         QCOMPARE(owners, QStringList{"UndoApplyMenu"});

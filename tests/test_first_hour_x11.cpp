@@ -105,8 +105,8 @@ private Q_SLOTS:
         QCOMPARE(ValueIn(b, "EnterSkip"), QByteArray("0"));
         const QByteArray applied = b;
 
-        // "S&kip Enter Press at Beginning", ticked: the caption marks it.
-        QVERIFY(lumarc.Keys(main, {"alt+k"}));
+        // "Skip E&nter Press at Beginning", ticked: the caption marks it.
+        QVERIFY(lumarc.Keys(main, {"alt+n"}));
         QVERIFY2(!lumarc.WaitForWindows(caption + "*", 1).isEmpty(), "the caption does not mark the change");
 
         QVERIFY(lumarc.Keys(main, {"Escape"}));

@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         // The Switches page, "Switches for:" and its second choice once the
         // ROM has been read.
-        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+w"), QStringLiteral("alt+h")}));
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+w"), QStringLiteral("alt+e")}));
         // A drop-down is named by its choice; its label is its relation.
         QVERIFY(!app.WaitForFocus(QStringLiteral("All games"), ATSPI_ROLE_COMBO_BOX).IsNull());
         window = app.WaitForTree(window.ref, [](const AccessibleNode& tree) {
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QString main = lumarc.WaitForWindow(kTitle);
         QVERIFY(!main.isEmpty());
         // The Command Line box follows "Switches for:" in the tab order.
-        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+w"), QStringLiteral("alt+h"), QStringLiteral("Tab")}));
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+w"), QStringLiteral("alt+e"), QStringLiteral("Tab")}));
         QVERIFY(lumarc.Type(main, QStringLiteral("-u -d -g 2")));
         QVERIFY(!lumarc.WaitForWindow(kTitle + u'*').isEmpty());
         QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+a")}));

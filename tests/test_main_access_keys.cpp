@@ -1,7 +1,7 @@
-// The access keys of the assembled main window: on each page, one press of
-// every letter that more than one control shows does one thing, taken from
-// the top of the window: toolbar, tabs, the page on show in tab order,
-// Apply and Cancel, the menu titles.
+// The access keys of the assembled main window: on each page, one press of a
+// letter does one thing, the same every time; the menu titles, the toolbar,
+// the tabs and Apply have their letters on every page (Alt+F is File), and
+// the page's controls theirs.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FJoyMap.h"
@@ -298,81 +298,96 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");  // the menu or dialog that opened
         QTest::addColumn<QString>("focus");   // where the focus went; "-" stays on the tabs
 
-        // Run (toolbar) before Read KAVRO.CFG (page).
+        // The window's own letters, the same on every page.
         QTest::newRow("General Alt+R runs") << int(GeneralPageIndex) << int(Qt::Key_R) << "asked Start"
                                             << ""
                                             << "-";
-        QTest::newRow("Display Alt+R runs") << int(DisplayPageIndex) << int(Qt::Key_R) << "asked Start"
-                                            << ""
-                                            << "-";
-        // Favorites (toolbar) before Frame Skip (page) and File (menu).
-        QTest::newRow("General Alt+F drops the favourites") << int(GeneralPageIndex) << int(Qt::Key_F) << ""
-                                                            << "menu FavoritesPopupMenu"
-                                                            << "-";
-        QTest::newRow("Display Alt+F drops the favourites") << int(DisplayPageIndex) << int(Qt::Key_F) << ""
-                                                            << "menu FavoritesPopupMenu"
-                                                            << "-";
-        QTest::newRow("Switches Alt+F drops the favourites") << int(SwitchesPageIndex) << int(Qt::Key_F) << ""
-                                                             << "menu FavoritesPopupMenu"
+        for (int page : {int(GeneralPageIndex), int(DisplayPageIndex), int(SwitchesPageIndex)})
+            QTest::addRow("page %d: Alt+F opens File", page) << page << int(Qt::Key_F) << ""
+                                                             << "menu FileMenu"
                                                              << "-";
-        // Display (tab) before KAVRO Directory (page).
+        QTest::newRow("General Alt+V drops the Favorites menu") << int(GeneralPageIndex) << int(Qt::Key_V) << ""
+                                                                << "menu FavoritesMenu"
+                                                                << "-";
+        QTest::newRow("Input Alt+H drops the Help menu") << int(InputPageIndex) << int(Qt::Key_H) << ""
+                                                         << "menu HelpMenu"
+                                                         << "-";
         QTest::newRow("General Alt+D shows Display") << int(GeneralPageIndex) << int(Qt::Key_D) << "page DisplayTab"
                                                      << ""
                                                      << "-";
-        // General (tab) before Disable GUI, New Graphics Engine; Gamma takes none.
         QTest::newRow("General Alt+G stays") << int(GeneralPageIndex) << int(Qt::Key_G) << ""
                                              << ""
                                              << "-";
-        QTest::newRow("Display Alt+G shows General") << int(DisplayPageIndex) << int(Qt::Key_G) << "page GeneralTab"
-                                                     << ""
-                                                     << "-";
         QTest::newRow("Switches Alt+G shows General") << int(SwitchesPageIndex) << int(Qt::Key_G) << "page GeneralTab"
                                                       << ""
                                                       << "-";
-        // Sound (tab) before Sound Rate (page).
         QTest::newRow("Sound Alt+S stays") << int(SoundPageIndex) << int(Qt::Key_S) << ""
                                            << ""
                                            << "-";
-        // Savefile Directory, Video Mode (page) before Favorites (menu).
-        QTest::newRow("General Alt+V edits the savefile directory") << int(GeneralPageIndex) << int(Qt::Key_V) << ""
+        QTest::newRow("General Alt+A applies") << int(GeneralPageIndex) << int(Qt::Key_A) << "asked MessageBox"
+                                               << ""
+                                               << "ApplyButton";
+        // The pages' letters.
+        QTest::newRow("General Alt+K edits the emulator folder") << int(GeneralPageIndex) << int(Qt::Key_K) << ""
+                                                                 << ""
+                                                                 << "KavroDirEdit";
+        QTest::newRow("General Alt+C reads KAVRO.CFG") << int(GeneralPageIndex) << int(Qt::Key_C) << ""
+                                                       << ""
+                                                       << "ReadConfigButton";
+        QTest::newRow("General Alt+L edits the savefile directory") << int(GeneralPageIndex) << int(Qt::Key_L) << ""
                                                                     << ""
                                                                     << "SaveDirEdit";
-        QTest::newRow("Display Alt+V goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_V) << ""
-                                                              << ""
-                                                              << "VideoModeItem1";
-        QTest::newRow("Input Alt+V drops the Favorites menu") << int(InputPageIndex) << int(Qt::Key_V) << ""
-                                                              << "menu FavoritesMenu"
-                                                              << "-";
-        // Game Directory, Auto Frame Skip (page) before Apply.
-        QTest::newRow("General Alt+A edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_A) << ""
-                                                                << ""
-                                                                << "GameDirEdit";
-        QTest::newRow("Display Alt+A toggles Auto Frame Skip")
-            << int(DisplayPageIndex) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck"
-            << ""
-            << "AutoFrameSkipCheck";
-        QTest::newRow("Input Alt+A applies") << int(InputPageIndex) << int(Qt::Key_A) << "asked MessageBox"
-                                             << ""
-                                             << "ApplyButton";
-        // The first of two Browse buttons, of two Keyboard Settings buttons.
         QTest::newRow("General Alt+B browses for the savefile directory")
             << int(GeneralPageIndex) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
             << ""
             << "BrowseButton2";
+        QTest::newRow("General Alt+M edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_M) << ""
+                                                                << ""
+                                                                << "GameDirEdit";
+        QTest::newRow("General Alt+E browses for the game directory")
+            << int(GeneralPageIndex) << int(Qt::Key_E) << "text GameDirEdit; asked Browse"
+            << ""
+            << "Button1";
+        QTest::newRow("General Alt+U toggles Disable GUI")
+            << int(GeneralPageIndex) << int(Qt::Key_U) << "toggle DisableGUICheck"
+            << ""
+            << "DisableGUICheck";
+        QTest::newRow("Display Alt+K goes to the frame skip") << int(DisplayPageIndex) << int(Qt::Key_K) << ""
+                                                              << ""
+                                                              << "FrameSkipSpin";
+        QTest::newRow("Display Alt+U toggles Auto Frame Skip")
+            << int(DisplayPageIndex) << int(Qt::Key_U) << "toggle AutoFrameSkipCheck"
+            << ""
+            << "AutoFrameSkipCheck";
+        QTest::newRow("Display Alt+M goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_M) << ""
+                                                              << ""
+                                                              << "VideoModeItem1";
         QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPageIndex) << int(Qt::Key_K) << ""
                                                            << "dialog Keyboard ScanKeys of player 1"
                                                            << "ScanKey1Button";
-        // 8000 Hz before Force 8-bit sound.
+        QTest::newRow("Input Alt+Y opens player 2's keys") << int(InputPageIndex) << int(Qt::Key_Y) << ""
+                                                           << "dialog Keyboard ScanKeys of player 2"
+                                                           << "ScanKey2Button";
         QTest::newRow("Sound Alt+8 picks 8000 Hz")
             << int(SoundPageIndex) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
             << ""
             << "SoundRateItem0";
-        // The letters of hidden pages and of unlinked labels are nobody's.
-        QTest::newRow("Sound Alt+1 picks 11025 Hz")
-            << int(SoundPageIndex) << int(Qt::Key_1) << "toggle SoundRateItem1; toggle SoundRateItem2"
+        QTest::newRow("Sound Alt+B toggles Force 8-bit sound")
+            << int(SoundPageIndex) << int(Qt::Key_B) << "toggle Force8bitCheck"
             << ""
-            << "SoundRateItem1";
-        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPageIndex) << int(Qt::Key_C) << ""
+            << "Force8bitCheck";
+        QTest::newRow("Switches Alt+C edits the command line") << int(SwitchesPageIndex) << int(Qt::Key_C) << ""
+                                                               << ""
+                                                               << "KAVROCmdLineEdit";
+        QTest::newRow("Switches Alt+M goes to Gamma") << int(SwitchesPageIndex) << int(Qt::Key_M) << ""
+                                                      << ""
+                                                      << "GammaSpin";
+        QTest::newRow("Switches Alt+3 ticks the first switch")
+            << int(SwitchesPageIndex) << int(Qt::Key_3) << "toggle SwitchCheck1; text KAVROCmdLineEdit"
+            << ""
+            << "SwitchCheck1";
+        // A letter of a hidden page is nobody's.
+        QTest::newRow("Switches Alt+J does nothing") << int(SwitchesPageIndex) << int(Qt::Key_J) << ""
                                                      << ""
                                                      << "-";
     }

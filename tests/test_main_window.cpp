@@ -75,9 +75,8 @@ private Q_SLOTS:
         QStringList menus;
         for (const QAction* action : w->menuBar()->actions())
             menus << action->menu()->objectName() + "|" + action->text();
-        // On the General page F is the Favorites button's and V the savefile
-        // directory's: the titles show no underline there.
-        QCOMPARE(menus, (QStringList{"FileMenu|File", "FavoritesMenu|Favorites", "HelpMenu|?"}));
+        // Each title has a letter of its own on every page (Alt+F is File).
+        QCOMPARE(menus, (QStringList{"FileMenu|&File", "FavoritesMenu|Fa&vorites", "HelpMenu|&Help"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
                  (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
                               "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));

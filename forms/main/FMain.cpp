@@ -132,9 +132,10 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     m_favoritesPopupMenu->addAction(n2);
     ui->FavoritesButton->setDropDownMenu(m_favoritesPopupMenu);
 
-    // One press of an access key does one thing: a letter that several
-    // controls show goes to the first of them from the top of the window.
-    new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
+    // One press of an access key does one thing, and no two controls share
+    // a letter: the menu titles keep theirs first (Alt+F is File), then the
+    // toolbar, the page tabs, Apply and Cancel, then the page on show.
+    new AccessKeys(this, {ui->MainMenu, ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton});
 
     // The window takes the size of its layout and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -110,6 +110,12 @@ void ShowSwitchesOfAGame(MainWindow& main)
 
 } // namespace
 
+QStringList ProgramWindow::Names()
+{
+    return {QStringLiteral("main"), QStringLiteral("main-game"),     QStringLiteral("favorites"), QStringLiteral("location"),
+            QStringLiteral("keyboard"), QStringLiteral("joystick"),  QStringLiteral("about")};
+}
+
 ProgramWindow::ProgramWindow(const QString& name)
 {
     if (name == u"main" || name == u"main-game") {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,9 @@ QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 // main window fixture whose platform it uses; not shown yet.
 struct ProgramWindow {
     explicit ProgramWindow(const QString& name);
+    // The names of all of them, the main window first: a window added to the
+    // program is added here, and the tests that walk every window see it.
+    static QStringList Names();
     MainWindow main;
     std::unique_ptr<QWidget> dialog;
     QWidget* window = nullptr;
