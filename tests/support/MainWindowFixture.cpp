@@ -112,8 +112,9 @@ void ShowSwitchesOfAGame(MainWindow& main)
 
 QStringList ProgramWindow::Names()
 {
-    return {QStringLiteral("main"), QStringLiteral("main-game"),     QStringLiteral("favorites"), QStringLiteral("location"),
-            QStringLiteral("keyboard"), QStringLiteral("joystick"),  QStringLiteral("about")};
+    return {QStringLiteral("main"),     QStringLiteral("main-game"), QStringLiteral("favorites"),
+            QStringLiteral("location"), QStringLiteral("keyboard"),  QStringLiteral("joystick"),
+            QStringLiteral("about")};
 }
 
 ProgramWindow::ProgramWindow(const QString& name)
