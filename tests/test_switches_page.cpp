@@ -155,7 +155,8 @@ private Q_SLOTS:
     }
 
     // Start-up shows the stored command line and sets the boxes from it;
-    // "Read KAVRO.CFG" throws unapplied edits away and the boxes follow.
+    // "Read KAVRO.CFG" throws unapplied edits away (after a question) and
+    // the boxes follow.
     void readShowsTheCommittedCopy()
     {
         MainWindow w;
@@ -171,10 +172,11 @@ private Q_SLOTS:
 
         Run(form.Switches(), {"click 8", "click 1"});
         QCOMPARE(edit->text(), QStringLiteral("-SA  x-d -u"));
+        w.scripted.messageAnswers = {MsgResult::Yes}; // Read asks before it drops them
         form.ReadConfigButtonClick();
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d"));
         QCOMPARE(TickedBoxes(form.Switches()), (QList<int>{1, 3, 12}));
-        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.scripted.asked.size(), 1);
     }
 };
 
