@@ -462,6 +462,7 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().text.startsWith("The KAVRO Directory box holds '" + folders.b + "'"),
                  qPrintable(asked.first().text));
+        QCOMPARE(asked.first().buttons, MsgButtons::YesNoCancelDefaultNo); // Enter keeps the folder in use
         const QString kept = answer == MsgResult::Yes ? folders.b : folders.a;
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"),
                  std::optional<QString>(answer == MsgResult::Yes ? folders.b : folders.a));

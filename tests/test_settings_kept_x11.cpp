@@ -197,6 +197,32 @@ private Q_SLOTS:
         QVERIFY2(!RealLumarc::HasSanitizerReport(lumarc.Output()), lumarc.Output().constData());
     }
 
+    // A stray letter typed into the KAVRO Directory box (no Enter, no Tab)
+    // marks the caption; closing asks, Enter answers No, and the folder
+    // stored is the one taken: the next start asks nothing.
+    void strayLetterInTheFolderBoxIsNotStored()
+    {
+        RealLumarc lumarc;
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindow("Lumarc");
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {"End", "x"})); // the box has the focus when the window opens
+        QVERIFY(!lumarc.WaitForWindow("Lumarc*").isEmpty());
+        QVERIFY(lumarc.Keys(main, {"Escape"}));
+        const QString question = lumarc.WaitForWindow("Lumarc");
+        QVERIFY2(!question.isEmpty(), "closing with a letter typed did not ask");
+        QVERIFY(lumarc.Keys(question, {"Return"})); // No, the default
+        QVERIFY(lumarc.EndedCleanly());
+        QCOMPARE(Stored(lumarc, "KavroDir"), std::optional<QString>(lumarc.emu));
+        QVERIFY(!QFileInfo::exists(lumarc.emu + "x"));
+
+        QVERIFY(lumarc.Start());
+        const QString again = lumarc.WaitForWindows("Lumarc", 1);
+        QVERIFY(!again.isEmpty());
+        QVERIFY(lumarc.Keys(again, {"Escape"}));
+        QVERIFY(lumarc.EndedCleanly());
+    }
+
     // A tick left unapplied, then SIGTERM: the next start offers it back;
     // Yes shows it as a change not applied, and KAVRO.CFG is as it was.
     void tickLeftAtSigtermIsOfferedBack()

@@ -293,8 +293,9 @@ bool TMainForm::SettleUntakenKavroDir(ApplyFor purpose)
     {
         // The box takes the focus from the folder box: that is no take.
         const QScopedValueRollback asking(m_takingKavroDir, true);
-        answer =
-            m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancel, MsgIcon::Question);
+        // No is the default: a stray Enter keeps the folder in use.
+        answer = m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancelDefaultNo,
+                                                MsgIcon::Question);
     }
     if (!self)
         return false;
