@@ -20,7 +20,8 @@ namespace lumarc {
 // The button that closed a message box.
 enum class MsgResult { Ok, Cancel, Yes, No };
 // YesNoDefaultNo: Yes and No with No the default, for a Yes that cannot be undone.
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// YesNoCancelDefaultNo: the same with Cancel, for a Yes a stray Enter must not give.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoCancelDefaultNo };
 enum class MsgIcon { None, Information, Warning, Question, Error };
 
 class IMessageBoxes {

@@ -297,7 +297,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     // The settings come from the scratch copy; the pictures show the
     // emulator directory where a player would keep it, not a temporary one.
-    form->General().KavroDirEdit()->setText(QStringLiteral("/home/player/kavro"));
+    form->UseKavroDir(QStringLiteral("/home/player/kavro"));
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
     ReportCaptionHeights(context, desktopFont);

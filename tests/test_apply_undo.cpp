@@ -42,7 +42,7 @@ struct Window : MainWindow {
         Build();
         SetDirectory(temp.path());
     }
-    void SetDirectory(const QString& directory) { Child<QLineEdit>("KavroDirEdit")->setText(directory); }
+    void SetDirectory(const QString& directory) { form->UseKavroDir(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
     QAction* UndoItem() { return Child<QAction>("UndoApplyMenu"); }
     // Whether the File menu shows Undo Apply enabled.

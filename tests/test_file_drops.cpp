@@ -216,7 +216,12 @@ void TestFileDrops::folderDroppedOnDirectoryEdit()
     form.show();
     auto* target = form.findChild<QLineEdit*>(edit);
     QVERIFY(target);
-    target->setText(QStringLiteral("/old/place"));
+    if (edit == QStringLiteral("KavroDirEdit")) {
+        form.UseKavroDir(QStringLiteral("/old/place"));
+        w.scripted.messageAnswers = {MsgResult::Yes}; // taken without KAVRO.EXE
+    } else {
+        target->setText(QStringLiteral("/old/place"));
+    }
 
     const Qt::DropAction taken = DropUrls(target, files.Urls(dropped));
 

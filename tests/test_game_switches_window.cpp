@@ -196,6 +196,7 @@ private Q_SLOTS:
         page.SwitchesForCombo()->setCurrentIndex(1);
         SwitchCheck(page, kForcePal)->click(); // on: off
         QVERIFY(player.w->isWindowModified());
+        player.w.scripted.messageAnswers = {MsgResult::Yes}; // Read asks before it drops them
         player.w->ReadConfigButtonClick();
         QVERIFY(!player.w->isWindowModified());
         QCOMPARE(SwitchCheck(page, kForcePal)->checkState(), Qt::Checked);

@@ -56,7 +56,7 @@ private Q_SLOTS:
         w.scripted.messageAnswers = {MsgResult::No, MsgResult::No}; // Apply may not overwrite KAVRO.CFG
         w.state.LauncherCmdLine = QStringLiteral("-c");
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
         form.ReadConfigButtonClick();
         form.show();
         form.activateWindow();

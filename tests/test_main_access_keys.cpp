@@ -408,7 +408,7 @@ private Q_SLOTS:
         ScriptedPlatform& scripted = w.scripted;
         scripted.folderAnswers << QStringLiteral("/picked/folder");
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -454,7 +454,7 @@ private Q_SLOTS:
         WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
         MainWindow w;
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
 
         QStringList liars;
         if (window == QLatin1String("main")) {

@@ -234,7 +234,7 @@ private Q_SLOTS:
         w.Build();
         QVERIFY(w.Show());
         QTemporaryDir emulator;
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emulator.path());
+        w->UseKavroDir(emulator.path());
         auto* saveDir = w.Child<QLineEdit>("SaveDirEdit");
         saveDir->setFocus();
         QTest::keyClicks(saveDir, "D:\\SAVE");
@@ -279,7 +279,7 @@ private Q_SLOTS:
         MainWindow w;
         w.Build();
         QVERIFY(w.Show());
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/emu");
+        w->UseKavroDir("/emu");
         if (auto* button = w->findChild<QPushButton*>(command))
             button->click();
         else

@@ -116,7 +116,7 @@ private Q_SLOTS:
         w.state.LauncherCmdLine = "-u -g 2";
         w.state.CurrentRom = "/roms/My Game (E).smc";
         TMainForm& form = w.Build();
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu);
+        form.UseKavroDir(emu);
         w.scripted.inputAnswers = {std::nullopt, QString("wine --debug 'a b'"), QString()};
 
         Child<QAction>(&form, "RunWithMenu")->trigger();
@@ -288,7 +288,7 @@ private Q_SLOTS:
         w.state.KavroRunner = runner;
         w.state.CurrentRom = "/roms/a.smc";
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
+        w->UseKavroDir(emu.path());
         w.scripted.startAnswers = {false};
         w.Child<QAction>("RunMenu")->trigger();
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
         MainWindow w;
         w.state.KavroRunner = "'" + runner + "'";
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->UseKavroDir(temp.filePath("emu"));
         w->RunClick();
         QCOMPARE(w.scripted.watches.size(), 1);
         QCOMPARE(w.scripted.asked.size(), 1); // the start, and no message yet
@@ -362,7 +362,7 @@ private Q_SLOTS:
         MainWindow w(processes);
         w.state.KavroRunner = runner;
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->UseKavroDir(temp.filePath("emu"));
         w->RunClick();
         QTRY_COMPARE_WITH_TIMEOUT(w.scripted.AskedOf("ShowMessage").size(), 1, 10000);
         QCOMPARE(w.scripted.AskedOf("ShowMessage")[0].text,
@@ -393,7 +393,7 @@ private Q_SLOTS:
         state.KavroRunner = runner;
         state.CurrentRom = "/roms/a.smc";
         TMainForm form(platform, state);
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(temp.filePath("emu"));
+        form.UseKavroDir(temp.filePath("emu"));
 
         for (int run = 0; run < 2; ++run) {
             QString shown;
@@ -431,7 +431,7 @@ private Q_SLOTS:
         w.state.LauncherCmdLine = "-u -g 2";
         w.state.CurrentRom = temp.filePath("ROMS/Demo Cart; $(id).smc");
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu);
+        w->UseKavroDir(emu);
 
         w->RunClick();
         QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QtProcessStarter processes(logs.filePath("runs.log"));
         MainWindow w(processes);
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
+        w->UseKavroDir(emu.path());
 
         w->RunClick();
         const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");

@@ -33,7 +33,7 @@ struct Window : MainWindow {
 
     Window() { Build(); }
     QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
-    void SetDirectory(const QString& directory) { Edit("KavroDirEdit")->setText(directory); }
+    void SetDirectory(const QString& directory) { form->UseKavroDir(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
 
@@ -202,7 +202,9 @@ private Q_SLOTS:
             QCOMPARE(a.text, QString(texts.at(i)).replace("{dir}", shownDir).replace("{path}", directory));
             QCOMPARE(a.caption, QString("Lumarc"));
             const bool failure = a.text.contains("could not be created") || a.text.contains("not a folder");
-            QCOMPARE(a.buttons, failure ? MsgButtons::Ok : MsgButtons::YesNo);
+            // A folder is not made by Enter alone.
+            const bool folder = a.text.startsWith("The directory");
+            QCOMPARE(a.buttons, failure ? MsgButtons::Ok : folder ? MsgButtons::YesNoDefaultNo : MsgButtons::YesNo);
             QCOMPARE(a.icon, failure ? MsgIcon::Error : MsgIcon::Question);
         }
         QVERIFY(w.scripted.unscripted.isEmpty());
@@ -414,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(BytesFromText(shown + "/", bytes), (shown + "/").toUtf8()); // edited: UTF-8
     }
 
-    // A Read throws away unapplied edits of the command line.
+    // A Read throws away unapplied edits of the command line, once asked.
     void readRestoresTheCommittedCommandLine()
     {
         Window w;
@@ -424,6 +426,7 @@ private Q_SLOTS:
         w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
+        w.scripted.messageAnswers = {MsgResult::Yes}; // asked first: Yes drops them
         w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
     }
@@ -475,6 +478,7 @@ private Q_SLOTS:
         for (const EmulatorSetting* row : ShownRows())
             file += QByteArray(row->key) + " = " + ValueInRound(*row, tickedRow) + "\r\n";
         WriteAll(w.Cfg(), file);
+        w.scripted.messageAnswers = {MsgResult::Yes}; // the controls' changes are dropped
         w->ReadConfigButtonClick();
         for (const EmulatorSetting* row : ShownRows())
             QVERIFY2(ControlValue(*BindingOf(*w.form, *row)) == ValueInRound(*row, tickedRow), row->key);

@@ -241,8 +241,8 @@ private Q_SLOTS:
     }
 
     // Start-up shows the stored command line and sets the boxes and the
-    // gamma box from it; "Read KAVRO.CFG" throws unapplied edits away and
-    // they follow.
+    // gamma box from it; "Read KAVRO.CFG" throws unapplied edits away (after
+    // a question) and they follow.
     void readShowsTheCommittedCopy()
     {
         MainWindow w;
@@ -259,11 +259,12 @@ private Q_SLOTS:
 
         Run(form.Switches(), {"click 8", "click 1", "up"});
         QCOMPARE(edit->text(), QStringLiteral("-SA  x-d -g 3 -u"));
+        w.scripted.messageAnswers = {MsgResult::Yes}; // Read asks before it drops them
         form.ReadConfigButtonClick();
         QCOMPARE(edit->text(), QStringLiteral("-C -SA  x-d -g 2"));
         QCOMPARE(TickedBoxes(form.Switches()), (QList<int>{1, 3, 12}));
         QCOMPARE(form.Switches().GammaSpin()->value(), 2);
-        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.scripted.asked.size(), 1);
     }
 
     // For this game only: a click takes a box from as for all games (partly

@@ -3,6 +3,7 @@
 #include "forms/main/FMain.h"
 
 #include "core/AppIdentity.h"
+#include "core/Errors.h"
 #include "core/LaunchCommand.h"
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <exception>
 
 namespace lumarc {
 
@@ -222,6 +224,7 @@ void TMainForm::FormCreate()
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
+        m_storedCmdLine = m_state.LauncherCmdLine;
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
@@ -238,36 +241,42 @@ void TMainForm::FormCreate()
     activateWindow();
 
     if (kavroDir.isEmpty()) {
-        if (!AskFirstKavroDir(kavroDir)) {
+        if (!AskKavroDir(QString(), kavroDir)) {
             m_platform.application.Terminate();
             return;
         }
-        // A folder just chosen shows its KAVRO.CFG, or the defaults that
-        // Apply will write there; nothing to create yet.
-        KavroDirEdit()->setText(kavroDir);
-        m_kavroDirShown = true;
+        // A folder just chosen is stored at once, and shows its KAVRO.CFG,
+        // or the defaults that Apply will write there; nothing to create yet.
+        UseKavroDir(kavroDir);
+        StoreOwnSettings();
         ShowConfigOf(ConfigFilePath(EmulatorDirectory()));
-        return;
+    } else {
+        UseKavroDir(kavroDir);
+        ReadConfigButtonClick();
     }
-    KavroDirEdit()->setText(kavroDir);
-    m_kavroDirShown = true;
-    ReadConfigButtonClick();
+    OfferUnappliedDraft();
 }
 
-bool TMainForm::AskFirstKavroDir(QString& directory)
+bool TMainForm::AcceptKavroDir(const QString& directoryText)
 {
-    QString typed;
+    if (m_kavroDirShown && directoryText == m_takenKavroDir)
+        return true; // taken already
+    const QString program = EmulatorProgramPath(directoryText, m_platform.application.ExeName());
+    return QFileInfo(program).isFile()
+        || m_platform.messages.MessageBox(this, FmtLoadStr(StringId::NoEmulatorProgram, QFileInfo(program).path()),
+                                          m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::Yes;
+}
+
+bool TMainForm::AskKavroDir(QString typed, QString& directory)
+{
     for (;;) {
         TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
         dialog.SetDirectory(typed);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         typed = dialog.Directory();
-        const QString program = EmulatorProgramPath(typed, m_platform.application.ExeName());
-        if (QFileInfo(program).isFile()
-            || m_platform.messages.MessageBox(this, FmtLoadStr(StringId::NoEmulatorProgram, QFileInfo(program).path()),
-                                              m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
-                == MsgResult::Yes) {
+        if (AcceptKavroDir(typed)) {
             directory = typed;
             return true;
         }
@@ -279,29 +288,15 @@ void TMainForm::FormDestroy()
     if (m_destroyed || m_registryUnreadable)
         return;
     m_destroyed = true; // a write that fails is reported and not tried again
-    WriteRegistrySettings();
-}
-
-void TMainForm::WriteRegistrySettings()
-{
-    // Values that start-up never showed are left as they are stored, so an
-    // interrupted start-up cannot wipe them.
-    TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
-    if (m_kavroDirShown || !KavroDirEdit()->text().isEmpty())
-        registry.WriteString(QString(), QStringLiteral("KavroDir"), KavroDirEdit()->text());
-    if (m_readCompleted)
-        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), CommandLineText());
-    if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
-        registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
-    if (m_lastRomFolderSet)
-        registry.WriteString(QString(), QStringLiteral("LastRomFolder"), m_lastRomFolder);
-    if (m_favoritesRead || m_favoritesChanged) {
-        const QStringList& favorites = m_state.FavoriteList;
-        registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
-        for (qsizetype i = 0; i < favorites.size(); ++i)
-            registry.WriteString(kFavorites, QString::number(i), favorites.at(i));
+    QString failure;
+    try {
+        WriteRegistrySettings(StoreFor::End);
+    } catch (const LumarcError& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
     }
-    registry.UpdateFile();
+    SayStoreFailure(failure, StoreFor::End);
 }
 
 void TMainForm::ExitClick() { close(); }

@@ -14,7 +14,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TMainForm;
@@ -36,6 +38,8 @@ class SwitchesPage;
 class RomFactsReader;
 struct RomFacts;
 struct GameSwitchChoices;
+class TRegIniFile;
+struct UnappliedDraft;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -73,6 +77,21 @@ public:
     void EndWithoutQuestions();
     void StoreWithoutQuestions();
 
+    // Lumarc's own settings in the registry (FMainStore.cpp). Each is stored
+    // when it changes, not only at the end, so that a crash, a kill or the
+    // X server going away loses nothing: call StoreOwnSettings() right after
+    // changing one. It writes every setting of Lumarc's own as it stands,
+    // in one save that replaces the file whole or not at all; the command
+    // line is the applied one (the end stores the edit's text). A save that
+    // fails is said once, in a box; the next call tries again. Nothing is
+    // stored when start-up could not read the store, or after the end.
+    void StoreOwnSettings();
+    // A part of the window that keeps settings of its own in the registry
+    // adds what it writes: `write` puts its values into the open key at
+    // every store (and at the end), with the window's own, in the same
+    // save; `stored` runs once that save has succeeded.
+    void AddOwnSettings(std::function<void(TRegIniFile&)> write, std::function<void()> stored = {});
+
     // Settings pages (FMainSettings.cpp).
     void SettingsToControls();
     void ControlsToSettings();
@@ -82,16 +101,31 @@ public:
     // the folder's KAVRO.CFG, after a question, and reads the file again.
     void UndoApplyMenuClick();
     void UpdateUndoApplyMenu(); // enabled while a copy is kept for the folder's file
-    // The directory of KAVRO.EXE and KAVRO.CFG: the edit's text, or the
-    // program's own directory when it is empty.
+    // The directory of KAVRO.EXE and KAVRO.CFG: the folder taken (see
+    // KavroDirChanged), or the program's own directory when it is empty.
+    // Text typed into KavroDirEdit counts only once it is taken.
     QString EmulatorDirectory() const;
-    // The emulator folder was changed (the location dialog, "...", typing and
-    // leaving the box, a drop): the pages show the KAVRO.CFG of the folder
-    // now in KavroDirEdit, or the defaults when it has none, so that Apply
-    // writes into a file only lines read from it. Unapplied changes are asked
-    // about first; Cancel puts the former folder back.
-    void KavroDirChanged();
-    // The pages differ from what was last read or applied.
+    // The emulator folder's box was left, Enter pressed in it, "..." or a
+    // drop filled it: the folder it holds is taken. A new folder without
+    // KAVRO.EXE is questioned first (No puts the taken folder back), then
+    // unapplied changes are asked about (Cancel puts it back too); then the
+    // pages show the KAVRO.CFG of the folder taken, or the defaults when it
+    // has none, so that Apply writes into a file only lines read from it,
+    // and the folder is stored. Whether the box's folder is taken now.
+    bool KavroDirChanged();
+    // The folder in use, put into the box as start-up puts the stored one:
+    // taken as it stands, with no question; nothing is read or stored (Read
+    // shows its KAVRO.CFG).
+    void UseKavroDir(const QString& directory);
+    // A folder chosen outside the box (the location dialog of "...", the
+    // draft's folder): put into the box and taken as leaving the box takes
+    // it, but with no question about KAVRO.EXE, which the choice asked
+    // already. Whether it was taken.
+    bool SetKavroDir(const QString& directory);
+    // The box holds text that has not been taken.
+    bool KavroDirUntaken() const;
+    // The pages differ from what was last read or applied, or the folder box
+    // holds text not taken.
     bool HasUnappliedChanges() const;
     // The settings as the pages show them (the key lists as last set).
     EmulatorSettingsRecord ShownSettings() const;
@@ -107,7 +141,7 @@ public:
     // Folder picker, location dialog, about box (FMainDialogs.cpp).
     void BrowseButtonClick(QLineEdit* edit); // picks a folder for the edit
     void BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree);
-    void BrowseButton1Click();
+    void BrowseButton1Click(); // asks with the location dialog, as at the first start
     void AboutMenuClick();
 
     // ROM selection and launch (FMainLaunch.cpp).
@@ -119,6 +153,8 @@ public:
     // else the Game Directory when it exists (a relative one in the emulator
     // folder), else the home folder.
     QString FileDialogFolder() const;
+    // A file dialog returned with this file: its folder is where the next
+    // one opens, stored at once.
     void RememberFileDialogFolder(const QString& chosenFile);
     // A later start of Lumarc handed its ROM over (FMainHandOver.cpp). The
     // window comes to the front; an absolute path of an existing regular
@@ -142,6 +178,9 @@ public:
     void ClearFavoriteMenus();
     void ConfigPopupMenuClick();
     void FaveClick(QObject* sender);
+    // Replaces FavoriteList (the dialog's OK, a ROM added or removed from a
+    // menu or by a drop), builds both menus anew and stores the list.
+    void SetFavorites(const QStringList& favorites);
 
     // Input dialogs (FMainInput.cpp).
     void ScanKeyButtonClick(QObject* sender);
@@ -197,10 +236,25 @@ private:
     // switches belong to the command line, and runs once it is known.
     bool RunWaitsForCurrentRom();
 
-    // FormDestroy's writes, each time it is called.
-    void WriteRegistrySettings();
-    // Keeps the unapplied changes as the draft in the state folder.
+    // The registry write: every setting of Lumarc's own, in one save. For
+    // the end (the close, the session's end) the command line is the edit's
+    // text, applied or not; while the run goes on it is the applied one.
+    // Throws when the save fails.
+    enum class StoreFor { Change, End };
+    void WriteRegistrySettings(StoreFor purpose);
+    // Says a failed store in a box, unless the same failure was said last;
+    // an empty failure (a store that worked) lets the next one be said.
+    void SayStoreFailure(const QString& failure, StoreFor purpose);
+    // Keeps the unapplied changes as the draft in the state folder; without
+    // any, lets an older draft go.
     void KeepUnappliedDraft();
+    // At start-up: a draft kept when the last run ended is offered back.
+    void OfferUnappliedDraft();
+    // The pages show the draft's settings and command line, not applied.
+    void ShowDraft(const UnappliedDraft& draft);
+    // The pages or the command-line edit differ from what was last read or
+    // applied (HasUnappliedChanges without the folder box).
+    bool PagesChanged() const;
 
     // Read's work on the KAVRO.CFG of a directory that ends in a separator.
     void ReadConfig(const QString& directory);
@@ -222,9 +276,20 @@ private:
     QString PagesFile() const;
     // windowModified follows HasUnappliedChanges.
     void UpdateModified();
-    // Asks until the folder of the first start holds KAVRO.EXE or the user
-    // takes it all the same; empty and false on Cancel.
-    bool AskFirstKavroDir(QString& directory);
+    // Asks with the location dialog, starting with `typed`, until the
+    // folder holds KAVRO.EXE or the user takes it all the same; false on
+    // Cancel.
+    bool AskKavroDir(QString typed, QString& directory);
+    // True when the folder holds KAVRO.EXE, or the user takes it all the same.
+    bool AcceptKavroDir(const QString& directoryText);
+    // KavroDirChanged's work; `accepted`: the folder was questioned already.
+    bool TakeKavroDir(bool accepted);
+    // The box gets the taken folder back.
+    void RestoreTakenKavroDir();
+    // Close and Run with text in the folder box not taken: asks whether to
+    // take it (Yes), put the taken folder back (No) or stop (Cancel, or a
+    // take that did not happen: false).
+    bool SettleUntakenKavroDir(ApplyFor purpose);
     // Lumarc has read or written the file with these bytes.
     void WatchConfigFile(const QString& file, QByteArrayView content);
     // A dialog or menu is open that the question has to wait for; asks again
@@ -250,7 +315,8 @@ private:
     QList<SettingsPage*> m_pages;
     BrowseFolder m_browseFolder;
     QMenu* m_favoritesPopupMenu = nullptr;
-    bool m_kavroDirShown = false;  // start-up put the stored or chosen directory into KavroDirEdit
+    bool m_kavroDirShown = false;  // start-up put the stored or chosen directory into KavroDirEdit, or one was taken
+    QString m_takenKavroDir;       // the folder taken: the text of KavroDirEdit that counts
     bool m_readCompleted = false;  // the command-line edit holds the working copy (a Read showed it, or Apply took it)
     bool m_favoritesRead = false;  // start-up read the favourites
     bool m_kavroRunnerSet = false; // the user confirmed the runner in the Run With box
@@ -259,7 +325,6 @@ private:
     bool m_sessionSaved = false; // the session manager saved the run: closing asks nothing
     bool m_sessionEnded = false;
     QString m_configFile;                     // the KAVRO.CFG the pages show (read, or to be made); empty before any
-    QString m_configDirText;                  // KavroDirEdit's text when the pages took that file
     EmulatorSettingsRecord m_appliedSettings; // the settings as last read or applied
     bool m_takingKavroDir = false;
     QString m_lastRomFolder; // where the player last chose a file; kept in the registry
@@ -278,6 +343,16 @@ private:
     // The user changed the favourites in the dialog: they are written back
     // at the end even when start-up never read the stored ones.
     bool m_favoritesChanged = false;
+
+    // What the store holds of the command line, as far as this run knows.
+    QString m_storedCmdLine;
+    QString m_storeFailureSaid; // the failure of the store said last; empty after one that worked
+    struct OwnSettings {
+        std::function<void(TRegIniFile&)> write;
+        std::function<void()> stored;
+    };
+    std::vector<OwnSettings> m_ownSettings; // added by the parts of the window
+    bool m_offeringDraft = false;           // the start-up offer's question is open
 };
 
 } // namespace lumarc

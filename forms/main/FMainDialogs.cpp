@@ -5,7 +5,6 @@
 #include "core/LauncherUtils.h"
 
 #include "forms/dialogs/FAbout.h"
-#include "forms/dialogs/FKavroDir.h"
 #include "forms/pages/GeneralPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
@@ -33,13 +32,13 @@ void TMainForm::BrowseFolderInitialized(BrowseFolder& picker, IFolderTree& tree)
 
 void TMainForm::BrowseButton1Click()
 {
-    TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
-    dialog.SetDirectory(KavroDirEdit()->text());
-    if (dialog.exec() == QDialog::Accepted) {
-        KavroDirEdit()->setText(dialog.Directory());
-        KavroDirEdit()->setFocus();
-        KavroDirChanged(); // the pages show the new folder's KAVRO.CFG
-    }
+    // A folder without KAVRO.EXE is questioned in the dialog's own loop, as
+    // at the first start; the folder chosen is taken.
+    QString directory;
+    if (!AskKavroDir(KavroDirEdit()->text(), directory))
+        return;
+    KavroDirEdit()->setFocus();
+    SetKavroDir(directory); // the pages show the new folder's KAVRO.CFG
 }
 
 void TMainForm::AboutMenuClick()

@@ -35,16 +35,18 @@ void TMainForm::ConnectGameSwitchHandlers()
     connect(m_romFacts, &RomFactsReader::Done, this,
             GuardedSlot(this, [this](const RomFacts& facts) { CurrentRomRead(facts); }));
     m_switches->SetGameSwitchStore(m_state.GameSwitches);
+    // The games' choices go with Lumarc's other settings, in the same save;
+    // what was written counts as kept only once that save went through.
+    AddOwnSettings([this](TRegIniFile& registry) { WriteGameSwitchChanges(registry, m_state.GameSwitches); },
+                   [this] { m_state.GameSwitches.MarkSaved(); });
 }
 
 bool TMainForm::HasOwnSwitches(const QString& path) const { return m_state.GameSwitches.HasOwnSwitches(path); }
 
 void TMainForm::StoreGameSwitches()
 {
-    if (m_registryUnreadable || m_state.GameSwitches.Changes().isEmpty())
-        return;
-    TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
-    SaveGameSwitches(registry, m_state.GameSwitches);
+    if (!m_state.GameSwitches.Changes().isEmpty())
+        StoreOwnSettings();
 }
 
 void TMainForm::ReadCurrentRom()

@@ -60,8 +60,12 @@ QString TMainForm::FileDialogFolder() const
 
 void TMainForm::RememberFileDialogFolder(const QString& chosenFile)
 {
-    m_lastRomFolder = QFileInfo(chosenFile).path();
+    const QString folder = QFileInfo(chosenFile).path();
+    if (m_lastRomFolderSet && folder == m_lastRomFolder)
+        return;
+    m_lastRomFolder = folder;
     m_lastRomFolderSet = true;
+    StoreOwnSettings();
 }
 
 void TMainForm::RunClick()
@@ -125,6 +129,7 @@ void TMainForm::RunWithMenuClick()
         return;
     m_state.KavroRunner = runner;
     m_kavroRunnerSet = true;
+    StoreOwnSettings();
 }
 
 void TMainForm::SetCurrentRom(const QString& path)

@@ -68,22 +68,28 @@ void TMainForm::ConnectSettingsHandlers()
         connect(page, &SettingsPage::Changed, this, GuardedSlot(this, &TMainForm::UpdateModified));
     m_appliedSettings = ShownSettings();
 
+    // Text typed into the folder box is a change until it is taken.
+    connect(KavroDirEdit(), &QLineEdit::textChanged, this, GuardedSlot(this, &TMainForm::UpdateModified));
     connect(KavroDirEdit(), &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
     new KavroDirEnter(KavroDirEdit(), [this] {
-        if (ConfigFilePath(EmulatorDirectory()) == m_configFile)
+        if (!KavroDirUntaken() && ConfigFilePath(EmulatorDirectory()) == m_configFile)
             return false; // the folder shown: Enter is Apply's
         GuardedSlot(this, &TMainForm::KavroDirChanged)();
         return true;
     });
 }
 
-bool TMainForm::HasUnappliedChanges() const
+bool TMainForm::PagesChanged() const
 {
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
     return ShownSettings() != m_appliedSettings || (m_readCompleted && CommandLineText() != m_state.LauncherCmdLine)
         || m_switches->HasEditedGames();
 }
+
+bool TMainForm::KavroDirUntaken() const { return KavroDirEdit()->text() != m_takenKavroDir; }
+
+bool TMainForm::HasUnappliedChanges() const { return KavroDirUntaken() || PagesChanged(); }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
@@ -115,10 +121,26 @@ void TMainForm::ControlsToSettings()
 
 QString TMainForm::EmulatorDirectory() const
 {
-    return lumarc::EmulatorDirectory(KavroDirEdit()->text(), m_platform.application.ExeName());
+    return lumarc::EmulatorDirectory(m_takenKavroDir, m_platform.application.ExeName());
 }
 
-void TMainForm::ReadConfigButtonClick() { ReadConfig(WithTrailingSeparator(EmulatorDirectory())); }
+void TMainForm::ReadConfigButtonClick()
+{
+    // The folder in the box is read: taken first, as leaving the box takes it.
+    if (KavroDirUntaken() && !KavroDirChanged())
+        return;
+    if (PagesChanged()) {
+        const QString text =
+            QStringLiteral("The changes to the settings have not been applied to '%1'.\n\nRead the file again and "
+                           "drop them?\n\nYes: the pages show the file as it is now; the changes are dropped.\n"
+                           "No: nothing is read; the changes stay in the window.")
+                .arg(PagesFile());
+        if (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoDefaultNo, MsgIcon::Question)
+            != MsgResult::Yes)
+            return;
+    }
+    ReadConfig(WithTrailingSeparator(EmulatorDirectory()));
+}
 
 void TMainForm::ReadConfig(const QString& directory)
 {
@@ -133,8 +155,9 @@ void TMainForm::ReadConfig(const QString& directory)
         return;
     }
     if (!folder.isDir()) {
+        // No is the default: Enter on a mistyped folder makes no junk folder.
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle,
-                                           MsgButtons::YesNo, MsgIcon::Question)
+                                           MsgButtons::YesNoDefaultNo, MsgIcon::Question)
             != MsgResult::Yes)
             return;
         if (!QDir().mkdir(directory)) {
@@ -177,7 +200,6 @@ void TMainForm::PagesShow(const QString& file)
 {
     m_readCompleted = true;
     m_configFile = file;
-    m_configDirText = KavroDirEdit()->text();
     m_appliedSettings = m_state.EmulatorSettings;
     UpdateModified();
 }
@@ -187,21 +209,105 @@ QString TMainForm::PagesFile() const
     return m_configFile.isEmpty() ? ConfigFilePath(EmulatorDirectory()) : m_configFile;
 }
 
-void TMainForm::KavroDirChanged()
+bool TMainForm::KavroDirChanged() { return TakeKavroDir(false); }
+
+bool TMainForm::TakeKavroDir(bool accepted)
 {
     if (m_takingKavroDir)
-        return; // a question of the change itself took the focus
+        return false; // a question of the change itself took the focus
     const QScopedValueRollback taking(m_takingKavroDir, true);
-    const QString file = ConfigFilePath(EmulatorDirectory());
-    if (file == m_configFile)
-        return;
-    // Changes made before any file was shown belong to no file yet.
-    if (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange)) {
-        const QSignalBlocker quiet(KavroDirEdit());
-        KavroDirEdit()->setText(m_configDirText);
-        return;
+    const QString text = KavroDirEdit()->text();
+    const QString file = ConfigFilePath(lumarc::EmulatorDirectory(text, m_platform.application.ExeName()));
+    if (file == m_configFile) {
+        // The folder shown, spelled otherwise ("emu" and "emu/"), or as taken.
+        if (text != m_takenKavroDir) {
+            m_takenKavroDir = text;
+            m_kavroDirShown = true;
+            UpdateModified();
+            StoreOwnSettings();
+        }
+        return true;
     }
+    // A new folder: questioned as at the first start. (The folder taken,
+    // shown with no file yet, as after a declined start-up read, is not.)
+    const QPointer<TMainForm> self(this);
+    if (text != m_takenKavroDir && !accepted && !AcceptKavroDir(text)) {
+        if (self)
+            RestoreTakenKavroDir();
+        return false;
+    }
+    // Changes made before any file was shown belong to no file yet.
+    if (!self || (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange))) {
+        if (self)
+            RestoreTakenKavroDir();
+        return false;
+    }
+    m_takenKavroDir = text;
+    m_kavroDirShown = true;
+    StoreOwnSettings();
     ShowConfigOf(file);
+    UpdateUndoApplyMenu();
+    return true;
+}
+
+void TMainForm::UseKavroDir(const QString& directory)
+{
+    m_takenKavroDir = directory; // first: what follows the box's text sees it taken
+    m_kavroDirShown = true;
+    KavroDirEdit()->setText(directory);
+    UpdateModified();
+}
+
+bool TMainForm::SetKavroDir(const QString& directory)
+{
+    KavroDirEdit()->setText(directory);
+    return TakeKavroDir(true);
+}
+
+void TMainForm::RestoreTakenKavroDir()
+{
+    KavroDirEdit()->setText(m_takenKavroDir);
+    UpdateModified();
+}
+
+bool TMainForm::SettleUntakenKavroDir(ApplyFor purpose)
+{
+    if (!KavroDirUntaken() || purpose == ApplyFor::FolderChange || purpose == ApplyFor::Button)
+        return true;
+    const QString typed = KavroDirEdit()->text();
+    QString text = QStringLiteral("The KAVRO Directory box holds '%1', which has not been taken: Lumarc uses the "
+                                  "folder '%2'.\n\nUse the folder '%1'?\n\n")
+                       .arg(typed, m_takenKavroDir);
+    if (purpose == ApplyFor::Run)
+        text += QStringLiteral("Yes: the folder '%1' is used from now on, and the emulator starts from it.\n"
+                               "No: the box gets '%2' back, and the emulator starts from it.\n"
+                               "Cancel: nothing starts; the box keeps '%1'.")
+                    .arg(typed, m_takenKavroDir);
+    else
+        text += QStringLiteral("Yes: the folder '%1' is used from now on and kept for the next start.\n"
+                               "No: the box gets '%2' back, and it is kept.\n"
+                               "Cancel: the window stays open; the box keeps '%1'.")
+                    .arg(typed, m_takenKavroDir);
+    const QPointer<TMainForm> self(this);
+    MsgResult answer = MsgResult::Cancel;
+    {
+        // The box takes the focus from the folder box: that is no take.
+        const QScopedValueRollback asking(m_takingKavroDir, true);
+        // No is the default: a stray Enter keeps the folder in use.
+        answer = m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancelDefaultNo,
+                                                MsgIcon::Question);
+    }
+    if (!self)
+        return false;
+    switch (answer) {
+    case MsgResult::Yes:
+        return TakeKavroDir(false);
+    case MsgResult::No:
+        RestoreTakenKavroDir();
+        return true;
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -295,11 +401,14 @@ ApplyPlan PlanApply(const QString& file, const ConfigLineList& shown, bool shown
 
 bool TMainForm::SettleUnappliedChanges(ApplyFor purpose)
 {
-    if (!HasUnappliedChanges())
+    const QPointer<TMainForm> self(this);
+    if (!SettleUntakenKavroDir(purpose) || !self)
+        return false;
+    if (!PagesChanged())
         return true;
     const QString file = PagesFile();
     const QString text = FmtLoadStr(StringId::ApplyChanges, file) + QStringLiteral("\n\n")
-        + ApplyChangesAnswers(purpose, m_configDirText);
+        + ApplyChangesAnswers(purpose, m_takenKavroDir);
     switch (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancel, MsgIcon::Question)) {
     case MsgResult::Yes:
         return ConfirmAndApply(file, purpose);
@@ -359,9 +468,16 @@ bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
 
 void TMainForm::ApplyButtonClick()
 {
+    // Text in the folder box is taken first; a folder whose file the pages
+    // did not show yet has its own lines shown first.
+    if (KavroDirUntaken()) {
+        const QString shown = m_configFile;
+        if (!KavroDirChanged() || m_configFile != shown)
+            return;
+    }
     const QString file = ConfigFilePath(EmulatorDirectory());
-    // The pages show another file than the folder's (the folder was typed
-    // and not left, or a start-up read stopped): its own lines come first.
+    // The pages show another file than the folder's (a start-up read
+    // stopped): its own lines come first.
     if (file != m_configFile && (!m_configFile.isEmpty() || QFileInfo::exists(file))) {
         KavroDirChanged();
         return;
@@ -393,13 +509,15 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool k
     WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
     UpdateUndoApplyMenu();
     if (file == PagesFile()) {
-        if (m_configFile.isEmpty())
-            m_configDirText = KavroDirEdit()->text();
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;
     }
     UpdateModified();
     CommitGameSwitches();
+    // The command line applied is the one a run uses from now on, and the
+    // next start too.
+    if (m_state.LauncherCmdLine != m_storedCmdLine)
+        StoreOwnSettings();
 }
 
 } // namespace lumarc

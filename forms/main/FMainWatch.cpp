@@ -103,7 +103,7 @@ void TMainForm::AskAboutConfigChange()
     MsgResult answer = MsgResult::No;
     {
         const QScopedValueRollback asking(m_askingConfigChange, true);
-        answer = m_platform.messages.MessageBox(this, ConfigChangedQuestion(HasUnappliedChanges()), m_state.AppTitle,
+        answer = m_platform.messages.MessageBox(this, ConfigChangedQuestion(PagesChanged()), m_state.AppTitle,
                                                 MsgButtons::YesNo, MsgIcon::Question);
     }
     // Changes made while the question was open are answered with it.
