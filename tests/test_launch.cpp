@@ -162,6 +162,7 @@ private Q_SLOTS:
         form->RunClick();
 
         Child<QLineEdit>(form, "KavroDirEdit")->setText(emulator.dir.path());
+        w.scripted.EndWatch(0, ProcessEnd{});         // the first run has ended: Apply asks nothing about it
         w.scripted.messageAnswers = {MsgResult::Yes}; // overwrite KAVRO.CFG
         form->ApplyButtonClick();
         form->RunClick();
