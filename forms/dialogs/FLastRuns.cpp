@@ -28,6 +28,10 @@ TLastRunsDialog::TLastRunsDialog(IMessageBoxes& messages, const RunLog& log, con
                    | Qt::MSWindowsFixedSizeDialogHint);
     RefuseLargeStates(this);
 
+    // The list and the details take the room they are designed with,
+    // grown with the text as the windows are.
+    for (QWidget* area : {static_cast<QWidget*>(ui->RunList), static_cast<QWidget*>(ui->RunDetails)})
+        area->setFixedSize(TextScaled(area->minimumSize()));
     ui->RunList->setModel(m_model);
     ui->RunList->verticalHeader()->hide();
     QHeaderView* header = ui->RunList->horizontalHeader();

@@ -5,6 +5,7 @@
 #include "platform/ErrorBoundary.h"
 #include "ui_FRunWith.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/AppFont.h"
 #include "widgets/NormalState.h"
 #include "widgets/SettingBindings.h"
 
@@ -63,6 +64,10 @@ TRunWithDialog::TRunWithDialog(Platform& platform, const QString& appTitle, cons
     RefuseLargeStates(this);
     AllowLongestText(ui->OtherEdit);
     ui->OtherEdit->setAccessibleName(QStringLiteral("Program for Other"));
+    // Room for two lines of the note, so that the window keeps its size as
+    // the choice changes.
+    ui->NoteLabel->setMinimumSize(TextScaled(ui->NoteLabel->minimumWidth()),
+                                  2 * ui->NoteLabel->fontMetrics().lineSpacing());
 
     // The choices, from the table, in its order; Other's edit follows them.
     m_options = RunnerOptions(m_places, runner);
