@@ -153,24 +153,36 @@ private Q_SLOTS:
         QVERIFY2(ReadAll(lumarc.RegistryPath()).contains(runner.toUtf8()), ReadAll(lumarc.RegistryPath()).constData());
     }
 
-    // A DOSBox runner and a KAVRO.EXE that is no DOS program: Run says so
-    // and starts nothing (the runner would start and end well without a
-    // word), and no run is kept.
+    // A DOSBox runner, and the emulator folder changed (typed, Enter) to one
+    // whose KAVRO.EXE is no DOS program: Lumarc says so at once and offers
+    // Run With...; No keeps the runner, and Run then says the same and starts
+    // nothing (the runner would start and end well without a word); no run
+    // is kept.
     void runnerThatDoesNotSuitKavroExe()
     {
         RealLumarc lumarc;
         const QString started = lumarc.home.filePath(QStringLiteral("started"));
         const QString runner = lumarc.home.filePath(QStringLiteral("bin/run-in-dosbox.sh"));
         WriteAll(runner, "#!/bin/sh\ntouch \"" + QFile::encodeName(started) + "\"\n", kExecutable);
-        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+        const QString other = lumarc.home.filePath(QStringLiteral("other"));
+        WriteAll(other + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        WriteAll(other + QStringLiteral("/KAVRO.CFG"), "");
         lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
         QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
         const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
         QVERIFY(!main.isEmpty());
+        // The folder box has the focus at the start.
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("ctrl+a")}));
+        QVERIFY(lumarc.Type(main, other));
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("Return")}));
+        QVERIFY(FailureShownAndClosed(lumarc, QStringLiteral("n")));
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
         QVERIFY(!QFile::exists(started));
         QVERIFY(ExitsCleanly(lumarc, main));
         QCOMPARE(KeptRuns(lumarc).size(), 0);
+        const QByteArray registry = ReadAll(lumarc.RegistryPath());
+        QVERIFY2(registry.contains(runner.toUtf8()) && registry.contains(other.toUtf8()), registry.constData());
     }
 
     // A runner ended by a signal, as a crash would end it.

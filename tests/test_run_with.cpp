@@ -394,6 +394,8 @@ private Q_SLOTS:
         ExpectWindow<TRunWithDialog> dialog([](TRunWithDialog& d) { Play(d, {"alt+n", "ok"}); });
         w.Child<QLineEdit>("KavroDirEdit")->setText(other);
         form.KavroDirChanged();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 0); // asked once the change is done
+        QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
         QCOMPARE(dialog.Done(), asked && answers.value(0) == MsgResult::Yes);
 
         const QList<Asked> questions = w.scripted.AskedOf("MessageBox");

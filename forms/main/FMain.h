@@ -118,7 +118,8 @@ public:
     // (written back with them).
     void SetKavroRunner(const QString& runner);
     // The emulator folder changed: a DOSBox or Wine runner that does not
-    // suit its KAVRO.EXE is said, and Run With... offered.
+    // suit its KAVRO.EXE is said, and Run With... offered. KavroDirChanged
+    // has it called from the event loop.
     void CheckRunnerSuitsFolder();
     // A run of KAVRO.EXE that Lumarc started on this KAVRO.CFG's folder is
     // going on.

@@ -202,7 +202,8 @@ void TMainForm::KavroDirChanged()
         return;
     }
     ShowConfigOf(file);
-    CheckRunnerSuitsFolder();
+    // Asked once the change is done, from the event loop.
+    QMetaObject::invokeMethod(this, GuardedSlot(this, &TMainForm::CheckRunnerSuitsFolder), Qt::QueuedConnection);
 }
 
 namespace {
