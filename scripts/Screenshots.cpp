@@ -8,6 +8,8 @@
 // grabs the dialog that a handler opens modally and closes it again; Menu()
 // grabs the window with a drop-down menu open.
 #include "core/LauncherUtils.h"
+#include "core/RunConfigChanges.h"
+#include "core/RunLog.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -168,6 +171,44 @@ const EmulatorSwitch& SwitchWithLetters(const char* letters)
                          [letters](const EmulatorSwitch& row) { return qstrcmp(row.letters, letters) == 0; });
 }
 
+// Two runs in the run log of the scratch state folder, as a player's may
+// hold them: a DOSBox run that ended well, having changed KAVRO.CFG, and one
+// that failed at once.
+void WriteSampleRuns()
+{
+    RunRecord good;
+    good.id = NewRunId();
+    good.program = QStringLiteral("/usr/share/lumarc/run-in-dosbox.sh");
+    good.arguments = {QStringLiteral("/home/player/kavro/KAVRO.EXE"), QStringLiteral("-c"), QStringLiteral("-w"),
+                      QStringLiteral("/home/player/roms/Demo Cart.smc")};
+    good.pid = 4711;
+    good.started = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    good.durationMs = (25 * 60 + 12) * 1000;
+    good.state = RunRecord::State::Exited;
+    good.output = "DOSBox version 0.74-3\nCONFIG:Loading primary settings from config file /home/player/.dosbox/"
+                  "dosbox-0.74-3.conf\n";
+    good.outputBytes = good.output.size();
+    good.configChanges = DecideConfigAfterRun(QByteArray("; mine\r\nFrameSkip = 3\r\nSound = 1\r\n"),
+                                              QByteArray("; mine\r\nFrameSkip = 5\r\nSound = 0\r\n"), false)
+                             .text;
+    RunRecord failed = good;
+    failed.id = NewRunId();
+    failed.pid = 4790;
+    failed.arguments.last() = QStringLiteral("/home/player/roms/Another Game.sfc");
+    failed.started = QDateTime::currentDateTimeUtc().addSecs(-600);
+    failed.durationMs = 400;
+    failed.code = 127;
+    failed.configChanges.clear();
+    failed.output.clear();
+    failed.outputBytes = 0;
+    failed.errorOutput = "/usr/share/lumarc/run-in-dosbox.sh: 93: exec: dosbox: not found\n";
+    failed.errorOutputBytes = failed.errorOutput.size();
+    const RunLog log;
+    for (const RunRecord& run : {good, failed})
+        if (const QString error = log.Put(run); !error.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+}
+
 // What is rendered, in order. Add entries here.
 void Shots(ShotContext& c)
 {
@@ -187,7 +228,11 @@ void Shots(ShotContext& c)
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
     c.Menu(QStringLiteral("file-menu"), ui.FileMenu, ui.MainMenu);
-    c.Modal(QStringLiteral("run-with-box"), [&] { c.form.RunWithMenuClick(); });
+    // The choices this machine offers, with the DOSBox script of the build
+    // tree beside the program.
+    c.Modal(QStringLiteral("run-with-dialog"), [&] { c.form.RunWithMenuClick(); });
+    // Two kept runs (WriteSampleRuns), the newest, failed one selected.
+    c.Modal(QStringLiteral("last-runs-dialog"), [&] { c.form.LastRunsMenuClick(); });
     // The scratch emulator directory has no KAVRO.EXE: Run fails and says so.
     c.Modal(QStringLiteral("run-failed"), [&] { c.form.RunClick(); });
     // The favourites dialog with the demonstration ROM selected and its title shown.
@@ -273,6 +318,9 @@ int main(int argc, char* argv[])
         if (!empty.open(QIODevice::WriteOnly))
             return 1;
     }
+    // The run log, and the rest of the state folder, are the scratch's too.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("state"))));
+    WriteSampleRuns();
     QtPlatform services(scratch.filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
     {

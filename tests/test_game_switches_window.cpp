@@ -77,6 +77,9 @@ struct Player {
             return {};
         }
         QStringList arguments = w.scripted.AskedOf(QStringLiteral("Start")).last().arguments;
+        // The run ends at once: no KAVRO.EXE of Lumarc's is running when the
+        // test goes on (Apply would ask about it first).
+        w.scripted.EndWatch(w.scripted.AskedOf(QStringLiteral("Start")).size() - 1, ProcessEnd{});
         if (!w.state.CurrentRom.isEmpty())
             arguments.removeLast();
         return arguments;

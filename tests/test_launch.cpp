@@ -158,6 +158,9 @@ private Q_SLOTS:
         form->RunClick();
         form->RunClick();
 
+        // Both runs have ended: Apply asks nothing about a running KAVRO.EXE.
+        w.scripted.EndWatch(0, ProcessEnd{});
+        w.scripted.EndWatch(1, ProcessEnd{});
         w.scripted.messageAnswers = {MsgResult::Yes}; // overwrite KAVRO.CFG
         form->ApplyButtonClick();
         form->RunClick();

@@ -174,6 +174,7 @@ private Q_SLOTS:
             QVERIFY(lumarc.Click(main, 15, 10, {"w"})); // File > Run With...
             const QString runWith = lumarc.WaitForWindow("Run With");
             QVERIFY(!runWith.isEmpty());
+            QVERIFY(lumarc.Keys(runWith, {"alt+o"})); // Other..., the runner typed
             QVERIFY(lumarc.Type(runWith, "wine"));
             QVERIFY(lumarc.Keys(runWith, {"Return"}));
         } else if (change == "open") {

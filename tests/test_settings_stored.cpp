@@ -5,6 +5,7 @@
 // fails is said once, and the next change tries again.
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "forms/dialogs/FRunWith.h"
 #include "platform/RegIniFile.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,18 @@ using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
+
+// File > Run With..., Other... chosen and the program typed, OK.
+void ChooseRunner(TMainForm& form, const QString& program)
+{
+    ExpectWindow<TRunWithDialog> dialog([&program](TRunWithDialog& d) {
+        d.ChoiceButton(RunnerChoice::Other)->setChecked(true);
+        Child<QLineEdit>(&d, "OtherEdit")->setText(program);
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    form.RunWithMenuClick();
+    QVERIFY2(dialog.Done(), dialog.Failure());
+}
 
 // Two emulator folders with KAVRO.EXE and a KAVRO.CFG, the first named by
 // the registry with the command line "-c"; a ROM in a folder of its own.
@@ -168,8 +182,7 @@ private Q_SLOTS:
             w.Child<QPushButton>("BrowseButton1")->click();
             QVERIFY2(location.Done(), location.Failure());
         } else if (change == "runner") {
-            w.scripted.inputAnswers = {QString("wine")};
-            w->RunWithMenuClick();
+            ChooseRunner(*w.form, "wine");
         } else if (change == "open") {
             w.scripted.openAnswers = {player.rom};
             w->OpenClick();
@@ -193,8 +206,7 @@ private Q_SLOTS:
         const Player player(w.scripted);
         w.Start();
         QTest::keyClicks(w.Child<QLineEdit>("KAVROCmdLineEdit"), " -z");
-        w.scripted.inputAnswers = {QString("wine")};
-        w->RunWithMenuClick();
+        ChooseRunner(*w.form, "wine");
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroRunner"), std::optional<QString>("wine"));
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-c"));
 
@@ -222,12 +234,11 @@ private Q_SLOTS:
             return n;
         };
         QVERIFY(block());
-        w.scripted.inputAnswers = {QString("wine"), QString("dosbox")};
-        w->RunWithMenuClick();
+        ChooseRunner(*w.form, "wine");
         QCOMPARE(errors(), 1);
-        w->RunWithMenuClick();
+        ChooseRunner(*w.form, "dosbox");
         QCOMPARE(errors(), 1);
-        QCOMPARE(w.scripted.asked.size(), 3); // two runner boxes, one error
+        QCOMPARE(w.scripted.asked.size(), 1); // the error, once
 
         QVERIFY(QDir().rmdir(file));
         WriteAll(file, before);
@@ -239,8 +250,7 @@ private Q_SLOTS:
                  std::optional<QString>(player.Path("@/roms")));
 
         QVERIFY(block());
-        w.scripted.inputAnswers = {QString("wine")};
-        w->RunWithMenuClick();
+        ChooseRunner(*w.form, "wine");
         QCOMPARE(errors(), 2);
         QVERIFY(QDir().rmdir(file));
     }
@@ -255,8 +265,7 @@ private Q_SLOTS:
         int stored = 0;
         w->AddOwnSettings([](TRegIniFile& registry) { registry.WriteString("Recent", "0", "/roms/last.smc"); },
                           [&stored] { ++stored; });
-        w.scripted.inputAnswers = {QString("wine")};
-        w->RunWithMenuClick();
+        ChooseRunner(*w.form, "wine");
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Recent", "0"),
                  std::optional<QString>("/roms/last.smc"));
         QCOMPARE(stored, 1);

@@ -17,6 +17,7 @@
 #include "widgets/AppFont.h"
 #include "widgets/ExplorerButton.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -114,7 +116,8 @@ bool IsControl(const QWidget* widget)
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
         || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QListWidget*>(widget)
-        || qobject_cast<const QTabWidget*>(widget);
+        || qobject_cast<const QTabWidget*>(widget) || qobject_cast<const QAbstractItemView*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 bool Shown(const QWidget* widget, const QWidget* window) { return widget->isVisibleTo(window) && !widget->isWindow(); }
@@ -133,10 +136,12 @@ QStringList LayoutFaults(const QWidget* window)
     for (const QWidget* widget : window->findChildren<QWidget*>()) {
         if (!Shown(widget, window) || !IsControl(widget))
             continue;
-        // A spin box's own edit, a combo box's parts and the like are its own.
+        // A spin box's own edit, a combo box's parts, a table's headers and
+        // the like are its own.
         bool inner = false;
         for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
-            if (qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QComboBox*>(up))
+            if (qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QComboBox*>(up)
+                || qobject_cast<const QAbstractScrollArea*>(up))
                 inner = true;
         if (inner)
             continue;
@@ -202,8 +207,9 @@ QStringList WindowFaults(QWidget* window)
 // The client sizes the windows are designed for.
 QMap<QString, QSize> DesignedSizes()
 {
-    return {{"main", {401, 389}},     {"main-game", {401, 389}}, {"favorites", {347, 248}}, {"location", {348, 144}},
-            {"keyboard", {472, 363}}, {"joystick", {438, 317}},  {"about", {342, 203}}};
+    return {{"main", {401, 389}},     {"main-game", {401, 389}}, {"favorites", {347, 248}},
+            {"location", {348, 144}}, {"keyboard", {472, 363}},  {"joystick", {438, 317}},
+            {"about", {342, 203}},    {"run-with", {379, 229}},  {"last-runs", {470, 388}}};
 }
 
 QSize ClientSize(const QString& name, QWidget* window)

@@ -5,6 +5,7 @@
 // hands each page the settings to show and take. Its handlers are spread
 // over files named after what they do (FMain*.cpp).
 #include "core/EmulatorSettings.h"
+#include "core/RunConfigChanges.h"
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
 
@@ -40,6 +41,7 @@ struct RomFacts;
 struct GameSwitchChoices;
 class TRegIniFile;
 struct UnappliedDraft;
+class TLastRunsDialog;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -147,7 +149,18 @@ public:
     // ROM selection and launch (FMainLaunch.cpp).
     void OpenClick();
     void RunClick();
-    void RunWithMenuClick();                 // asks for the runner, the command that starts KAVRO.EXE
+    void RunWithMenuClick();  // asks for the runner, the command that starts KAVRO.EXE
+    void LastRunsMenuClick(); // the runs kept, with their details
+    // The runner the player set (KavroRunner), kept with the other settings
+    // (written back with them).
+    void SetKavroRunner(const QString& runner);
+    // The emulator folder changed: a DOSBox or Wine runner that does not
+    // suit its KAVRO.EXE is said, and Run With... offered. KavroDirChanged
+    // has it called from the event loop.
+    void CheckRunnerSuitsFolder();
+    // A run of KAVRO.EXE that Lumarc started on this KAVRO.CFG's folder is
+    // going on.
+    bool EmulatorRunsOn(const QString& configFile) const;
     void SetCurrentRom(const QString& path); // CurrentRom and the caption rule
     // The folder a file dialog opens in: where the player last chose a file,
     // else the Game Directory when it exists (a relative one in the emulator
@@ -295,6 +308,11 @@ private:
     // A dialog or menu is open that the question has to wait for; asks again
     // once it is hidden.
     void WaitForClose(QWidget* blocker);
+    // A run that Lumarc started on the KAVRO.CFG ended: the changes the
+    // emulator made to it are kept with the run and the pages follow them
+    // (read again, or asked about); a failure is said, with the run's
+    // details (FMainWatch.cpp).
+    void RunEnded(const QString& configFile, const QString& program, ProcessEnd end);
 
     // The emulator folder's box on the General page, and the working copy of
     // the command line on the Switches page.
@@ -332,7 +350,10 @@ private:
     ConfigFileWatch* m_configWatch = nullptr;
     bool m_configChangeWaiting = false; // a change to ask about, not asked yet
     bool m_askingConfigChange = false;
-    QPointer<QWidget> m_questionBlocker; // the dialog or menu the question waits for
+    QPointer<QWidget> m_questionBlocker;        // the dialog or menu the question waits for
+    QString m_configChangeDetails;              // what a run changed, for the details of the question
+    RunConfigBaseline m_runConfig;              // KAVRO.CFG as Lumarc knew it for the runs going on
+    QPointer<TLastRunsDialog> m_lastRunsDialog; // while it is open
 
     QStringList m_handedOver;        // ROMs of later starts, not taken yet
     bool m_takingHandedOver = false; // a box about one of them is open

@@ -36,6 +36,9 @@ void TMainForm::EndWithoutQuestions()
     if (m_sessionEnded)
         return;
     m_sessionEnded = true;
+    // Runs still going are kept as still running when Lumarc closed, first:
+    // nothing after may be reached before the session ends the process.
+    m_platform.processes.LeaveRunsRunning();
     // After a close the changes were settled and the settings written.
     if (m_destroyed)
         return;

@@ -247,6 +247,8 @@ bool TMainForm::TakeKavroDir(bool accepted)
     StoreOwnSettings();
     ShowConfigOf(file);
     UpdateUndoApplyMenu();
+    // Asked once the change is done, from the event loop.
+    QMetaObject::invokeMethod(this, GuardedSlot(this, &TMainForm::CheckRunnerSuitsFolder), Qt::QueuedConnection);
     return true;
 }
 
@@ -422,6 +424,17 @@ bool TMainForm::SettleUnappliedChanges(ApplyFor purpose)
 bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
 {
     const QPointer<TMainForm> self(this);
+    if (EmulatorRunsOn(file)) {
+        const MsgResult answer = m_platform.messages.MessageBox(
+            this,
+            QStringLiteral("KAVRO.EXE is running and may write KAVRO.CFG when it ends, replacing what Apply writes "
+                           "now. Apply all the same?\n\nYes: Apply goes on; what KAVRO.EXE changes at its end is "
+                           "listed with its run in File > Last Runs...\n")
+                + NothingWritten(purpose),
+            m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Warning);
+        if (!self || answer != MsgResult::Yes)
+            return false;
+    }
     for (;;) {
         const ApplyPlan plan = PlanApply(file, m_state.ConfigLines, file == m_configFile, ShownSettings());
         const QString undoProblem = ApplyUndoUnavailable();

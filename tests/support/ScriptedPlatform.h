@@ -59,6 +59,7 @@ public:
     QList<Asked> asked;
     QStringList unscripted;
     bool terminated = false;
+    int runsLeftRunning = 0; // LeaveRunsRunning calls
 
     // The registry file store and where it lives.
     QTemporaryDir configHome; // XDG_CONFIG_HOME points here while the platform lives
@@ -93,6 +94,7 @@ public:
                 QString& chosen) override;
     bool Start(const QString& program, const QStringList& arguments, QObject* context,
                std::function<void(const ProcessEnd&)> watched) override;
+    void LeaveRunsRunning() override { ++runsLeftRunning; }
     QString ExeName() const override { return exeName; }
     void Terminate() override { terminated = true; }
     bool Terminated() const override { return terminated; }
