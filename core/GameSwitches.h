@@ -8,7 +8,7 @@
 //   "on=u,i off=l gamma=2 path=/home/player/roms/Game (E).smc"
 // Fields are separated by blanks; the path comes last and runs to the end of
 // the value, blanks and all. "on" and "off" list switch letters as
-// SwitchLetters spells them, separated by commas; "gamma" is 0 to kGammaMax.
+// the switch table (EmulatorSwitchTable) spells them, separated by commas; "gamma" is 0 to kGammaMax.
 // A field that is missing is as for all games. In a damaged or foreign value
 // whatever cannot be read is passed over: unknown fields and letters, a
 // gamma out of range, a letter both on and off.

@@ -9,18 +9,6 @@
 
 namespace lumarc {
 
-bool IsNativeProgram(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head
-        == "\x7f"
-           "ELF"
-        || head.startsWith("#!");
-}
-
 ProgramFormat ProgramFormatOf(const QString& path)
 {
     // A FIFO or device would block the open or never end the read.
@@ -96,12 +84,27 @@ LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QSt
     }
     if (!emulator.isFile())
         return LaunchFailureCause::EmulatorMissing;
-    // Before the executable bit: a DOS program needs a runner either way.
-    if (!IsNativeProgram(emulatorPath))
+    // Before the executable bit: a DOS program needs a runner either way. A
+    // file that cannot be read is left to the start to judge.
+    const ProgramFormat format = ProgramFormatOf(emulatorPath);
+    if (format != ProgramFormat::Native && format != ProgramFormat::Unreadable)
         return LaunchFailureCause::DosProgramWithoutRunner;
     if (!emulator.isExecutable())
         return LaunchFailureCause::EmulatorNotExecutable;
     return LaunchFailureCause::Unknown;
+}
+
+bool IsRunnerMismatch(LaunchFailureCause cause)
+{
+    switch (cause) {
+    case LaunchFailureCause::NotDosProgramForDosBox:
+    case LaunchFailureCause::WindowsProgramForDosBox:
+    case LaunchFailureCause::NotWindowsProgramForWine:
+    case LaunchFailureCause::DosProgramForWine:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool BlocksStart(LaunchFailureCause cause)

@@ -34,11 +34,6 @@ enum class ProgramFormat {
 // Never opens anything but a regular file.
 ProgramFormat ProgramFormatOf(const QString& path);
 
-// Whether the file is a program this system starts itself: an ELF image, or
-// a script beginning with "#!". Anything else (a DOS or Windows program, "MZ"
-// or a bare .COM image, or no file) is not.
-bool IsNativeProgram(const QString& path);
-
 // emulatorPath: the path of KAVRO.EXE; runner and searchPath as for
 // BuildLaunchCommand. With a runner its program is judged first, then
 // whether KAVRO.EXE is there (the runner needs it), then whether a DOSBox or
@@ -46,6 +41,9 @@ bool IsNativeProgram(const QString& path);
 // one, KAVRO.EXE itself.
 LaunchFailureCause FindLaunchFailureCause(const QString& emulatorPath, const QString& runner,
                                           const QString& searchPath);
+
+// The causes where a DOSBox or Wine runner does not suit KAVRO.EXE.
+bool IsRunnerMismatch(LaunchFailureCause cause);
 
 // The causes that no start can get past: a missing KAVRO.EXE, a missing
 // runner program, or a runner that does not suit KAVRO.EXE. Run reports them

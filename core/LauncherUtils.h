@@ -6,6 +6,7 @@
 #include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
+#include "core/GameSwitches.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,13 +14,14 @@
 namespace lumarc {
 
 struct LauncherUtils {
-    QString AppTitle = QLatin1String(kAppName);  // string resource 100
-    ConfigLineList ConfigLines;                  // the lines of KAVRO.CFG
-    EmulatorSettingsRecord EmulatorSettings;     // the managed settings
-    QString LauncherCmdLine;                     // the committed command line
-    QString KavroRunner;                         // the command that starts KAVRO.EXE; empty: none
-    QString CurrentRom;                          // full path of the chosen ROM
-    QStringList FavoriteList;                    // favourite ROM paths
+    QString AppTitle = QLatin1String(kAppName); // string resource 100
+    ConfigLineList ConfigLines;                 // the lines of KAVRO.CFG
+    EmulatorSettingsRecord EmulatorSettings;    // the managed settings
+    QString LauncherCmdLine;                    // the committed command line
+    QString KavroRunner;                        // the command that starts KAVRO.EXE; empty: none
+    QString CurrentRom;                         // full path of the chosen ROM
+    QStringList FavoriteList;                   // favourite ROM paths
+    GameSwitchStore GameSwitches;               // the games' own switches, as last applied
 };
 
 } // namespace lumarc

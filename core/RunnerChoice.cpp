@@ -42,8 +42,8 @@ QString FindDosBoxScript(const QString& ownProgramPath)
 
 RunnerPlaces CurrentRunnerPlaces(const QString& ownProgramPath)
 {
-    return RunnerPlaces{qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")),
-                        FindDosBoxScript(ownProgramPath)};
+    return RunnerPlaces{qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")), FindDosBoxScript(ownProgramPath),
+                        qEnvironmentVariable("DOSBOX")};
 }
 
 QString QuoteCommandWord(const QString& word)
@@ -69,8 +69,9 @@ QList<RunnerOption> RunnerOptions(const RunnerPlaces& places, const QString& cur
     const RunnerChoice current = RunnerChoiceOf(currentRunner, places);
     QList<RunnerOption> options;
     options << RunnerOption{RunnerChoice::None, QStringLiteral("None (start KAVRO.EXE directly)"), QString(), true};
+    const QString dosBoxProgram = places.dosBoxProgram.isEmpty() ? QStringLiteral("dosbox") : places.dosBoxProgram;
     const bool dosBox =
-        !places.dosBoxScript.isEmpty() && !FindProgram(QStringLiteral("dosbox"), places.searchPath).isEmpty();
+        !places.dosBoxScript.isEmpty() && IsExecutableFile(FindProgram(dosBoxProgram, places.searchPath));
     if (dosBox || current == RunnerChoice::DosBox)
         options << RunnerOption{RunnerChoice::DosBox, QStringLiteral("DOSBox"),
                                 RunnerTextFor(RunnerChoice::DosBox, places), dosBox};

@@ -39,17 +39,22 @@ enum class RunnerChoice {
 struct RunnerPlaces {
     QString searchPath;   // ":"-separated, as PATH
     QString dosBoxScript; // the installed script (FindDosBoxScript); empty: none
+    // The DOSBox program the script starts, as the script takes it: a name
+    // looked up in searchPath or a path; empty: "dosbox".
+    QString dosBoxProgram;
 };
 // The places of this process: PATH (the system's default, "/bin:/usr/bin",
-// where it is not set at all) and the script beside the program.
+// where it is not set at all), the script beside the program and the DOSBox
+// program that $DOSBOX names (the script's default where it is empty).
 RunnerPlaces CurrentRunnerPlaces(const QString& ownProgramPath);
 
 struct RunnerOption {
     RunnerChoice choice = RunnerChoice::None;
     QString label;  // "None (start KAVRO.EXE directly)", "DOSBox", "Wine", "Other..."
     QString runner; // the KavroRunner text it stores; Other: none, a program is chosen
-    // DOSBox: the script is installed and dosbox is on the search path;
-    // Wine: wine is on the search path; None and Other: always.
+    // DOSBox: the script is installed and its DOSBox program is found
+    // (RunnerPlaces::dosBoxProgram); Wine: wine is on the search path; None
+    // and Other: always.
     bool available = true;
     friend bool operator==(const RunnerOption&, const RunnerOption&) = default;
 };

@@ -29,8 +29,8 @@ QString KeepFirstGamma(const QString& text)
 
 QString KnownSwitchLetters(QStringView letters)
 {
-    for (std::size_t n = 1; n < SwitchLetters.size(); ++n) {
-        const QLatin1String known(SwitchLetters[n]);
+    for (const EmulatorSwitch& row : EmulatorSwitchTable()) {
+        const QLatin1String known(row.letters);
         if (letters.compare(known, Qt::CaseInsensitive) == 0)
             return QString(known);
     }
@@ -76,8 +76,8 @@ QString ComposeCommandLine(const QString& allGames, const GameSwitchChoices& gam
     QString text = allGames;
     for (QString before; before != text;) {
         before = text;
-        for (std::size_t n = 1; n < SwitchLetters.size(); ++n) {
-            const QString letters = QLatin1String(SwitchLetters[n]);
+        for (const EmulatorSwitch& row : EmulatorSwitchTable()) {
+            const QString letters = QLatin1String(row.letters);
             const SwitchChoice choice = choiceOf(letters);
             if (choice == SwitchChoice::Off) {
                 text = RemoveEverySwitch(text, SwitchOf(letters));
@@ -93,8 +93,8 @@ QString ComposeCommandLine(const QString& allGames, const GameSwitchChoices& gam
     // Then what is added, at the end: that brings no switch together.
     if (game.gamma && *game.gamma > 0)
         text = lumarc::SetGamma(text, *game.gamma);
-    for (std::size_t n = 1; n < SwitchLetters.size(); ++n) {
-        const QString letters = QLatin1String(SwitchLetters[n]);
+    for (const EmulatorSwitch& row : EmulatorSwitchTable()) {
+        const QString letters = QLatin1String(row.letters);
         if (choiceOf(letters) == SwitchChoice::On)
             text = AddSwitch(text, SwitchOf(letters));
     }

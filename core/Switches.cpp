@@ -4,9 +4,7 @@
 
 namespace lumarc {
 
-const std::array<const char*, 13> SwitchLetters = {
-    nullptr, "c", "cc", "d", "h", "l", "q", "t", "u", "w", "x", "i", "sa",
-};
+QString SwitchText(const EmulatorSwitch& aSwitch) { return u'-' + QLatin1String(aSwitch.letters); }
 
 qsizetype SwitchPosition(const QString& text, const QString& aSwitch)
 {

@@ -12,7 +12,4 @@
 // execution frees well under a megabyte, and its blocks are what a later use
 // in the same execution would touch: 64 MB holds hundreds of executions'
 // worth, where the default of 256 MB only adds to the memory of the run.
-extern "C" const char* __asan_default_options()
-{
-    return "quarantine_size_mb=64:malloc_context_size=1";
-}
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64:malloc_context_size=1"; }

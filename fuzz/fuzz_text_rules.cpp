@@ -109,10 +109,11 @@ lumarc::GameSwitchChoices ChoicesOf(const uint8_t* data, size_t size)
     if (size < 4)
         return choices;
     const quint32 bits = quint32(data[0]) | quint32(data[1]) << 8 | quint32(data[2]) << 16;
-    for (int n = 1; n <= 12; ++n) {
-        const quint32 choice = (bits >> (2 * (n - 1))) & 3;
+    const auto table = lumarc::EmulatorSwitchTable();
+    for (std::size_t n = 0; n < table.size() && n < 12; ++n) {
+        const quint32 choice = (bits >> (2 * n)) & 3;
         if (choice == 1 || choice == 2)
-            choices.switches.insert(QLatin1String(lumarc::SwitchLetters[n]),
+            choices.switches.insert(QLatin1String(table[n].letters),
                                     choice == 1 ? lumarc::SwitchChoice::On : lumarc::SwitchChoice::Off);
     }
     if (data[3] % 8 <= lumarc::kGammaMax)
@@ -135,12 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(lumarc::SplitCommaList(joined) == items);
     Check(lumarc::JoinCommaList(lumarc::SplitCommaList(joined)) == joined);
 
-    // One of the twelve switches per input, picked by its length and last
-    // byte: each switch call copies the whole text, and over many inputs
-    // every switch has its turn.
+    // One of the switches per input, picked by its length and last byte:
+    // each switch call copies the whole text, and over many inputs every
+    // switch has its turn.
     const QString text = QString::fromLatin1(bytes);
-    const int n = 1 + int((size + (size > 0 ? data[size - 1] : 0)) % 12);
-    const QString aSwitch = QStringLiteral("-") + QLatin1String(lumarc::SwitchLetters[n]);
+    const auto switches = lumarc::EmulatorSwitchTable();
+    const lumarc::EmulatorSwitch& picked = switches[(size + (size > 0 ? data[size - 1] : 0)) % switches.size()];
+    const QString aSwitch = lumarc::SwitchText(picked);
     if (lumarc::SwitchPresent(text, aSwitch)) {
         Check(lumarc::AddSwitch(text, aSwitch) == text);
         const QString removed = lumarc::RemoveSwitch(text, aSwitch);
@@ -151,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The Switches page on the same text and switch.
-    const QString letters = QLatin1String(lumarc::SwitchLetters[n]);
+    const QString letters = QLatin1String(picked.letters);
     const bool on = lumarc::SwitchOn(text, letters);
     Check(lumarc::TickSwitch(text, letters, on) == text);
     const QString cleared = lumarc::TickSwitch(text, letters, false);

@@ -29,8 +29,12 @@ concept HandlerFor = (std::is_member_function_pointer_v<Handler> && std::invocab
 // the form as owner.
 template <class Form, class Handler> auto GuardedSlot(Form* form, Handler handler)
 {
-    return [ form, handler ](auto&&... args) -> void requires HandlerFor<Form, Handler, decltype(args)...>
+    // clang-format 14 cannot lay out the requires clause of a lambda.
+    // clang-format off
+    return [form, handler](auto&&... args) -> void
+               requires HandlerFor<Form, Handler, decltype(args)...>
     {
+        // clang-format on
         Guarded(form->Messages(), form, form->ErrorCaption(), [&] {
             if constexpr (std::is_member_function_pointer_v<Handler>)
                 std::invoke(handler, form, std::forward<decltype(args)>(args)...);

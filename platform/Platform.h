@@ -20,7 +20,8 @@ namespace lumarc {
 // The button that closed a message box.
 enum class MsgResult { Ok, Cancel, Yes, No };
 // YesNoDefaultNo: Yes and No with No the default, for a Yes that cannot be undone.
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// YesNoCancelDefaultNo: the same with Cancel, for a Yes a stray Enter must not give.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoCancelDefaultNo };
 enum class MsgIcon { None, Information, Warning, Question, Error };
 
 class IMessageBoxes {
@@ -105,6 +106,11 @@ public:
     // carries the run as it was put there.
     virtual bool Start(const QString& program, const QStringList& arguments, QObject* context,
                        std::function<void(const ProcessEnd&)> watched) = 0;
+    // The run log the starts are kept in.
+    virtual RunLog Log() const { return RunLog(); }
+    // The session ends: every run still going is put into the run log as
+    // left running now, as the starter's end would, and is watched no more.
+    virtual void LeaveRunsRunning() {}
 };
 
 // The one running Lumarc of the user. The first start holds it; a later start

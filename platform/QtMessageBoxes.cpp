@@ -37,6 +37,7 @@ QList<QMessageBox::StandardButton> ToQt(MsgButtons buttons)
     case MsgButtons::YesNoDefaultNo:
         return {QMessageBox::Yes, QMessageBox::No};
     case MsgButtons::YesNoCancel:
+    case MsgButtons::YesNoCancelDefaultNo:
         return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     }
     return {QMessageBox::Ok};
@@ -96,7 +97,8 @@ MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text
     const QList<QMessageBox::StandardButton> order = ToQt(buttons);
     for (QMessageBox::StandardButton button : order)
         box->addButton(button);
-    box->setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? QMessageBox::No : order.first());
+    const bool defaultNo = buttons == MsgButtons::YesNoDefaultNo || buttons == MsgButtons::YesNoCancelDefaultNo;
+    box->setDefaultButton(defaultNo ? QMessageBox::No : order.first());
     box->setDetailedText(details); // none when empty
     box->exec();
     // Closing the box answers its escape button (No, Cancel or OK), and so

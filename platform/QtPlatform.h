@@ -55,10 +55,11 @@ private:
 
 // Spawns the program itself, in the current directory and a session of its
 // own, never through a shell. A program named without a directory is taken
-// from the current directory, not looked up on the search path. Its error
-// output is kept for the watch, which reports its end whenever that comes
-// while the starter lives; a program still running then is left alone, and
-// outlives the starter.
+// from the current directory, not looked up on the search path. Its output
+// and error output are kept for the watch, which reports its end whenever
+// that comes while the starter lives; a program still running then is left
+// alone, and outlives the starter. While it is watched, what it writes takes
+// no more room on the disk than about the part the run log keeps.
 class QtProcessStarter final : public IProcessStarter {
 public:
     // runLogPath: the run log's file; empty: the one in Lumarc's state folder.
@@ -69,8 +70,8 @@ public:
     QtProcessStarter& operator=(const QtProcessStarter&) = delete;
     bool Start(const QString& program, const QStringList& arguments, QObject* context,
                std::function<void(const ProcessEnd&)> watched) override;
-
-    const RunLog& Log() const { return m_log; }
+    RunLog Log() const override { return m_log; }
+    void LeaveRunsRunning() override;
 
 private:
     RunLog m_log;

@@ -9,6 +9,14 @@
 // names a failure), and a pidfd tells the event loop when it ends; until then
 // the watch costs nothing. Each run is put into the run log when it starts
 // and when it ends.
+//
+// Only the last kRunOutputTailBytes of each file are ever read, so a program
+// that writes for hours must not fill the temporary folder with the rest:
+// inotify tells when the files are written, and all but their last part is
+// given back to the file system (a hole punched from their start; the files
+// keep their size, so the program writes on where it was). The writes are
+// looked at no more often than every kCaptureLookMs, and not at all while the
+// program is quiet.
 #include "platform/QtPlatform.h"
 
 #include <QDateTime>
@@ -23,7 +31,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -61,6 +71,97 @@ QByteArray ReadTail(int fd, qint64& size)
     tail.truncate(got > 0 ? got : 0);
     return tail;
 }
+
+// Keeps the two capture files of a run to about their last part on the disk
+// while it lives. Without inotify or holes (a file system that has none) the
+// files grow as they did.
+class CaptureBound final : public QObject {
+public:
+    // How often the writes are looked at, at most.
+    static constexpr int kCaptureLookMs = 250;
+    // How far a file may grow past its kept part before it is cut back.
+    static constexpr qint64 kCaptureSlackBytes = 256 * 1024;
+
+    CaptureBound(std::initializer_list<int> fds, QObject* parent) : QObject(parent)
+    {
+        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify < 0)
+            return;
+        for (const int fd : fds) {
+            if (fd < 0)
+                continue;
+            // The files are unlinked: they are reached through the
+            // descriptors' own links.
+            const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+            if (inotify_add_watch(m_inotify, link.constData(), IN_MODIFY) >= 0)
+                m_files.push_back(File{fd, 0});
+        }
+        m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { Written(); });
+        m_rest.setSingleShot(true);
+        m_rest.setInterval(kCaptureLookMs);
+        connect(&m_rest, &QTimer::timeout, this, [this] {
+            if (m_notifier)
+                m_notifier->setEnabled(true);
+        });
+    }
+
+    ~CaptureBound() override
+    {
+        delete m_notifier;
+        if (m_inotify >= 0)
+            close(m_inotify);
+    }
+
+    CaptureBound(const CaptureBound&) = delete;
+    CaptureBound& operator=(const CaptureBound&) = delete;
+
+    // The run has ended or is left: nothing more is looked at.
+    void Stop()
+    {
+        m_rest.stop();
+        delete m_notifier;
+        m_notifier = nullptr;
+    }
+
+private:
+    struct File {
+        int fd;
+        qint64 freedUpTo; // the start of the file given back so far
+    };
+
+    void Written()
+    {
+        char events[4096];
+        while (read(m_inotify, events, sizeof events) > 0) {
+        }
+        for (File& file : m_files)
+            Bound(file);
+        // Writes meanwhile wait in the queue, as one event per file.
+        m_notifier->setEnabled(false);
+        m_rest.start();
+    }
+
+    void Bound(File& file)
+    {
+        struct stat info {};
+        if (fstat(file.fd, &info) != 0 || info.st_size - file.freedUpTo <= kRunOutputTailBytes + kCaptureSlackBytes)
+            return;
+        const qint64 block = info.st_blksize > 0 ? info.st_blksize : 4096;
+        const qint64 end = (info.st_size - kRunOutputTailBytes) / block * block;
+        if (end <= file.freedUpTo)
+            return;
+        if (fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, file.freedUpTo, end - file.freedUpTo) == 0)
+            file.freedUpTo = end;
+        else if (errno == EOPNOTSUPP || errno == ENOSYS)
+            Stop(); // holes are not to be had here
+    }
+
+    int m_inotify = -1;
+    std::vector<File> m_files;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_rest;
+};
 
 void PutRun(const RunLog& log, const RunRecord& run)
 {
@@ -102,7 +203,8 @@ public:
           m_log(log),
           m_context(context),
           m_hasContext(context != nullptr),
-          m_watched(std::move(watched))
+          m_watched(std::move(watched)),
+          m_capture(new CaptureBound({outputFd, errorFd}, this))
     {
         m_pidFd = OpenPidFd(pid);
         if (m_pidFd >= 0) {
@@ -135,6 +237,7 @@ public:
         if (m_done)
             return;
         m_done = true;
+        StopLooking();
         m_run.state = RunRecord::State::LeftRunning;
         TakeOutput();
         PutRun(m_log, m_run);
@@ -155,10 +258,7 @@ private:
         if (got == 0)
             return; // still running
         m_done = true;
-        if (m_notifier)
-            m_notifier->setEnabled(false);
-        if (m_poll)
-            m_poll->stop();
+        StopLooking();
         if (got == m_pid) {
             const ProcessEnd end = EndOf(status);
             PutRun(m_log, end.run);
@@ -170,6 +270,15 @@ private:
             PutRun(m_log, m_run);
         }
         deleteLater();
+    }
+
+    void StopLooking()
+    {
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_poll)
+            m_poll->stop();
+        m_capture->Stop();
     }
 
     void TakeOutput()
@@ -219,6 +328,7 @@ private:
     QPointer<QObject> m_context;
     bool m_hasContext;
     std::function<void(const ProcessEnd&)> m_watched;
+    CaptureBound* m_capture;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_poll = nullptr;
     bool m_done = false;
@@ -231,7 +341,9 @@ QtProcessStarter::QtProcessStarter(const QString& runLogPath)
 {
 }
 
-QtProcessStarter::~QtProcessStarter()
+QtProcessStarter::~QtProcessStarter() { LeaveRunsRunning(); }
+
+void QtProcessStarter::LeaveRunsRunning()
 {
     for (QObject* child : m_watches.children()) {
         if (auto* watch = dynamic_cast<Watch*>(child))

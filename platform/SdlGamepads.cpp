@@ -1,5 +1,6 @@
 #include "platform/SdlGamepads.h"
 
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <SDL.h>
@@ -161,7 +162,10 @@ private:
 
 } // namespace
 
-SdlGamepads::SdlGamepads(QString library) : m_library(std::move(library)) {}
+SdlGamepads::SdlGamepads(QString library, QString udevControl)
+    : m_library(std::move(library)), m_udevControl(std::move(udevControl))
+{
+}
 
 std::unique_ptr<IGamepadSession> SdlGamepads::Open()
 {
@@ -171,6 +175,11 @@ std::unique_ptr<IGamepadSession> SdlGamepads::Open()
     // Lumarc keeps the signals to itself: SDL would turn SIGINT and SIGTERM
     // into quit events that nobody reads.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // No udev daemon: SDL finds and follows the pads in /dev/input itself.
+    if (!QFileInfo::exists(m_udevControl)) {
+        sdl->SetHint("SDL_JOYSTICK_DISABLE_UDEV", "1");
+        sdl->SetHint("SDL_HIDAPI_JOYSTICK_DISABLE_UDEV", "1");
+    }
     if (sdl->InitSubSystem(SDL_INIT_JOYSTICK) != 0)
         return nullptr;
     return std::make_unique<SdlGamepadSession>(*sdl);

@@ -8,28 +8,39 @@
 // grabs the dialog that a handler opens modally and closes it again; Menu()
 // grabs the window with a drop-down menu open.
 #include "core/LauncherUtils.h"
+#include "core/RunConfigChanges.h"
+#include "core/RunLog.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/InputPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/QtPlatform.h"
 #include "ui_FMain.h"
 #include "widgets/AppFont.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -138,7 +149,7 @@ int InkHeight(const QImage& image)
 // caption in the desktop's font as another program would draw it.
 void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
 {
-    QLabel* label = c.form.Form().Label1;
+    auto* label = c.form.General().findChild<QLabel*>(QStringLiteral("Label1"));
     c.form.Form().PageControl->setCurrentIndex(0);
     c.Settle();
     const int lumarc = InkHeight(label->grab().toImage());
@@ -146,11 +157,56 @@ void ReportCaptionHeights(ShotContext& c, const QFont& desktop)
     other.setFont(desktop);
     other.adjustSize();
     const int desktopHeight = InkHeight(other.grab().toImage());
-    std::printf("desktop font %s, %d px (%s); Lumarc %s %d px, window scale %.3f; caption \"%s\" ink height: "
-                "desktop %d px, Lumarc %d px\n",
+    std::printf("desktop font %s, %d px (%s); Lumarc %s %d px, text scale %.3f; caption \"%s\" ink height: "
+                "desktop %d px, Lumarc %d px; window %dx%d\n",
                 qPrintable(desktop.toString()), FontPixels(desktop), qPrintable(QFontInfo(desktop).family()),
-                qPrintable(QFontInfo(label->font()).family()), QFontInfo(label->font()).pixelSize(), WindowScale(),
-                qPrintable(label->text()), desktopHeight, lumarc);
+                qPrintable(QFontInfo(label->font()).family()), QFontInfo(label->font()).pixelSize(), TextScale(),
+                qPrintable(label->text()), desktopHeight, lumarc, c.form.width(), c.form.height());
+}
+
+const EmulatorSwitch& SwitchWithLetters(const char* letters)
+{
+    const auto table = EmulatorSwitchTable();
+    return *std::find_if(table.begin(), table.end(),
+                         [letters](const EmulatorSwitch& row) { return qstrcmp(row.letters, letters) == 0; });
+}
+
+// Two runs in the run log of the scratch state folder, as a player's may
+// hold them: a DOSBox run that ended well, having changed KAVRO.CFG, and one
+// that failed at once.
+void WriteSampleRuns()
+{
+    RunRecord good;
+    good.id = NewRunId();
+    good.program = QStringLiteral("/usr/share/lumarc/run-in-dosbox.sh");
+    good.arguments = {QStringLiteral("/home/player/kavro/KAVRO.EXE"), QStringLiteral("-c"), QStringLiteral("-w"),
+                      QStringLiteral("/home/player/roms/Demo Cart.smc")};
+    good.pid = 4711;
+    good.started = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    good.durationMs = (25 * 60 + 12) * 1000;
+    good.state = RunRecord::State::Exited;
+    good.output = "DOSBox version 0.74-3\nCONFIG:Loading primary settings from config file /home/player/.dosbox/"
+                  "dosbox-0.74-3.conf\n";
+    good.outputBytes = good.output.size();
+    good.configChanges = DecideConfigAfterRun(QByteArray("; mine\r\nFrameSkip = 3\r\nSound = 1\r\n"),
+                                              QByteArray("; mine\r\nFrameSkip = 5\r\nSound = 0\r\n"), false)
+                             .text;
+    RunRecord failed = good;
+    failed.id = NewRunId();
+    failed.pid = 4790;
+    failed.arguments.last() = QStringLiteral("/home/player/roms/Another Game.sfc");
+    failed.started = QDateTime::currentDateTimeUtc().addSecs(-600);
+    failed.durationMs = 400;
+    failed.code = 127;
+    failed.configChanges.clear();
+    failed.output.clear();
+    failed.outputBytes = 0;
+    failed.errorOutput = "/usr/share/lumarc/run-in-dosbox.sh: 93: exec: dosbox: not found\n";
+    failed.errorOutputBytes = failed.errorOutput.size();
+    const RunLog log;
+    for (const RunRecord& run : {good, failed})
+        if (const QString error = log.Put(run); !error.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(error));
 }
 
 // What is rendered, in order. Add entries here.
@@ -166,12 +222,17 @@ void Shots(ShotContext& c)
 
     c.Modal(QStringLiteral("location-dialog"), [&] { c.form.BrowseButton1Click(); });
     c.Modal(QStringLiteral("about-box"), [&] { c.form.AboutMenuClick(); });
-    c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey1Button); });
-    c.Modal(QStringLiteral("keyboard-dialog-player2"), [&] { c.form.ScanKeyButtonClick(ui.ScanKey2Button); });
+    c.Modal(QStringLiteral("keyboard-dialog"), [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(0)); });
+    c.Modal(QStringLiteral("keyboard-dialog-player2"),
+            [&] { c.form.ScanKeyButtonClick(c.form.Input().ScanKeyButton(1)); });
     c.Modal(QStringLiteral("joystick-dialog"), [&] { c.form.JoystickButtonClick(); });
     c.Menu(QStringLiteral("favorites-menu"), c.form.FavoritesPopupMenu(), ui.FavoritesButton);
     c.Menu(QStringLiteral("file-menu"), ui.FileMenu, ui.MainMenu);
-    c.Modal(QStringLiteral("run-with-box"), [&] { c.form.RunWithMenuClick(); });
+    // The choices this machine offers, with the DOSBox script of the build
+    // tree beside the program.
+    c.Modal(QStringLiteral("run-with-dialog"), [&] { c.form.RunWithMenuClick(); });
+    // Two kept runs (WriteSampleRuns), the newest, failed one selected.
+    c.Modal(QStringLiteral("last-runs-dialog"), [&] { c.form.LastRunsMenuClick(); });
     // The scratch emulator directory has no KAVRO.EXE: Run fails and says so.
     c.Modal(QStringLiteral("run-failed"), [&] { c.form.RunClick(); });
     // The favourites dialog with the demonstration ROM selected and its title shown.
@@ -180,6 +241,36 @@ void Shots(ShotContext& c)
             dialog->FaveListBox()->setCurrentRow(0);
     });
     c.Modal(QStringLiteral("favorites-dialog"), [&] { c.form.ConfigPopupMenuClick(); });
+
+    // The Switches page for the demonstration ROM alone: Force PAL on,
+    // VSync off, the other switches and the gamma as for all games.
+    const QString demoRom = c.form.state().FavoriteList.value(0);
+    c.form.SetCurrentRom(demoRom);
+    SwitchesPage& switches = c.form.Switches();
+    QDeadlineTimer read(10000);
+    while (!switches.CanShowThisGame() && !read.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!switches.CanShowThisGame()) {
+        std::fprintf(stderr, "main-switches-game: %s was not read\n", qPrintable(demoRom));
+        ++c.failures;
+        return;
+    }
+    ui.PageControl->setCurrentIndex(ui.PageControl->indexOf(&switches));
+    switches.SwitchesForCombo()->setCurrentIndex(1);
+    // A click turns a box that is as for all games on, a second one off.
+    for (const auto& [letters, clicks] : {std::pair{"u", 1}, std::pair{"w", 2}})
+        for (int i = 0; i < clicks; ++i)
+            switches.SwitchCheck(SwitchWithLetters(letters))->click();
+    c.Save(&c.form, QStringLiteral("main-switches-game"));
+
+    // The favourites dialog once the demonstration ROM has switches of its own.
+    if (const std::optional<RomIdentity> identity = switches.Game().identity)
+        c.form.state().GameSwitches.Set(*identity, switches.GameChoices(), demoRom);
+    QTimer::singleShot(50, [] {
+        if (auto* dialog = qobject_cast<TFavoritesDialog*>(QApplication::activeModalWidget()))
+            dialog->FaveListBox()->setCurrentRow(0);
+    });
+    c.Modal(QStringLiteral("favorites-dialog-own-switches"), [&] { c.form.ConfigPopupMenuClick(); });
 }
 
 } // namespace
@@ -227,6 +318,9 @@ int main(int argc, char* argv[])
         if (!empty.open(QIODevice::WriteOnly))
             return 1;
     }
+    // The run log, and the rest of the state folder, are the scratch's too.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("state"))));
+    WriteSampleRuns();
     QtPlatform services(scratch.filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
     {
@@ -251,7 +345,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<TMainForm> form = CreateMainWindow(platform, state);
     // The settings come from the scratch copy; the pictures show the
     // emulator directory where a player would keep it, not a temporary one.
-    form->Form().KavroDirEdit->setText(QStringLiteral("/home/player/kavro"));
+    form->UseKavroDir(QStringLiteral("/home/player/kavro"));
     ShotContext context{*form, platform, out, emulatorDir};
     Shots(context);
     ReportCaptionHeights(context, desktopFont);

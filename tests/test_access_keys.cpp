@@ -1,6 +1,7 @@
-// The access-key dispatcher on a small window of its own: every Alt+letter
-// press acts on exactly one owner of the letter, the first visible, enabled
-// one in the window's order, and the same one on every press.
+// The access-key dispatcher on a small window of its own: no two controls
+// have one letter, the first in the window's order keeps a letter several
+// mark and the others are given free letters of their captions, and every
+// Alt+letter press acts on that one owner, the same on every press.
 #include "widgets/AccessKeys.h"
 #include "widgets/AppFont.h"
 
@@ -40,7 +41,8 @@ public:
         edit->setObjectName(QStringLiteral("NameEdit"));
         edit->setGeometry(150, 40, 80, 20);
         label->setBuddy(edit);
-        // U: a label without a buddy takes no letter.
+        // U: a label without a buddy, and with no control after it in a
+        // layout, takes no letter.
         auto* unlinked = new QLabel(QStringLiteral("&Unlinked"), this);
         unlinked->setGeometry(10, 70, 60, 20);
         auto* under = Check("&Under", "Under", 100, 70);
@@ -48,7 +50,7 @@ public:
         auto* hidden = Button("&Hidden", "Hidden", 10, 100);
         hidden->hide();
         auto* here = Check("&Here", "Here", 100, 100);
-        // D: a disabled button and an enabled one.
+        // D: a disabled button, which keeps it, and an enabled one.
         auto* disabled = Button("&Disabled", "Disabled", 10, 130);
         disabled->setEnabled(false);
         auto* done = Button("&Done", "Done", 100, 130);
@@ -65,7 +67,7 @@ public:
         two->setGeometry(70, 20, 60, 20);
         two->setChecked(true);
         // T: a tab widget whose tab and page control share T; P: a control
-        // on a page that is not shown.
+        // on a page that is not shown and one on the page on show.
         pages = new QTabWidget(this);
         pages->setGeometry(10, 225, 380, 70);
         auto* shown = new QWidget;
@@ -142,7 +144,7 @@ private Q_SLOTS:
     void initTestCase() { ApplyApplicationFont(*qApp); }
 
     // Each key is pressed three times: every press acts, on the same owner.
-    void actsOnTheFirstOwner_data()
+    void actsOnItsOwner_data()
     {
         QTest::addColumn<bool>("withAreas");
         QTest::addColumn<int>("key");
@@ -150,29 +152,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");   // where the focus is afterwards
         QTest::addColumn<int>("page");
 
-        QTest::newRow("two buttons: the first by Tab") << false << int(Qt::Key_S) << "First"
-                                                       << "First" << 0;
+        QTest::newRow("two buttons mark S: the first by Tab keeps it") << false << int(Qt::Key_S) << "First"
+                                                                       << "First" << 0;
+        // "Second" is given C: E went to it first, then to Nope, which has
+        // no other free letter.
+        QTest::newRow("the second is given another letter") << false << int(Qt::Key_C) << "Later"
+                                                            << "Later" << 0;
         QTest::newRow("a label's buddy before a check box") << false << int(Qt::Key_N) << ""
                                                             << "NameEdit" << 0;
-        QTest::newRow("a label without a buddy takes nothing") << false << int(Qt::Key_U) << "Under"
+        QTest::newRow("the check box is given E") << false << int(Qt::Key_E) << "Nope"
+                                                  << "Nope" << 0;
+        QTest::newRow("a label with no control takes nothing") << false << int(Qt::Key_U) << "Under"
                                                                << "Under" << 0;
-        QTest::newRow("a hidden button takes nothing") << false << int(Qt::Key_H) << "Here"
-                                                       << "Here" << 0;
-        QTest::newRow("a disabled button takes nothing") << false << int(Qt::Key_D) << "Done"
-                                                         << "Done" << 0;
+        QTest::newRow("a hidden button holds no letter") << false << int(Qt::Key_H) << "Here"
+                                                         << "Here" << 0;
+        QTest::newRow("a disabled button keeps its letter: nothing acts") << false << int(Qt::Key_D) << ""
+                                                                          << "First" << 0;
         QTest::newRow("a group box: its checked radio button") << false << int(Qt::Key_G) << ""
                                                                << "Two" << 0;
+        QTest::newRow("the check box after the group is given A") << false << int(Qt::Key_A) << "Gamma"
+                                                                  << "Gamma" << 0;
         QTest::newRow("tab order: the page's control before the tab") << false << int(Qt::Key_T) << "Tango"
                                                                       << "Tango" << 0;
+        QTest::newRow("a control on a hidden page holds no letter") << false << int(Qt::Key_P) << "PageLater"
+                                                                    << "PageLater" << 0;
         QTest::newRow("areas: the tab before the page's control") << true << int(Qt::Key_T) << ""
                                                                   << "First" << 0;
         QTest::newRow("areas: a tab shows its page") << true << int(Qt::Key_O) << ""
                                                      << "First" << 1;
-        QTest::newRow("a control on a hidden page takes nothing") << false << int(Qt::Key_P) << "PageLater"
-                                                                  << "PageLater" << 0;
     }
 
-    void actsOnTheFirstOwner()
+    void actsOnItsOwner()
     {
         QFETCH(bool, withAreas);
         QFETCH(int, key);
@@ -208,8 +218,9 @@ private Q_SLOTS:
     }
 
     // The owners are made again when the widget tree or the page on show
-    // changes, not on every press; a control added later is seen; a letter
-    // is underlined only where it acts, and the underline follows the owner.
+    // changes, not on every press; a control added later is seen; the
+    // captions show each control's own letter, none where it has none or is
+    // disabled, and the letters follow a control the program hides.
     void followsTheWindow()
     {
         SharedLetters window(false);
@@ -217,9 +228,11 @@ private Q_SLOTS:
         auto* dispatcher = window.findChild<AccessKeys*>();
         auto* first = window.findChild<QPushButton*>(QStringLiteral("First"));
         auto* later = window.findChild<QPushButton*>(QStringLiteral("Later"));
-        QTRY_COMPARE(later->text(), QStringLiteral("Second")); // S is First's
+        QTRY_COMPARE(later->text(), QStringLiteral("Se&cond")); // S is First's
         QCOMPARE(first->text(), QStringLiteral("&Shared"));
-        QStringList labels; // a label without a buddy takes no letter, so shows none
+        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Disabled"))->text(), QStringLiteral("Disabled"));
+        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Done"))->text(), QStringLiteral("Done"));
+        QStringList labels; // a label with no control to go to shows no letter
         for (const QLabel* label : window.findChildren<QLabel*>())
             labels << label->text();
         labels.sort();
@@ -229,13 +242,13 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
         QCOMPARE(dispatcher->Rebuilds(), made);
 
-        // Hidden, First passes S and its underline on to Later.
+        // Hidden, First gives up S, which Later's caption marks.
         first->hide();
         QTRY_COMPARE(later->text(), QStringLiteral("&Second"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
         QCOMPARE(window.pressed.last(), QStringLiteral("Later"));
         first->show();
-        QTRY_COMPARE(later->text(), QStringLiteral("Second"));
+        QTRY_COMPARE(later->text(), QStringLiteral("Se&cond"));
 
         auto* added = new QPushButton(QStringLiteral("&Zulu"), &window);
         added->setGeometry(300, 10, 80, 24);
@@ -244,10 +257,25 @@ private Q_SLOTS:
         connect(added, &QPushButton::clicked, this, [&clicked] { clicked = true; });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
         QVERIFY(clicked);
-        QCOMPARE(dispatcher->Rebuilds(), made + 1);
+        QVERIFY(dispatcher->Rebuilds() > made);
 
+        const int shown = dispatcher->Rebuilds();
         window.pages->setCurrentIndex(1);
-        QTRY_COMPARE(dispatcher->Rebuilds(), made + 2);
+        QTRY_VERIFY(dispatcher->Rebuilds() > shown);
+    }
+
+    // A greyed control shows no underline and a press of its letter does
+    // nothing; enabled again, it shows it and takes the press.
+    void greyedControlShowsNoUnderline()
+    {
+        SharedLetters window(false);
+        QVERIFY(Show(window));
+        auto* disabled = window.findChild<QPushButton*>(QStringLiteral("Disabled"));
+        QTRY_COMPARE(disabled->text(), QStringLiteral("Disabled"));
+        disabled->setEnabled(true);
+        QTRY_COMPARE(disabled->text(), QStringLiteral("&Disabled"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(window.pressed, QStringList{QStringLiteral("Disabled")});
     }
 
     // A letter that nothing in the window owns is left alone; a press made
@@ -259,6 +287,7 @@ private Q_SLOTS:
         auto* dispatcher = window.findChild<AccessKeys*>();
         QVERIFY(dispatcher);
         QVERIFY(!dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_Z)));
+        QVERIFY(!dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_D))); // disabled
         QVERIFY(window.pressed.isEmpty());
         QVERIFY(dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_U)));
         QCOMPARE(window.pressed, QStringList{QStringLiteral("Under")});

@@ -208,10 +208,100 @@ private Q_SLOTS:
             QVERIFY2(BusControls(main) == expected,
                      run.app.Failure(tabName + QStringLiteral(": ") + Difference(expected, main), main));
 
-            // Told, not yet failed on: a later change names them apart.
+            // A screen reader tells every control on show apart.
+            QStringList same;
             for (const auto& [name, role] : DuplicateControlNames(main))
-                qInfo("%s: more than one %s \"%s\"", qPrintable(tabName), qPrintable(role), qPrintable(name));
+                same << QStringLiteral("more than one %1 \"%2\"").arg(role, name);
+            QVERIFY2(same.isEmpty(),
+                     run.app.Failure(tabName + QStringLiteral(": ") + same.join(QStringLiteral("; ")), main));
         }
+    }
+
+    // Every dialog opened by keys alone and read as a screen reader reads it:
+    // no two controls on show with one name and role. Keyboard ScanKeys is
+    // then used from open to OK by keys: each key goes to the focused slot
+    // and the focus goes on by itself (no Tab from slot to slot), the line
+    // says on the bus what the key did, and after the twelfth key Alt+K is
+    // OK; in Joystick Mapping a number of two digits, one Tab, a digit and
+    // Enter. The main window's caption then marks the changes.
+    void dialogsByKeysOnTheBus()
+    {
+        Run run;
+        QVERIFY(run.Start());
+        const AccessibleApp& app = run.app;
+        const QString title = QString::fromLatin1(kAppName);
+        QVERIFY(!app.WaitForWindow(title, ATSPI_ROLE_FRAME).IsNull());
+        const QString xMain = run.lumarc.WaitForWindow(title);
+        QVERIFY(!xMain.isEmpty());
+
+        struct Opening {
+            QStringList keys;
+            QString title;
+            QStringList close;
+        };
+        const QList<Opening> dialogs = {
+            {{"alt+i", "alt+k"}, "Keyboard ScanKeys", {"alt+c"}},
+            {{"alt+i", "alt+y"}, "Keyboard ScanKeys", {"alt+c"}},
+            {{"alt+i", "alt+j"}, "Joystick Mapping", {"Escape"}},
+            {{"alt+g", "alt+k", "Tab", "space"}, "KAVRO Location", {"Escape"}},
+            {{"alt+v", "Return"}, "Favorites List", {"Escape"}},
+            {{"alt+h", "Return"}, "About", {"Escape"}},
+        };
+        for (const Opening& opening : dialogs) {
+            QVERIFY(run.lumarc.Keys(xMain, opening.keys));
+            const AccessibleNode dialog = app.WaitForWindow(opening.title);
+            QVERIFY(!dialog.IsNull());
+            QStringList same;
+            for (const auto& [name, role] : DuplicateControlNames(dialog))
+                same << QStringLiteral("more than one %1 \"%2\"").arg(role, name);
+            QVERIFY2(same.isEmpty(),
+                     app.Failure(opening.title + QStringLiteral(": ") + same.join(QStringLiteral("; ")), dialog));
+            const QString xDialog = run.lumarc.WaitForWindow(opening.title);
+            QVERIFY(!xDialog.isEmpty());
+            QVERIFY(run.lumarc.Keys(xDialog, opening.close));
+            QVERIFY(app.WaitForNoWindow(opening.title));
+        }
+
+        // Player 1's keys, twelve presses for twelve slots.
+        QVERIFY(run.lumarc.Keys(xMain, {"alt+i", "alt+k"}));
+        AccessibleNode keys = app.WaitForWindow(QStringLiteral("Keyboard ScanKeys"));
+        QVERIFY(!keys.IsNull());
+        QVERIFY(!app.WaitForFocus(QStringLiteral("Player 1 Right"), ATSPI_ROLE_TEXT).IsNull());
+        const QString xKeys = run.lumarc.WaitForWindow(QStringLiteral("Keyboard ScanKeys"));
+        QVERIFY(run.lumarc.Keys(xKeys, {"d"}));
+        QVERIFY(!app.WaitForNode(keys.ref, QStringLiteral("D was Player 2's A; Player 2's A is now RIGHT"),
+                                 ATSPI_ROLE_STATUS_BAR)
+                     .IsNull());
+        QVERIFY(!app.WaitForFocus(QStringLiteral("Player 1 Left"), ATSPI_ROLE_TEXT).IsNull());
+        QVERIFY(run.lumarc.Keys(xKeys, {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p", "bracketleft"}));
+        QVERIFY(!app.WaitForNode(keys.ref, QStringLiteral("R is now \"[\" in place of PGDN"), ATSPI_ROLE_STATUS_BAR)
+                     .IsNull());
+        QVERIFY(!app.WaitForFocus(QStringLiteral("OK"), ATSPI_ROLE_PUSH_BUTTON).IsNull());
+        QVERIFY(run.lumarc.Keys(xKeys, {"alt+k"}));
+        QVERIFY(app.WaitForNoWindow(QStringLiteral("Keyboard ScanKeys")));
+
+        // The joystick map: 12 on START, one Tab, 3 on SELECT, Enter is OK.
+        QVERIFY(run.lumarc.Keys(xMain, {"alt+i", "alt+j"}));
+        const AccessibleNode joy = app.WaitForWindow(QStringLiteral("Joystick Mapping"));
+        QVERIFY(!joy.IsNull());
+        const QString xJoy = run.lumarc.WaitForWindow(QStringLiteral("Joystick Mapping"));
+        QVERIFY(run.lumarc.Keys(xJoy, {"1", "2", "Tab", "3"}));
+        QVERIFY(!app.WaitForNode(
+                        joy.ref, QStringLiteral("Select"), ATSPI_ROLE_TEXT,
+                        [&](const AccessibleNode& node) { return app.Text(node.ref) == QStringLiteral("Button #3"); })
+                     .IsNull());
+        const AccessibleNode* start = app.Read(joy.ref).Find(QStringLiteral("Start"), ATSPI_ROLE_TEXT);
+        QVERIFY(start);
+        QCOMPARE(app.Text(start->ref), QStringLiteral("Button #12"));
+        QVERIFY(run.lumarc.Keys(xJoy, {"Return"}));
+        QVERIFY(app.WaitForNoWindow(QStringLiteral("Joystick Mapping")));
+        QVERIFY(!run.lumarc.WaitForWindow(title + u'*').isEmpty());
+
+        QVERIFY(run.lumarc.Keys(xMain, {"Escape"}));
+        const QString question = run.lumarc.WaitForWindows(title, 1);
+        QVERIFY(!question.isEmpty());
+        QVERIFY(run.lumarc.Keys(question, {"alt+n"})); // No: close without applying
+        QVERIFY(run.lumarc.EndedCleanly());
     }
 
     // The focus is in the KAVRO Directory box when the window opens, and on

@@ -1,6 +1,7 @@
 // One Apply can be taken back: the copy kept in the state folder, the
 // question of Apply with its details, and Undo Apply in the File menu.
 #include "core/ApplyUndo.h"
+#include "core/EmulatorSettings.h"
 #include "core/Errors.h"
 #include "core/StateFolder.h"
 #include "support/Files.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -43,7 +45,7 @@ struct Window : MainWindow {
         Build();
         SetDirectory(temp.path());
     }
-    void SetDirectory(const QString& directory) { Child<QLineEdit>("KavroDirEdit")->setText(directory); }
+    void SetDirectory(const QString& directory) { form->UseKavroDir(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
     QAction* UndoItem() { return Child<QAction>("UndoApplyMenu"); }
     // Whether the File menu shows Undo Apply enabled.
@@ -140,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(details.mid(0, 5),
                  (QStringList{"Changed lines:", "Line 1", "  old: VideoMode = 2", "  new: VideoMode = 6", QString()}));
         QCOMPARE(details.at(5), QString("Appended lines:"));
-        QCOMPARE(details.size(), 6 + 20); // the twenty other settings
+        QCOMPARE(details.size(), 6 + qsizetype(EmulatorSettingTable().size()) - 1); // the other settings
         QVERIFY(details.contains("Line 2: FrameSkip = 0"));
         QCOMPARE(ReadAll(w.Cfg()), QByteArray("VideoMode = 2\r\n"));
         QVERIFY(!w.UndoEnabled());
@@ -281,29 +283,15 @@ private Q_SLOTS:
         QVERIFY(HasApplyUndo(w.Cfg()));
     }
 
-    // U is Undo Apply's alone: no control, tab, menu title or menu item of
-    // the window shows it.
+    // U is Undo Apply's alone in the File menu, where it is pressed: no
+    // other item of the menu marks it (the window's controls have letters of
+    // their own, which an open menu does not take).
     void undoKeyIsTheItemsAlone()
     {
         Window w;
         const QKeySequence u = QKeySequence::mnemonic("&U");
         QStringList owners;
-        for (const QWidget* widget : w->findChildren<QWidget*>()) {
-            QStringList texts;
-            if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-                texts << button->text();
-            else if (auto* label = qobject_cast<const QLabel*>(widget))
-                texts << label->text();
-            else if (auto* group = qobject_cast<const QGroupBox*>(widget))
-                texts << group->title();
-            else if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
-                for (int i = 0; i < tabs->count(); ++i)
-                    texts << tabs->tabText(i);
-            for (const QString& text : texts)
-                if (QKeySequence::mnemonic(text) == u)
-                    owners << widget->objectName();
-        }
-        for (const QAction* action : w->findChildren<QAction*>())
+        for (const QAction* action : w->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
             if (QKeySequence::mnemonic(action->text()) == u)
                 owners << action->objectName();
         QCOMPARE(owners, QStringList{"UndoApplyMenu"});

@@ -3,6 +3,7 @@
 // and copied by keys, then Undo Apply from the File menu, which brings the
 // file back byte for byte. The program's output must hold no sanitizer
 // report.
+#include "core/EmulatorSettings.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
 
@@ -47,6 +48,17 @@ int TabsToDetailsButton()
             return tabs;
     }
     return -1;
+}
+
+// How many of the managed keys the file lacks.
+qsizetype KeysLacking(const QByteArray& file)
+{
+    lumarc::ConfigLineList lines;
+    lines.SetText(file);
+    qsizetype lacking = 0;
+    for (const lumarc::EmulatorSetting& row : lumarc::EmulatorSettingTable())
+        lacking += lines.FindKey(row.key) < 0 ? 1 : 0;
+    return lacking;
 }
 
 } // namespace
@@ -98,12 +110,12 @@ private Q_SLOTS:
                  lumarc.Failure("the details were not copied").constData());
         const QStringList lines = details.split('\n');
         QCOMPARE(lines.first(), QString("Appended lines:"));
-        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.size(), 1 + KeysLacking(demo));
         for (const QString& line : lines.mid(1))
             QVERIFY2(QRegularExpression("^Line \\d+: \\w+ = ").match(line).hasMatch(), qPrintable(line));
         QVERIFY(details.contains("ScanKey2 = "));
 
-        // Yes writes the file; the ten keys are at its end.
+        // Yes writes the file; the keys it lacked are at its end.
         QVERIFY(lumarc.Keys(box, {"y"}));
         QVERIFY2(QTest::qWaitFor([&] { return ReadAll(cfg) != demo; }, kXWaitMs),
                  lumarc.Failure("Apply did not write").constData());

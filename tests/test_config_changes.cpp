@@ -94,19 +94,23 @@ private Q_SLOTS:
 
     // The settings written into the demonstration file: its comments and
     // unmanaged keys stay, the managed keys it holds keep their values, and
-    // the ten it lacks are appended after its last line.
-    void demoFileGetsTenKeys()
+    // those it lacks are appended after its last line.
+    void demoFileGetsTheKeysItLacks()
     {
         const QByteArray file = ReadAll(qEnvironmentVariable("LUMARC_SOURCE_DIR") + "/examples/kavro/KAVRO.CFG");
         ConfigLineList lines;
         lines.SetText(file);
+        qsizetype lacking = 0;
+        for (const EmulatorSetting& row : EmulatorSettingTable())
+            lacking += lines.FindKey(row.key) < 0 ? 1 : 0;
+        QVERIFY(lacking > 0);
         EmulatorSettingsRecord settings;
         LoadSettingsFromConfig(lines, settings);
         StoreSettingsToConfig(settings, lines);
 
         const ConfigChanges changes = CompareConfigFile(file, lines);
         QVERIFY(!changes.lineEndsChange);
-        QCOMPARE(changes.lines.size(), 10);
+        QCOMPARE(changes.lines.size(), lacking);
         ConfigLineList before;
         before.SetText(file);
         for (qsizetype i = 0; i < changes.lines.size(); ++i) {
@@ -117,7 +121,7 @@ private Q_SLOTS:
         const QString text = ConfigChangesText(changes);
         QVERIFY2(text.startsWith("Appended lines:\nLine " + QString::number(before.Count() + 1) + ": "),
                  qPrintable(text));
-        QCOMPARE(text.count(QLatin1String("\nLine ")), 10);
+        QCOMPARE(text.count(QLatin1String("\nLine ")), lacking);
     }
 
     // A long list shows its first changes and counts the rest; a long line

@@ -69,7 +69,7 @@ struct RunningWindow : MainWindow {
     {
         WriteInPlace(config, FrameSkipFile(3));
         Build();
-        KavroDirEdit()->setText(emulator.path());
+        form->UseKavroDir(emulator.path());
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -308,7 +308,7 @@ void TestConfigWatch::followsTheFileRead()
     QTemporaryDir other;
     const QString otherConfig = other.filePath(QStringLiteral("KAVRO.CFG"));
     WriteInPlace(otherConfig, FrameSkipFile(1));
-    window.KavroDirEdit()->setText(other.path());
+    window->UseKavroDir(other.path());
     window->ReadConfigButtonClick();
     QCOMPARE(window.FrameSkipShown(), 1);
 

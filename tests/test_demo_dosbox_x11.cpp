@@ -1,10 +1,14 @@
 // The demonstration folder as a player uses it, with the program itself:
-// lumarc started as a process on an X server of its own, its runner the
-// DOSBox script it finds in the build tree, and Run pressed twice. The real
+// lumarc started as a process on an X server of its own, DOSBox chosen by
+// keys in its Run With dialog (the DOSBox script it finds beside itself, in
+// the build tree or in the package's tree), and Run pressed twice. The real
 // DOSBox runs the folder's KAVRO.EXE each time, which appends its arguments
 // to LAUNCHES.LOG; both runs are kept in the run log of Lumarc's state
-// folder, with the command as run and how they ended; the program then ends
-// cleanly.
+// folder, with the command as run and how they ended; the runner is kept
+// with the settings; the program then ends cleanly.
+//
+// The demonstration folder comes from LUMARC_DEMO_DIR when it is set (the
+// package's copy), else from the sources.
 #include "core/RunLog.h"
 #include "core/RunnerChoice.h"
 #include "support/Files.h"
@@ -25,7 +29,12 @@ namespace {
 const QByteArray kFastConfig = "[sdl]\noutput=surface\nautolock=false\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n"
                                "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\nmididevice=none\n";
 
-QString Demo() { return qEnvironmentVariable("LUMARC_SOURCE_DIR") + QStringLiteral("/examples/kavro"); }
+QString Demo()
+{
+    return qEnvironmentVariableIsEmpty("LUMARC_DEMO_DIR")
+        ? qEnvironmentVariable("LUMARC_SOURCE_DIR") + QStringLiteral("/examples/kavro")
+        : qEnvironmentVariable("LUMARC_DEMO_DIR");
+}
 
 // The heads of the runs in LAUNCHES.LOG: the lines "=== <date> <time>: n argument(s)".
 QStringList LaunchHeads(const QString& log)
@@ -65,8 +74,7 @@ private Q_SLOTS:
             WriteAll(lumarc.emu + u'/' + QLatin1String(file), ReadAll(Demo() + u'/' + QLatin1String(file)));
         const QString script = FindDosBoxScript(qEnvironmentVariable("LUMARC_BINARY_DIR") + QStringLiteral("/lumarc"));
         QVERIFY2(!script.isEmpty(), "no DOSBox script in the build tree");
-        lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), QuoteCommandWord(script)},
-                              {QStringLiteral("KavroCmdLine"), QStringLiteral("-u -g 2")}});
+        lumarc.WriteRegistry({{QStringLiteral("KavroCmdLine"), QStringLiteral("-u -g 2")}});
         WriteAll(lumarc.home.filePath(QStringLiteral("fast.conf")), kFastConfig);
         lumarc.environment.insert(QStringLiteral("DOSBOX_CONF"), lumarc.home.filePath(QStringLiteral("fast.conf")));
         lumarc.environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
@@ -75,6 +83,13 @@ private Q_SLOTS:
         QVERIFY(lumarc.Start({rom}));
         const QString main = lumarc.WaitForWindow(rom + QStringLiteral(" - Lumarc"));
         QVERIFY(!main.isEmpty());
+
+        // File > Run With... (the menu's title clicked, W), DOSBox (Alt+D), OK.
+        QVERIFY(lumarc.Click(main, 15, 10, {QStringLiteral("w")}));
+        const QString runWith = lumarc.WaitForWindow(QStringLiteral("Run With"));
+        QVERIFY(!runWith.isEmpty());
+        QVERIFY(lumarc.Keys(runWith, {QStringLiteral("alt+d"), QStringLiteral("Return")}));
+        QVERIFY(lumarc.WaitForNoWindow(QStringLiteral("Run With")));
 
         const QString launches = lumarc.emu + QStringLiteral("/LAUNCHES.LOG");
         const RunLog runs(lumarc.state + QStringLiteral("/Lumarc/runs.log"));
@@ -110,6 +125,10 @@ private Q_SLOTS:
         QVERIFY(kept[0].started <= kept[1].started);
         QVERIFY(lumarc.Click(main, 15, 10, {QStringLiteral("e")})); // File > Exit
         QVERIFY(lumarc.EndedCleanly());
+        // The choice is kept with the settings: the script, as one word.
+        QVERIFY2(
+            ReadAll(lumarc.RegistryPath()).contains("\"KavroRunner\"=\"" + QuoteCommandWord(script).toUtf8() + '"'),
+            ReadAll(lumarc.RegistryPath()).constData());
     }
 };
 

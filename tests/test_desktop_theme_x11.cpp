@@ -1,8 +1,8 @@
 // The program on the desktop, as a player starts it: the real lumarc on an X
 // server of the test's own (1280 x 1024), its registry, runtime folder and
 // GTK settings in a temporary directory. Under the GTK platform theme with
-// the desktop font "Sans 14" (19 px) the main window is drawn larger by
-// 19 / 11; under Qt's own theme (9 points, 12 px) by 12 / 11. The file
+// the desktop font "Sans 14" (19 px) the main window's text is 19 px and its
+// layouts make it larger; under Qt's own theme (9 points) the text is 12 px. The file
 // dialog is the desktop's own where the theme offers one (GTK's), Qt's own
 // elsewhere. Each run ends by the window's own Cancel key, with no report
 // from the sanitizers.
@@ -78,8 +78,7 @@ class DesktopThemeTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("LUMARC_BINARY_DIR"), "LUMARC_BINARY_DIR is not set"); }
 
-    // The main window's width is 401 design pixels; its height below the
-    // menu bar 389.
+    // The main window is 401 x 389 below its menu bar at the design font.
     void windowFollowsTheDesktopFont_data()
     {
         QTest::addColumn<QString>("theme");
@@ -99,10 +98,13 @@ private Q_SLOTS:
         QVERIFY(lumarc.Start());
         const QString main = lumarc.WaitForWindows("Lumarc", 1);
         QVERIFY(!main.isEmpty());
+        // The layouts grow the window with the text: by at least half the
+        // text's growth (margins stay), and no larger than the screen.
         const QSize size = WindowSize(main);
-        QCOMPARE(size.width(), qRound(401.0 * pixels / 11));
-        QVERIFY2(size.height() > qRound(389.0 * pixels / 11),
-                 qPrintable(QStringLiteral("height %1").arg(size.height())));
+        const double grown = 1 + (pixels / 11.0 - 1) / 2;
+        QVERIFY2(size.width() >= 401 * grown && size.height() >= 389 * grown && size.width() <= 1280
+                     && size.height() <= 1024,
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(lumarc.Keys(main, {"Escape"})); // Cancel
         QVERIFY(lumarc.EndedCleanly());
     }

@@ -9,29 +9,17 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-const Lines kDefaultLines = {
-    "FrameSkip = 0",
-    "AutoFrameSkip = 1",
-    "Player1Device = 1",
-    "Player2Device = 0",
-    "ScanKey1 = 77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81",
-    "ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46",
-    "JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6",
-    "Execute = 100",
-    "VideoMode = 1",
-    "Sound = 0",
-    "SoundRate = 2",
-    "Stereo = 0",
-    "GUIDisable = 0",
-    "Scanlines = 0",
-    "Interpolation = 0",
-    "EnterSkip = 0",
-    "Force8bit = 0",
-    "SaveDirectory = ",
-    "GameDirectory = E:\\KAVRO",
-    "CopyMethod = 0",
-    "NewGfx = 0",
-};
+// Each setting of the table as a file without it gets it: the key, " = "
+// and its default, in table order.
+Lines DefaultLines()
+{
+    Lines lines;
+    for (const EmulatorSetting& row : EmulatorSettingTable())
+        lines << QByteArray(row.key) + " = "
+                + (row.kind == SettingKind::Number ? QByteArray::number(row.numberDefault)
+                                                   : QByteArray(row.textDefault));
+    return lines;
+}
 
 EmulatorSettingsRecord Load(const Lines& lines)
 {
@@ -66,18 +54,29 @@ private Q_SLOTS:
         QCOMPARE(settings.GameDirectory, QByteArray("E:\\KAVRO"));
         QCOMPARE(settings.JoyMap, QByteArray(kDefaultJoyMap));
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.Lines(), (Lines{"; my settings", "Unmanaged = 5"} + kDefaultLines));
+        QCOMPARE(list.Lines(), (Lines{"; my settings", "Unmanaged = 5"} + DefaultLines()));
+        QVERIFY(list.Lines().contains("ScanKey1 = 77, 75, 80, 72, 28, 54, 79, 83, 71, 82, 73, 81"));
+        QVERIFY(list.Lines().contains("ScanKey2 = 51, 49, 50, 37, 29, 56, 45, 44, 32, 31, 33, 46"));
+        QVERIFY(list.Lines().contains("JoyMap1 = 0, 0, 1, 3, 2, 4, 5, 6"));
+        QVERIFY(list.Lines().contains("SaveDirectory = "));
     }
 
     void readValues_data()
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("writtenBack");
-        QTest::newRow("low 8 bits") << QByteArray("FrameSkip = 300") << QByteArray("FrameSkip = 44");
-        QTest::newRow("negative") << QByteArray("frameskip=-1") << QByteArray("FrameSkip = 255");
-        QTest::newRow("hex") << QByteArray("FrameSkip = $1FF") << QByteArray("FrameSkip = 255");
+        // A number past its range is kept as the file has it, its line untouched.
+        QTest::newRow("past the range") << QByteArray("FrameSkip = 300") << QByteArray("FrameSkip = 300");
+        QTest::newRow("past 8 bits") << QByteArray("Execute = 256") << QByteArray("Execute = 256");
+        QTest::newRow("negative") << QByteArray("frameskip=-1") << QByteArray("frameskip=-1");
+        QTest::newRow("hex") << QByteArray("FrameSkip = $1FF") << QByteArray("FrameSkip = $1FF");
+        QTest::newRow("past the last item")
+            << QByteArray("VideoMode = $FFFFFFFF") << QByteArray("VideoMode = $FFFFFFFF");
+        QTest::newRow("out-of-range on/off") << QByteArray("stereo=2") << QByteArray("stereo=2");
+        // One within its range is written as Lumarc writes it.
+        QTest::newRow("hex in the range") << QByteArray("FrameSkip = $9") << QByteArray("FrameSkip = 9");
+        QTest::newRow("on/off respaced") << QByteArray("stereo=1") << QByteArray("Stereo = 1");
         QTest::newRow("not a number") << QByteArray("Execute = fast") << QByteArray("Execute = 100");
-        QTest::newRow("out-of-range on/off") << QByteArray("Stereo = 2") << QByteArray("Stereo = 2");
         QTest::newRow("directory upper-cased")
             << QByteArray("GameDirectory = d:\\roms") << QByteArray("GameDirectory = D:\\ROMS");
         QTest::newRow("empty directory") << QByteArray("SaveDirectory =") << QByteArray("SaveDirectory = ");
@@ -94,8 +93,33 @@ private Q_SLOTS:
         EmulatorSettingsRecord settings;
         LoadSettingsFromConfig(list, settings);
         StoreSettingsToConfig(settings, list);
-        QCOMPARE(list.Count(), 3 + kDefaultLines.size() - 1);
+        QCOMPARE(list.Count(), 3 + qsizetype(EmulatorSettingTable().size()) - 1);
         QCOMPARE(list.Lines().mid(0, 3), (Lines{"; head", writtenBack, "; tail"}));
+    }
+
+    // A value held as read is written once it is set within its range.
+    void keptValueWrittenOnceSet()
+    {
+        ConfigLineList list;
+        list.Assign({"Stereo = 2", "Execute = 256"});
+        EmulatorSettingsRecord settings = Load(list.Lines());
+        QCOMPARE(settings.Stereo, 2);
+        QCOMPARE(settings.Execute, 256);
+        settings.Stereo = 1;
+        StoreSettingsToConfig(settings, list);
+        QCOMPARE(list.Lines().mid(0, 2), (Lines{"Stereo = 1", "Execute = 256"}));
+    }
+
+    // Every number's default lies in its range, and each range holds the
+    // values its control shows.
+    void rangesHoldTheDefaults()
+    {
+        for (const EmulatorSetting& row : EmulatorSettingTable()) {
+            if (row.kind != SettingKind::Number)
+                continue;
+            QVERIFY2(row.least <= row.most && row.InRange(row.numberDefault), row.key);
+            QVERIFY2(row.InRange(0), row.key); // a record never loaded writes what it holds
+        }
     }
 
     void soundRateBeforeSoundIsNotMistaken()

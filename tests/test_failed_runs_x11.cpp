@@ -1,17 +1,21 @@
 // Failed runs with the program itself: lumarc started as a process on an X
 // server of its own (bare, or under openbox when LUMARC_TEST_WM says so),
-// driven by keys. A runner that fails tells why in "Execution failed!", and
-// closing the box leaves Lumarc running; whenever the runner ends with a
-// failure, at once or minutes later, it is named; a DOSBox runner that does
-// not suit KAVRO.EXE is not started; every run is kept in the run log, one
-// still going when Lumarc closes as left running; the program then ends
-// cleanly, with exit status 0 and no sanitizer report.
+// driven by keys. A runner chosen in the Run With dialog that fails tells why
+// in "Execution failed!", and closing the box leaves Lumarc running; the
+// Last Runs dialog then copies the command as run; whenever the runner ends
+// with a failure, at once or minutes later, it is named; a DOSBox runner that
+// does not suit KAVRO.EXE is not started; every run is kept in the run log,
+// one still going when Lumarc closes or the session ends as left running;
+// the program then ends cleanly, with exit status 0 and no sanitizer report.
 #include "core/RunLog.h"
+#include "core/RunnerChoice.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <QScopeGuard>
@@ -112,15 +116,29 @@ private Q_SLOTS:
         const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
         QVERIFY(!main.isEmpty());
 
+        // Run With... > Other..., the runner typed.
         QVERIFY(FileMenuItem(lumarc, main, QStringLiteral("w")));
         const QString runWith = lumarc.WaitForWindow(QStringLiteral("Run With"));
         QVERIFY(!runWith.isEmpty());
+        QVERIFY(lumarc.Keys(runWith, {QStringLiteral("alt+o")}));
         QVERIFY(lumarc.Type(runWith, runner));
         QVERIFY(lumarc.Keys(runWith, {QStringLiteral("Return")}));
         QVERIFY(lumarc.WaitForNoWindow(QStringLiteral("Run With")));
 
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("space")));
+        // File > Last Runs...: Copy Command puts the newest run's command on
+        // the clipboard, as the run log has it.
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(FileMenuItem(lumarc, main, QStringLiteral("l")));
+        const QString lastRuns = lumarc.WaitForWindow(QStringLiteral("Last Runs"));
+        QVERIFY(!lastRuns.isEmpty());
+        QVERIFY(lumarc.Keys(lastRuns, {QStringLiteral("alt+c")}));
+        const QString command = lumarc::JoinCommandWords(
+            {runner, lumarc.emu + QStringLiteral("/KAVRO.EXE"), lumarc.roms + QStringLiteral("/a.smc")});
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), command, kXWaitMs);
+        QVERIFY(lumarc.Keys(lastRuns, {QStringLiteral("Escape")}));
+        QVERIFY(lumarc.WaitForNoWindow(QStringLiteral("Last Runs")));
         QVERIFY(ExitsCleanly(lumarc, main));
         // Both runs kept, with their status and error output.
         const QList<lumarc::RunRecord> runs = KeptRuns(lumarc);
@@ -135,24 +153,36 @@ private Q_SLOTS:
         QVERIFY2(ReadAll(lumarc.RegistryPath()).contains(runner.toUtf8()), ReadAll(lumarc.RegistryPath()).constData());
     }
 
-    // A DOSBox runner and a KAVRO.EXE that is no DOS program: Run says so
-    // and starts nothing (the runner would start and end well without a
-    // word), and no run is kept.
+    // A DOSBox runner, and the emulator folder changed (typed, Enter) to one
+    // whose KAVRO.EXE is no DOS program: Lumarc says so at once and offers
+    // Run With...; No keeps the runner, and Run then says the same and starts
+    // nothing (the runner would start and end well without a word); no run
+    // is kept.
     void runnerThatDoesNotSuitKavroExe()
     {
         RealLumarc lumarc;
         const QString started = lumarc.home.filePath(QStringLiteral("started"));
         const QString runner = lumarc.home.filePath(QStringLiteral("bin/run-in-dosbox.sh"));
         WriteAll(runner, "#!/bin/sh\ntouch \"" + QFile::encodeName(started) + "\"\n", kExecutable);
-        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        WriteAll(lumarc.emu + QStringLiteral("/KAVRO.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+        const QString other = lumarc.home.filePath(QStringLiteral("other"));
+        WriteAll(other + QStringLiteral("/KAVRO.EXE"), "#!/bin/sh\n", kExecutable);
+        WriteAll(other + QStringLiteral("/KAVRO.CFG"), "");
         lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}});
         QVERIFY(lumarc.Start({QStringLiteral("a.smc")}));
         const QString main = lumarc.WaitForWindow(MainTitle(lumarc));
         QVERIFY(!main.isEmpty());
+        // The folder box has the focus at the start.
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("ctrl+a")}));
+        QVERIFY(lumarc.Type(main, other));
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("Return")}));
+        QVERIFY(FailureShownAndClosed(lumarc, QStringLiteral("n")));
         QVERIFY(RunFailsAndIsClosed(lumarc, main, QStringLiteral("Return")));
         QVERIFY(!QFile::exists(started));
         QVERIFY(ExitsCleanly(lumarc, main));
         QCOMPARE(KeptRuns(lumarc).size(), 0);
+        const QByteArray registry = ReadAll(lumarc.RegistryPath());
+        QVERIFY2(registry.contains(runner.toUtf8()) && registry.contains(other.toUtf8()), registry.constData());
     }
 
     // A runner ended by a signal, as a crash would end it.
@@ -172,10 +202,18 @@ private Q_SLOTS:
         QCOMPARE(runs[0].code, SIGSEGV);
     }
 
-    // A runner still going when Lumarc closes is left to run on, and kept
-    // in the run log as left running, with what it wrote so far.
+    // A runner still going when Lumarc closes (File > Exit) or the session
+    // ends (SIGTERM) is left to run on, and kept in the run log as left
+    // running, with what it wrote so far.
+    void runnerStillGoingWhenLumarcCloses_data()
+    {
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("File > Exit") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
     void runnerStillGoingWhenLumarcCloses()
     {
+        QFETCH(bool, sessionEnds);
         RealLumarc lumarc;
         const QString fifo = lumarc.home.filePath(QStringLiteral("go"));
         const QString started = lumarc.home.filePath(QStringLiteral("started"));
@@ -190,7 +228,12 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
         QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+r")}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kXWaitMs);
-        QVERIFY(ExitsCleanly(lumarc, main));
+        if (sessionEnds) {
+            QCOMPARE(::kill(pid_t(lumarc.Process().processId()), SIGTERM), 0);
+            QVERIFY(lumarc.EndedCleanly());
+        } else {
+            QVERIFY(ExitsCleanly(lumarc, main));
+        }
 
         const QList<lumarc::RunRecord> runs = KeptRuns(lumarc);
         QCOMPARE(runs.size(), 1);

@@ -76,12 +76,19 @@ void TestFavoritesDialog::formLayout()
     Platform platform = scripted.platform();
     TFavoritesDialog dialog(platform, kAppTitle);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Favorites List"));
-    QCOMPARE(dialog.size(), QSize(347, 248));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    QCOMPARE(dialog.FaveListBox()->geometry(), QRect(16, 16, 217, 193));
     QCOMPARE(dialog.FaveListBox()->selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(Button(dialog, "OKBtn")->isDefault());
-    QCOMPARE(Button(dialog, "DownBtn")->geometry(), QRect(248, 180, 88, 24));
+    // The list at the left, the buttons in a column to its right, the ROM's
+    // title below the list (sizes: test_window_layouts).
+    const QRect list = dialog.FaveListBox()->geometry();
+    int above = list.top() - 1;
+    for (const char* name : {"OKBtn", "CancelBtn", "AddBtn", "RemoveBtn", "UpBtn", "DownBtn"}) {
+        const QRect button = Button(dialog, name)->geometry();
+        QVERIFY2(button.left() > list.right() && button.top() > above, name);
+        above = button.bottom();
+    }
+    QVERIFY(dialog.RomTitleLabel()->y() > list.bottom());
 
     // Tab order: the list, OK, Cancel, Add, Remove, Up, Down.
     const QList<QWidget*> order = {dialog.FaveListBox(),     Button(dialog, "OKBtn"),     Button(dialog, "CancelBtn"),

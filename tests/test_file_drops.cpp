@@ -177,9 +177,11 @@ void TestFileDrops::romDroppedOnWindow()
     QCOMPARE(form.windowTitle(), path + QStringLiteral(" - Lumarc[*]"));
     // Run starts the dropped ROM, as it starts one opened with the dialog.
     w.state.LauncherCmdLine = QStringLiteral("-u");
+    // It starts once the ROM has been read: the ROM's own switches belong
+    // to the command line.
     form.RunClick();
+    QTRY_COMPARE(w.scripted.AskedOf(QStringLiteral("Start")).size(), 1);
     const QList<Asked> starts = w.scripted.AskedOf(QStringLiteral("Start"));
-    QCOMPARE(starts.size(), 1);
     QCOMPARE(starts.first().arguments, (QStringList{QStringLiteral("-u"), ShortPathOf(path)}));
     // The open dialog then starts at the dropped ROM.
     w.scripted.openAnswers = {std::nullopt};
@@ -214,7 +216,12 @@ void TestFileDrops::folderDroppedOnDirectoryEdit()
     form.show();
     auto* target = form.findChild<QLineEdit*>(edit);
     QVERIFY(target);
-    target->setText(QStringLiteral("/old/place"));
+    if (edit == QStringLiteral("KavroDirEdit")) {
+        form.UseKavroDir(QStringLiteral("/old/place"));
+        w.scripted.messageAnswers = {MsgResult::Yes}; // taken without KAVRO.EXE
+    } else {
+        target->setText(QStringLiteral("/old/place"));
+    }
 
     const Qt::DropAction taken = DropUrls(target, files.Urls(dropped));
 

@@ -30,8 +30,12 @@ struct Player {
 
     Player()
     {
-        WriteAll(a + "/KAVRO.EXE", "MZ");
-        WriteAll(b + "/KAVRO.EXE", "MZ");
+        // A Windows program, as the Wine runner wants: a folder change to it
+        // asks nothing about the runner.
+        const QByteArray windowsProgram =
+            QByteArray("MZ", 2) + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0PE\0\0", 8);
+        WriteAll(a + "/KAVRO.EXE", windowsProgram);
+        WriteAll(b + "/KAVRO.EXE", windowsProgram);
         WriteAll(a + "/KAVRO.CFG", aBytes);
         WriteAll(b + "/KAVRO.CFG", bBytes);
         lumarc.WriteRegistry({{"KavroRunner", "wine"}}, {lumarc.roms + "/a.smc"});
@@ -105,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(ValueIn(b, "EnterSkip"), QByteArray("0"));
         const QByteArray applied = b;
 
-        // "S&kip Enter Press at Beginning", ticked: the caption marks it.
-        QVERIFY(lumarc.Keys(main, {"alt+k"}));
+        // "Skip E&nter Press at Beginning", ticked: the caption marks it.
+        QVERIFY(lumarc.Keys(main, {"alt+n"}));
         QVERIFY2(!lumarc.WaitForWindows(caption + "*", 1).isEmpty(), "the caption does not mark the change");
 
         QVERIFY(lumarc.Keys(main, {"Escape"}));

@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         TwoFolders folders;
         const QString empty = folders.dir.filePath("new");
-        QVERIFY(QDir().mkpath(empty));
+        WriteAll(empty + "/KAVRO.EXE", "MZ");
         MainWindow w;
         StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
         w.Start();
@@ -423,6 +423,150 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG"), folders.aBytes);
         QVERIFY(w->isVisible());
         QVERIFY(w.scripted.AskedOf("Start").isEmpty());
+    }
+
+    // Text typed into the folder box and not taken (no Enter, no Tab) is a
+    // change: the caption marks it, and closing or Run asks whether to take
+    // it. No puts the taken folder back, Yes takes it, Cancel keeps the
+    // window and the text; what is stored is the folder taken.
+    void untakenFolderTextIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("close, No") << "close" << MsgResult::No;
+        QTest::newRow("close, Yes") << "close" << MsgResult::Yes;
+        QTest::newRow("close, Cancel") << "close" << MsgResult::Cancel;
+        QTest::newRow("Run, No") << "run" << MsgResult::No;
+        QTest::newRow("Run, Yes") << "run" << MsgResult::Yes;
+    }
+    void untakenFolderTextIsAskedAbout()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, answer);
+        TwoFolders folders;
+        MainWindow w;
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", "/bin/true");
+        w.Start();
+        QVERIFY(Activate(w));
+        auto* dirEdit = TypeInto(w, "KavroDirEdit", folders.b);
+        QVERIFY(w->isWindowModified());
+        w.scripted.messageAnswers = {answer};
+
+        if (way == "close")
+            w->close();
+        else
+            w->RunClick();
+
+        const QList<Asked> asked = w.scripted.AskedOf("MessageBox");
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().text.startsWith("The KAVRO Directory box holds '" + folders.b + "'"),
+                 qPrintable(asked.first().text));
+        QCOMPARE(asked.first().buttons, MsgButtons::YesNoCancelDefaultNo); // Enter keeps the folder in use
+        const QString kept = answer == MsgResult::Yes ? folders.b : folders.a;
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"),
+                 std::optional<QString>(answer == MsgResult::Yes ? folders.b : folders.a));
+        if (answer == MsgResult::Cancel) {
+            QVERIFY(w->isVisible());
+            QCOMPARE(dirEdit->text(), folders.b);
+            QVERIFY(w->isWindowModified());
+            return;
+        }
+        QCOMPARE(dirEdit->text(), kept);
+        QCOMPARE(w->isVisible(), way == "run");
+        if (way == "run") {
+            QCOMPARE(w.scripted.AskedOf("Start").size(), 1);
+            QCOMPARE(w.scripted.AskedOf("Start").first().arguments.value(0), kept + "/KAVRO.EXE");
+            QVERIFY(!w->isWindowModified());
+        }
+        QCOMPARE(ReadAll(folders.a + "/KAVRO.CFG"), folders.aBytes);
+        QCOMPARE(ReadAll(folders.b + "/KAVRO.CFG"), folders.bBytes);
+    }
+
+    // A new folder taken from the box without KAVRO.EXE in it is questioned
+    // as at the first start: No puts the folder taken before back, with its
+    // settings; Yes takes the new one and shows its KAVRO.CFG.
+    void newFolderWithoutTheEmulatorIsQuestioned_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("typed, left, No") << "leave" << MsgResult::No;
+        QTest::newRow("typed, Enter, Yes") << "enter" << MsgResult::Yes;
+        QTest::newRow("dropped, No") << "drop" << MsgResult::No;
+        QTest::newRow("dropped, Yes") << "drop" << MsgResult::Yes;
+    }
+    void newFolderWithoutTheEmulatorIsQuestioned()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, answer);
+        TwoFolders folders;
+        const QString bare = folders.dir.filePath("no-emulator");
+        WriteAll(bare + "/KAVRO.CFG", "Scanlines = 0\n");
+        MainWindow w;
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
+        w.Start();
+        QVERIFY(Activate(w));
+        w.scripted.messageAnswers = {answer};
+
+        auto* dirEdit = w.Child<QLineEdit>("KavroDirEdit");
+        if (way == "drop") {
+            w->DirEditDragDrop(dirEdit, bare);
+        } else {
+            TypeInto(w, "KavroDirEdit", bare);
+            QTest::keyClick(dirEdit, way == "enter" ? Qt::Key_Return : Qt::Key_Tab);
+        }
+
+        QCOMPARE(Texts(w.scripted.AskedOf("MessageBox")), QStringList{FmtLoadStr(StringId::NoEmulatorProgram, bare)});
+        const bool taken = answer == MsgResult::Yes;
+        QCOMPARE(dirEdit->text(), taken ? bare : folders.a);
+        QCOMPARE(w.Child<QCheckBox>("ScanlinesCheck")->isChecked(), !taken); // A's file holds 1
+        QVERIFY(!w->isWindowModified());
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"),
+                 std::optional<QString>(taken ? bare : folders.a));
+    }
+
+    // "Read KAVRO.CFG" with unapplied changes asks first (No is the
+    // default): Yes reads the file and drops them, No keeps them. Without
+    // changes it reads at once; a folder typed in the box is taken first.
+    void readAsksAboutUnappliedChanges_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("no changes") << "" << MsgResult::Cancel;
+        QTest::newRow("a change, Yes") << "change" << MsgResult::Yes;
+        QTest::newRow("a change, No") << "change" << MsgResult::No;
+        QTest::newRow("a folder typed") << "folder" << MsgResult::Cancel;
+    }
+    void readAsksAboutUnappliedChanges()
+    {
+        QFETCH(QString, before);
+        QFETCH(MsgResult, answer);
+        TwoFolders folders;
+        MainWindow w;
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", folders.a);
+        w.Start();
+        QVERIFY(Activate(w));
+        auto* scanlines = w.Child<QCheckBox>("ScanlinesCheck");
+        if (before == "change")
+            scanlines->click(); // A's 1 becomes 0
+        else if (before == "folder")
+            TypeInto(w, "KavroDirEdit", folders.b);
+        w.scripted.messageAnswers = {answer};
+
+        w->ReadConfigButtonClick();
+
+        const QList<Asked> asked = w.scripted.AskedOf("MessageBox");
+        QCOMPARE(asked.size(), before == "change" ? 1 : 0);
+        if (!asked.isEmpty()) {
+            QVERIFY2(asked.first().text.startsWith("The changes to the settings have not been applied to '" + folders.a
+                                                   + "/KAVRO.CFG'."),
+                     qPrintable(asked.first().text));
+            QCOMPARE(asked.first().buttons, MsgButtons::YesNoDefaultNo);
+        }
+        const bool kept = answer == MsgResult::No;
+        QCOMPARE(scanlines->isChecked(), before.isEmpty() || answer == MsgResult::Yes); // A's 1, B's 0
+        QCOMPARE(w->isWindowModified(), kept);
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), before == "folder" ? folders.b : folders.a);
     }
 
     // A folder typed at the first start without KAVRO.EXE is questioned once

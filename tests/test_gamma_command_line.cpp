@@ -1,6 +1,7 @@
-// The gamma box edits the command line only when its position changes:
-// Enter, focus changes, typing the same number again and Read KAVRO.CFG
-// leave a command line alone from which the user deleted the gamma switch.
+// The gamma box follows the command line and edits it only when its value
+// changes: once the user deletes the gamma switch from the text, the box
+// shows 0, and Enter, focus changes and Read KAVRO.CFG leave the text alone;
+// a new value puts a gamma switch back.
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
@@ -22,7 +23,8 @@ private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
 
     // The user moves the box from 0 to 1 ("-c" becomes "-c -g 1"), deletes
-    // "-g 1" from the text again, and then does one of the steps.
+    // "-g 1" from the text again (the box goes back to 0), and then does one
+    // of the steps.
     void editsOnlyOnAChange_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -30,14 +32,15 @@ private Q_SLOTS:
 
         QTest::newRow("Enter in the gamma box (runs Apply)") << QStringList{"enter"} << "-c";
         QTest::newRow("focus leaves the gamma box") << QStringList{"leave"} << "-c";
-        QTest::newRow("the same number typed again") << QStringList{"type 1", "leave"} << "-c";
-        QTest::newRow("the same number typed again, Enter") << QStringList{"type 1", "enter"} << "-c";
+        QTest::newRow("0 typed, as the box shows") << QStringList{"type 0", "leave"} << "-c";
+        QTest::newRow("0 typed, Enter") << QStringList{"type 0", "enter"} << "-c";
         QTest::newRow("Enter twice") << QStringList{"enter", "enter"} << "-c";
         QTest::newRow("Read KAVRO.CFG") << QStringList{"read"} << "-c";
-        // A real change still replaces the switch the box held.
-        QTest::newRow("up: 1 to 2") << QStringList{"up"} << "-c -g 2";
+        // A new value puts the switch back.
+        QTest::newRow("up: 0 to 1") << QStringList{"up"} << "-c -g 1";
+        QTest::newRow("1 typed again") << QStringList{"type 1", "leave"} << "-c -g 1";
         QTest::newRow("another number typed") << QStringList{"type 3", "enter"} << "-c -g 3";
-        QTest::newRow("Enter, then up") << QStringList{"enter", "up"} << "-c -g 2";
+        QTest::newRow("Enter, then up") << QStringList{"enter", "up"} << "-c -g 1";
     }
 
     void editsOnlyOnAChange()
@@ -53,7 +56,7 @@ private Q_SLOTS:
         w.scripted.messageAnswers = {MsgResult::No, MsgResult::No}; // Apply may not overwrite KAVRO.CFG
         w.state.LauncherCmdLine = QStringLiteral("-c");
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
         form.ReadConfigButtonClick();
         form.show();
         form.activateWindow();
@@ -67,6 +70,7 @@ private Q_SLOTS:
         QTest::keyClick(gammaEdit, Qt::Key_Up);
         QCOMPARE(commandLine->text(), QStringLiteral("-c -g 1"));
         commandLine->setText(QStringLiteral("-c")); // the user deletes the switch
+        QCOMPARE(gamma->value(), 0);
         gammaEdit->setFocus();
 
         for (const QString& step : steps) {

@@ -134,11 +134,11 @@ private Q_SLOTS:
             {"Display page", {"alt+d"}, "Lumarc", {}},
             {"Input page", {"alt+i"}, "Lumarc", {}},
             // The slots take Escape as a key: Cancel is 13 steps on.
-            {"keyboard", {"alt+k"}, "Keyboard ScanKeys", QStringList(13, "Tab") << "space"},
+            {"keyboard", {"alt+k"}, "Keyboard ScanKeys", {"alt+c"}},
             {"joystick", {"alt+j"}, "Joystick Mapping", {"Escape"}},
-            {"favorites", {"alt+f", "c"}, "Favorites List", {"Escape"}},
-            {"about", {"alt+v", "Right", "a"}, "About", {"Escape"}},
-            {"runner", {"alt+v", "Left", "w"}, "Run With", {"Escape"}},
+            {"favorites", {"alt+v", "c"}, "Favorites List", {"Escape"}},
+            {"about", {"alt+h", "a"}, "About", {"Escape"}},
+            {"runner", {"alt+f", "w"}, "Run With", {"Escape"}},
             {"Sound page", {"alt+s"}, "Lumarc", {}},
             {"Switches page", {"alt+w"}, "Lumarc", {}},
         };

@@ -1,4 +1,4 @@
-// The joystick dialog: digits typed into the slot edits, how it closes, and
+// The joystick dialog: numbers typed into the slot edits, how it closes, and
 // the map its caller stores.
 #include "forms/dialogs/FJoyMap.h"
 
@@ -7,6 +7,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void form();
     void editJoyMap_data();
     void editJoyMap();
+    void digitsByTheClock_data();
+    void digitsByTheClock();
     void mainWindowButton();
 };
 
@@ -54,7 +57,8 @@ void TestJoyMapDialog::form()
     QVERIFY(dialog.JoyButtons.isEmpty());
     QVERIFY(dialog.findChild<QPushButton*>(u"OKButton"_qs)->isDefault());
     QVERIFY(!dialog.findChild<QPushButton*>(u"CancelButton"_qs)->isDefault());
-    QCOMPARE(dialog.pos(), QPoint(255, 204));
+    QCOMPARE(dialog.findChild<QLabel*>(u"HintLabel"_qs)->text(),
+             u"Type a button's number (1 to 255, 0 for none) or press the button on the pad."_qs);
     QVERIFY(dialog.maximumSize().width() > 438); // sizeable
     // Every control lies within the client area.
     for (const QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -88,9 +92,19 @@ void TestJoyMapDialog::editJoyMap_data()
                                  << shownWith(2, "Button #7") << QByteArray("0, 0, 7, 3, 2, 4, 5, 6");
     QTest::newRow("0 into Btn3 is None") << def << 2 << QList<Keystroke>{{Qt::Key_0, none}} << Close::OkButton
                                          << shownWith(2, "None") << QByteArray("0, 0, 0, 3, 2, 4, 5, 6");
-    QTest::newRow("the last digit counts")
+    QTest::newRow("two digits make one number")
         << def << 0 << QList<Keystroke>{{Qt::Key_4, none}, {Qt::Key_9, none}} << Close::OkButton
-        << shownWith(0, "Button #9") << QByteArray("9, 0, 1, 3, 2, 4, 5, 6");
+        << shownWith(0, "Button #49") << QByteArray("49, 0, 1, 3, 2, 4, 5, 6");
+    QTest::newRow("255 is the highest") << def << 1
+                                        << QList<Keystroke>{{Qt::Key_2, none}, {Qt::Key_5, none}, {Qt::Key_5, none}}
+                                        << Close::OkButton << shownWith(1, "Button #255")
+                                        << QByteArray("0, 255, 1, 3, 2, 4, 5, 6");
+    QTest::newRow("a digit past 255 begins anew")
+        << def << 1 << QList<Keystroke>{{Qt::Key_2, none}, {Qt::Key_5, none}, {Qt::Key_6, none}} << Close::OkButton
+        << shownWith(1, "Button #6") << QByteArray("0, 6, 1, 3, 2, 4, 5, 6");
+    QTest::newRow("a leading 0 is dropped")
+        << def << 1 << QList<Keystroke>{{Qt::Key_0, none}, {Qt::Key_7, none}} << Close::OkButton
+        << shownWith(1, "Button #7") << QByteArray("0, 7, 1, 3, 2, 4, 5, 6");
     QTest::newRow("keypad digit") << def << 7 << QList<Keystroke>{{Qt::Key_8, Qt::KeypadModifier}} << Close::OkButton
                                   << shownWith(7, "Button #8") << QByteArray("0, 0, 1, 3, 2, 4, 5, 8");
     QTest::newRow("letters, Backspace, Delete, Space change nothing") << def << 2
@@ -170,6 +184,52 @@ void TestJoyMapDialog::editJoyMap()
     QCOMPARE(seen, shown);
     QCOMPARE(joyMap, mapAfter);
     QVERIFY(scripted.asked.isEmpty());
+}
+
+// Digits make one number while each comes within a second of the one before,
+// into the same slot; the focus stays on the slot meanwhile. The time is the
+// dialog's clock, driven here.
+void TestJoyMapDialog::digitsByTheClock_data()
+{
+    QTest::addColumn<QList<int>>("gaps");   // ms before each digit after the first
+    QTest::addColumn<bool>("leaveBetween"); // the focus goes to the next slot and back after the first digit
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a second apart: one number") << QList<int>{1000} << false << "Button #12";
+    QTest::newRow("more than a second: a new number") << QList<int>{1001} << false << "Button #2";
+    QTest::newRow("three digits, the last late") << QList<int>{400, 1500} << false << "Button #3";
+    QTest::newRow("another slot in between: a new number") << QList<int>{10} << true << "Button #2";
+}
+
+void TestJoyMapDialog::digitsByTheClock()
+{
+    QFETCH(QList<int>, gaps);
+    QFETCH(bool, leaveBetween);
+    QFETCH(QString, shown);
+
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TJoyMapDialog dialog(platform, kAppTitle, nullptr);
+    qint64 now = 5000;
+    dialog.SetClock([&now] { return now; });
+    dialog.JoyButtons = SplitCommaList(kDefaultJoyMap);
+    dialog.ShowJoyButtons();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* slot = dialog.findChild<QLineEdit*>(u"Btn3"_qs);
+    slot->setFocus();
+    QTest::keyClick(slot, Qt::Key_1);
+    if (leaveBetween) {
+        dialog.findChild<QLineEdit*>(u"Btn4"_qs)->setFocus();
+        slot->setFocus();
+    }
+    for (qsizetype i = 0; i < gaps.size(); ++i) {
+        now += gaps.at(i);
+        QTest::keyClick(slot, Qt::Key(Qt::Key_2 + i));
+    }
+    QCOMPARE(slot->text(), shown);
+    QCOMPARE(QApplication::focusWidget(), slot);
+    QCOMPARE(dialog.JoyButtons.at(2), shown.mid(8).toLatin1());
 }
 
 // The Input page's button edits the map held in memory.

@@ -145,10 +145,10 @@ void TestJoyMapPads::buttonFillsFocusedSlot_data()
 
     QTest::newRow("index 0 is Button #1") << 0 << 0 << u"Button #1"_qs << u"Btn2"_qs;
     QTest::newRow("index 6 into Btn3") << 2 << 6 << u"Button #7"_qs << u"Btn4"_qs;
-    QTest::newRow("index 8, the last with a digit") << 4 << 8 << u"Button #9"_qs << u"Btn6"_qs;
+    QTest::newRow("index 9 is Button #10") << 4 << 9 << u"Button #10"_qs << u"Btn6"_qs;
     QTest::newRow("the last slot hands on to OK") << 7 << 3 << u"Button #4"_qs << u"OKButton"_qs;
-    QTest::newRow("index 9 has no digit") << 2 << 9 << u"Button #1"_qs << u"Btn3"_qs;
-    QTest::newRow("index 15 has no digit") << 0 << 15 << u"None"_qs << u"Btn1"_qs;
+    QTest::newRow("index 254, the highest the map holds") << 2 << 254 << u"Button #255"_qs << u"Btn4"_qs;
+    QTest::newRow("index 255 is beyond the map") << 0 << 255 << u"None"_qs << u"Btn1"_qs;
 }
 
 void TestJoyMapPads::buttonFillsFocusedSlot()

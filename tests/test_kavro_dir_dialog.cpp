@@ -35,7 +35,8 @@ private Q_SLOTS:
     }
 
     // "..." copies the edit in; OK copies it back and focuses the edit,
-    // Cancel and Esc change nothing. The text is taken as typed.
+    // Cancel and Esc change nothing. The text is taken as typed; a new
+    // folder without KAVRO.EXE is questioned (here: taken all the same).
     void ellipsisButton_data()
     {
         QTest::addColumn<QString>("typed");
@@ -53,7 +54,8 @@ private Q_SLOTS:
         MainWindow w;
         w.Build().show();
         auto* edit = w.Child<QLineEdit>("KavroDirEdit");
-        edit->setText("/old");
+        w->UseKavroDir("/old");
+        w.scripted.messageAnswers = {MsgResult::Yes};
         w.Child<QPushButton>("ReadConfigButton")->setFocus();
         QString seen;
         ExpectWindow<TKavroDirDialog> location([&](TKavroDirDialog& dialog) {
@@ -70,6 +72,8 @@ private Q_SLOTS:
         QVERIFY2(location.Done(), location.Failure());
         QCOMPARE(seen, QString("/old"));
         QCOMPARE(edit->text(), result);
+        QVERIFY(!w->KavroDirUntaken());
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), result == "/old" ? 0 : 1);
         QCOMPARE(w->focusWidget() == edit, key == Qt::Key_Return);
         QVERIFY(w->findChildren<TKavroDirDialog*>().isEmpty()); // freed after use
     }

@@ -1,6 +1,7 @@
 // The slot edits of the keyboard and joystick dialogs on a real X server:
-// Alt held for an access key, AltGr and dead keys of a German layout, and the
-// Menu key. The test starts its own Xvfb, sets the layout with setxkbmap and
+// Alt held for an access key, Shift and Ctrl held for Tab, AltGr and dead
+// keys of a German layout, and the Menu key. A key taken moves the focus to
+// the next slot, where a second key goes. The test starts its own Xvfb, sets the layout with setxkbmap and
 // presses keys by X keycode with xdotool. Each sequence ends with Tab, which
 // assigns nothing: once it is released, every key before it has been handled.
 #include "core/EmulatorSettings.h"
@@ -26,6 +27,8 @@ constexpr int kWaitMs = lumarc::test::kXWaitMs;
 // X keycodes (evdev codes + 8).
 constexpr int kTab = 23;
 constexpr int kAlt = 64;
+constexpr int kShift = 50;  // the left Shift key
+constexpr int kCtrl = 37;   // the left Ctrl key
 constexpr int kAltGr = 108; // the right Alt key
 constexpr int kMenu = 135;
 constexpr int kO = 32;
@@ -100,23 +103,32 @@ void TestKeySlotsX11::keyboardSlots_data()
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("code");    // what the slot holds after
+    QTest::addColumn<int>("next");    // what the next slot holds after
     QTest::addColumn<int>("select2"); // player 2's SELECT after (ALT at first)
 
     const auto k = [](int keycode) { return QString::number(keycode); };
-    // Player 1's Right is 77 and Left 75 at first.
-    QTest::newRow("us: Alt tapped") << u"us"_qs << 0 << "key " + k(kAlt) << 56 << 77;
+    // Player 1's Right is 77, Left 75 and Down 80 at first.
+    const auto down = [&k](int keycode) { return "down " + k(keycode) + ","; };
+    const auto up = [&k](int keycode) { return ",up " + k(keycode); };
+    QTest::newRow("us: Alt tapped") << u"us"_qs << 0 << "key " + k(kAlt) << 56 << 75 << 77;
     QTest::newRow("us: Alt+O, input box cancelled")
-        << u"us"_qs << 0 << "down " + k(kAlt) + ",key " + k(kO) + ",up " + k(kAlt) << 77 << 56;
-    QTest::newRow("us: Alt+T on Left") << u"us"_qs << 1 << "down " + k(kAlt) + ",key " + k(kT) + ",up " + k(kAlt) << 15
-                                       << 56;
-    QTest::newRow("us: right Alt") << u"us"_qs << 0 << "key " + k(kAltGr) << 56 << 77;
-    QTest::newRow("de: AltGr") << u"de"_qs << 0 << "key " + k(kAltGr) << 56 << 77;
-    QTest::newRow("de: AltGr+Q") << u"de"_qs << 0 << "down " + k(kAltGr) + ",key " + k(kQ) + ",up " + k(kAltGr) << 16
-                                 << 77;
-    QTest::newRow("de: acute, then u") << u"de"_qs << 0 << "key " + k(kDeadAcute) + ",key " + k(kU) << 22 << 56;
+        << u"us"_qs << 0 << down(kAlt) + "key " + k(kO) + up(kAlt) << 77 << 75 << 56;
+    QTest::newRow("us: Alt+T on Left") << u"us"_qs << 1 << down(kAlt) + "key " + k(kT) + up(kAlt) << 15 << 80 << 56;
+    QTest::newRow("us: right Alt") << u"us"_qs << 0 << "key " + k(kAltGr) << 56 << 75 << 77;
+    QTest::newRow("us: Ctrl tapped") << u"us"_qs << 1 << "key " + k(kCtrl) << 29 << 80 << 56;
+    QTest::newRow("us: Shift+Tab moves back")
+        << u"us"_qs << 1 << down(kShift) + "key " + k(kTab) + up(kShift) << 75 << 80 << 56;
+    QTest::newRow("us: Ctrl+Tab moves on")
+        << u"us"_qs << 1 << down(kCtrl) + "key " + k(kTab) + up(kCtrl) << 75 << 80 << 56;
+    QTest::newRow("de: AltGr") << u"de"_qs << 0 << "key " + k(kAltGr) << 56 << 75 << 77;
+    QTest::newRow("de: AltGr+Q") << u"de"_qs << 0 << down(kAltGr) + "key " + k(kQ) + up(kAltGr) << 16 << 75 << 56;
+    // A dead key is a key of its own; the letter after it goes to the next
+    // slot, and no composed text to either.
+    QTest::newRow("de: acute, then u") << u"de"_qs << 0 << "key " + k(kDeadAcute) + ",key " + k(kU) << 13 << 22 << 56;
     QTest::newRow("de: circumflex, then 9")
-        << u"de"_qs << 0 << "key " + k(kDeadCircumflex) + ",key " + k(kNine) << 10 << 56;
-    QTest::newRow("us: the Menu key, then Q") << u"us"_qs << 0 << "key " + k(kMenu) + ",key " + k(kQ) << 16 << 56;
+        << u"de"_qs << 0 << "key " + k(kDeadCircumflex) + ",key " + k(kNine) << 41 << 10 << 56;
+    // The Menu key has no scan code: the focus stays, and Q goes to the slot.
+    QTest::newRow("us: the Menu key, then Q") << u"us"_qs << 0 << "key " + k(kMenu) + ",key " + k(kQ) << 16 << 75 << 56;
 }
 
 void TestKeySlotsX11::keyboardSlots()
@@ -125,6 +137,7 @@ void TestKeySlotsX11::keyboardSlots()
     QFETCH(int, slot);
     QFETCH(QString, keys);
     QFETCH(int, code);
+    QFETCH(int, next);
     QFETCH(int, select2);
 
     QVERIFY(RunXTool(u"setxkbmap"_qs, {u"-layout"_qs, layout}));
@@ -144,6 +157,8 @@ void TestKeySlotsX11::keyboardSlots()
     QVERIFY(Press(keys));
     QCOMPARE(int(dialog.ScanKeys.ScanKeys[0][slot]), code);
     QCOMPARE(Slot(dialog, slot)->text(), ScanSlotText(quint16(code))); // no composed text in it
+    QCOMPARE(int(dialog.ScanKeys.ScanKeys[0][slot + 1]), next);
+    QCOMPARE(Slot(dialog, slot + 1)->text(), ScanSlotText(quint16(next)));
     QCOMPARE(int(dialog.ScanKeys.ScanKeys[1][5]), select2);
     QCOMPARE(scripted.AskedOf(u"InputQuery"_qs).size(), keys.contains(u"key "_qs + QString::number(kO)) ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 // The worst files a user can have: a KAVRO.CFG of a million lines, one with
 // a 10 MB line, and 10,000 favourites. Each opens, works and ends in bounded
 // time, and nothing the user did not edit changes.
+#include "core/EmulatorSettings.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(saved.size() > original.size());
         QVERIFY(saved.left(original.size()) == original);
         const QList<QByteArray> appended = saved.mid(original.size()).split('\n');
-        QCOMPARE(appended.size(), 21); // twenty settings and the empty rest after the last CR LF
+        // The other settings, and the empty rest after the last CR LF.
+        QCOMPARE(appended.size(), qsizetype(EmulatorSettingTable().size()));
         QVERIFY(!saved.mid(original.size()).contains("VideoMode"));
 
         timer.restart();

@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         MainWindow w;
         TMainForm& form = w.Build();
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(directory);
+        form.UseKavroDir(directory);
         w.state.LauncherCmdLine = committed;
         w.state.CurrentRom = rom;
 
@@ -140,10 +140,9 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.asked.size(), 2); // no message
     }
 
-    // Run takes the directory as the edit holds it at the click, and the
-    // command line the Switches page shows: with unapplied changes it asks
-    // first (No runs them as shown, Cancel runs nothing); once applied it
-    // asks nothing.
+    // Run takes the command line the Switches page shows: with unapplied
+    // changes it asks first (No runs them as shown, Cancel runs nothing);
+    // once applied it asks nothing.
     void runUsesTheCommandLineShown()
     {
         MainWindow w;
@@ -156,12 +155,12 @@ private Q_SLOTS:
 
         commandLine->setText("-w -x");
         w.scripted.messageAnswers = {MsgResult::No, MsgResult::Cancel};
-        QTemporaryDir other;
-        Child<QLineEdit>(form, "KavroDirEdit")->setText(other.path());
         form->RunClick();
         form->RunClick();
 
-        Child<QLineEdit>(form, "KavroDirEdit")->setText(emulator.dir.path());
+        // Both runs have ended: Apply asks nothing about a running KAVRO.EXE.
+        w.scripted.EndWatch(0, ProcessEnd{});
+        w.scripted.EndWatch(1, ProcessEnd{});
         w.scripted.messageAnswers = {MsgResult::Yes}; // overwrite KAVRO.CFG
         form->ApplyButtonClick();
         form->RunClick();
@@ -171,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 3);
         QCOMPARE(started[0].program, emulator.dir.filePath("KAVRO.EXE"));
         QCOMPARE(started[0].arguments, QStringList{"-u"});
-        QCOMPARE(started[1].program, QDir(other.path()).filePath("KAVRO.EXE"));
+        QCOMPARE(started[1].program, emulator.dir.filePath("KAVRO.EXE"));
         QCOMPARE(started[1].arguments, (QStringList{"-w", "-x"}));
         QCOMPARE(started[2].arguments, (QStringList{"-w", "-x"}));
     }
@@ -218,7 +217,7 @@ private Q_SLOTS:
         QtProcessStarter processes(temp.filePath("runs.log"));
         MainWindow w(processes);
         TMainForm& form = w.Build();
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emulator);
+        form.UseKavroDir(emulator);
         w.state.LauncherCmdLine = QStringLiteral("-u  -d");
         w.state.CurrentRom = rom;
 

@@ -1,7 +1,7 @@
-// The access keys of the assembled main window: on each page, one press of
-// every letter that more than one control shows does one thing, taken from
-// the top of the window: toolbar, tabs, the page on show in tab order,
-// Apply and Cancel, the menu titles.
+// The access keys of the assembled main window: on each page, one press of a
+// letter does one thing, the same every time; the menu titles, the toolbar,
+// the tabs and Apply have their letters on every page (Alt+F is File), and
+// the page's controls theirs.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
 #include "forms/dialogs/FJoyMap.h"
@@ -18,12 +18,12 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -124,7 +124,7 @@ bool PressAltKey(TMainForm& form, Qt::Key key, Opens opens, QStringList& windows
     return QTest::qWaitForWindowActive(&form) && left.isEmpty() && asExpected;
 }
 
-enum Page { GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage };
+enum Page { GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex };
 
 // A control that shows an underlined letter, and how to tell that a press
 // acted on it.
@@ -132,8 +132,8 @@ struct Underlined {
     QString name;
     QKeySequence key;
     std::function<bool()> acted;
-    bool enabled = true;        // a disabled control promises nothing: no control may act
-    bool onShow = false;        // the tab on show acts by staying: it counts when nothing else acted
+    bool enabled = true;       // a disabled control promises nothing: no control may act
+    bool onShow = false;       // the tab on show acts by staying: it counts when nothing else acted
     QWidget* widget = nullptr; // the control; none for a tab or a menu title
 };
 
@@ -151,21 +151,34 @@ QList<Underlined> UnderlinedLetters(QWidget& window, QList<std::shared_ptr<QSign
         if (!shown(widget))
             continue;
         if (auto* explorer = qobject_cast<ExplorerButton*>(widget); explorer && explorer->dropDownMenu()) {
-            found << Underlined{explorer->objectName(), QKeySequence::mnemonic(explorer->text()),
-                                spy(explorer->dropDownMenu(), &QMenu::aboutToShow), explorer->isEnabled(), false,
+            found << Underlined{explorer->objectName(),
+                                QKeySequence::mnemonic(explorer->text()),
+                                spy(explorer->dropDownMenu(), &QMenu::aboutToShow),
+                                explorer->isEnabled(),
+                                false,
                                 explorer};
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            found << Underlined{button->objectName(), QKeySequence::mnemonic(button->text()),
-                                spy(button, &QAbstractButton::pressed), button->isEnabled(), false, button};
+            found << Underlined{button->objectName(),
+                                QKeySequence::mnemonic(button->text()),
+                                spy(button, &QAbstractButton::pressed),
+                                button->isEnabled(),
+                                false,
+                                button};
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             QWidget* buddy = label->buddy();
-            found << Underlined{label->objectName(), QKeySequence::mnemonic(label->text()),
-                                [buddy] { return buddy && QApplication::focusWidget() == buddy; }, label->isEnabled(),
-                                false, label};
+            found << Underlined{label->objectName(),
+                                QKeySequence::mnemonic(label->text()),
+                                [buddy] { return buddy && QApplication::focusWidget() == buddy; },
+                                label->isEnabled(),
+                                false,
+                                label};
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            found << Underlined{group->objectName(), QKeySequence::mnemonic(group->title()),
+            found << Underlined{group->objectName(),
+                                QKeySequence::mnemonic(group->title()),
                                 [group] { return group->isAncestorOf(QApplication::focusWidget()); },
-                                group->isEnabled(), false, group};
+                                group->isEnabled(),
+                                false,
+                                group};
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const bool current = tabs->currentIndex() == i;
@@ -255,7 +268,7 @@ QStringList Liars(QWidget& window, QWidget* rest, const std::function<void()>& p
             const auto* group = qobject_cast<QGroupBox*>(u.widget);
             if (group && std::any_of(letters.begin(), letters.end(), [&](const Underlined& other) {
                     return other.widget && other.widget != group && group->isAncestorOf(other.widget)
-                           && acted.contains(other.name);
+                        && acted.contains(other.name);
                 }))
                 acted.removeOne(u.name);
         }
@@ -264,7 +277,7 @@ QStringList Liars(QWidget& window, QWidget* rest, const std::function<void()>& p
                 acted << u.name;
         if (acted != (pressed.enabled ? QStringList{pressed.name} : QStringList{}))
             liars << pressed.name + QStringLiteral(" (") + pressed.key.toString() + QStringLiteral("): ")
-                         + (acted.isEmpty() ? QStringLiteral("nothing") : acted.join(QStringLiteral(", ")));
+                    + (acted.isEmpty() ? QStringLiteral("nothing") : acted.join(QStringLiteral(", ")));
     }
     return liars;
 }
@@ -285,81 +298,96 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");  // the menu or dialog that opened
         QTest::addColumn<QString>("focus");   // where the focus went; "-" stays on the tabs
 
-        // Run (toolbar) before Read KAVRO.CFG (page).
-        QTest::newRow("General Alt+R runs") << int(GeneralPage) << int(Qt::Key_R) << "asked Start"
+        // The window's own letters, the same on every page.
+        QTest::newRow("General Alt+R runs") << int(GeneralPageIndex) << int(Qt::Key_R) << "asked Start"
                                             << ""
                                             << "-";
-        QTest::newRow("Display Alt+R runs") << int(DisplayPage) << int(Qt::Key_R) << "asked Start"
-                                            << ""
-                                            << "-";
-        // Favorites (toolbar) before Frame Skip (page) and File (menu).
-        QTest::newRow("General Alt+F drops the favourites") << int(GeneralPage) << int(Qt::Key_F) << ""
-                                                            << "menu FavoritesPopupMenu"
-                                                            << "-";
-        QTest::newRow("Display Alt+F drops the favourites") << int(DisplayPage) << int(Qt::Key_F) << ""
-                                                            << "menu FavoritesPopupMenu"
-                                                            << "-";
-        QTest::newRow("Switches Alt+F drops the favourites") << int(SwitchesPage) << int(Qt::Key_F) << ""
-                                                             << "menu FavoritesPopupMenu"
+        for (int page : {int(GeneralPageIndex), int(DisplayPageIndex), int(SwitchesPageIndex)})
+            QTest::addRow("page %d: Alt+F opens File", page) << page << int(Qt::Key_F) << ""
+                                                             << "menu FileMenu"
                                                              << "-";
-        // Display (tab) before KAVRO Directory (page).
-        QTest::newRow("General Alt+D shows Display") << int(GeneralPage) << int(Qt::Key_D) << "page DisplayTab"
+        QTest::newRow("General Alt+V drops the Favorites menu") << int(GeneralPageIndex) << int(Qt::Key_V) << ""
+                                                                << "menu FavoritesMenu"
+                                                                << "-";
+        QTest::newRow("Input Alt+H drops the Help menu") << int(InputPageIndex) << int(Qt::Key_H) << ""
+                                                         << "menu HelpMenu"
+                                                         << "-";
+        QTest::newRow("General Alt+D shows Display") << int(GeneralPageIndex) << int(Qt::Key_D) << "page DisplayTab"
                                                      << ""
                                                      << "-";
-        // General (tab) before Disable GUI, New Graphics Engine; Gamma takes none.
-        QTest::newRow("General Alt+G stays") << int(GeneralPage) << int(Qt::Key_G) << ""
+        QTest::newRow("General Alt+G stays") << int(GeneralPageIndex) << int(Qt::Key_G) << ""
                                              << ""
                                              << "-";
-        QTest::newRow("Display Alt+G shows General") << int(DisplayPage) << int(Qt::Key_G) << "page GeneralTab"
-                                                     << ""
-                                                     << "-";
-        QTest::newRow("Switches Alt+G shows General") << int(SwitchesPage) << int(Qt::Key_G) << "page GeneralTab"
+        QTest::newRow("Switches Alt+G shows General") << int(SwitchesPageIndex) << int(Qt::Key_G) << "page GeneralTab"
                                                       << ""
                                                       << "-";
-        // Sound (tab) before Sound Rate (page).
-        QTest::newRow("Sound Alt+S stays") << int(SoundPage) << int(Qt::Key_S) << ""
+        QTest::newRow("Sound Alt+S stays") << int(SoundPageIndex) << int(Qt::Key_S) << ""
                                            << ""
                                            << "-";
-        // Savefile Directory, Video Mode (page) before Favorites (menu).
-        QTest::newRow("General Alt+V edits the savefile directory") << int(GeneralPage) << int(Qt::Key_V) << ""
+        QTest::newRow("General Alt+A applies") << int(GeneralPageIndex) << int(Qt::Key_A) << "asked MessageBox"
+                                               << ""
+                                               << "ApplyButton";
+        // The pages' letters.
+        QTest::newRow("General Alt+K edits the emulator folder") << int(GeneralPageIndex) << int(Qt::Key_K) << ""
+                                                                 << ""
+                                                                 << "KavroDirEdit";
+        QTest::newRow("General Alt+C reads KAVRO.CFG") << int(GeneralPageIndex) << int(Qt::Key_C) << ""
+                                                       << ""
+                                                       << "ReadConfigButton";
+        QTest::newRow("General Alt+L edits the savefile directory") << int(GeneralPageIndex) << int(Qt::Key_L) << ""
                                                                     << ""
                                                                     << "SaveDirEdit";
-        QTest::newRow("Display Alt+V goes to the video mode") << int(DisplayPage) << int(Qt::Key_V) << ""
-                                                              << ""
-                                                              << "VideoModeItem1";
-        QTest::newRow("Input Alt+V drops the Favorites menu") << int(InputPage) << int(Qt::Key_V) << ""
-                                                              << "menu FavoritesMenu"
-                                                              << "-";
-        // Game Directory, Auto Frame Skip (page) before Apply.
-        QTest::newRow("General Alt+A edits the game directory") << int(GeneralPage) << int(Qt::Key_A) << ""
-                                                                << ""
-                                                                << "GameDirEdit";
-        QTest::newRow("Display Alt+A toggles Auto Frame Skip")
-            << int(DisplayPage) << int(Qt::Key_A) << "toggle AutoFrameSkipCheck"
-            << ""
-            << "AutoFrameSkipCheck";
-        QTest::newRow("Input Alt+A applies") << int(InputPage) << int(Qt::Key_A) << "asked MessageBox"
-                                             << ""
-                                             << "ApplyButton";
-        // The first of two Browse buttons, of two Keyboard Settings buttons.
         QTest::newRow("General Alt+B browses for the savefile directory")
-            << int(GeneralPage) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
+            << int(GeneralPageIndex) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
             << ""
             << "BrowseButton2";
-        QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPage) << int(Qt::Key_K) << ""
+        QTest::newRow("General Alt+M edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_M) << ""
+                                                                << ""
+                                                                << "GameDirEdit";
+        QTest::newRow("General Alt+E browses for the game directory")
+            << int(GeneralPageIndex) << int(Qt::Key_E) << "text GameDirEdit; asked Browse"
+            << ""
+            << "Button1";
+        QTest::newRow("General Alt+U toggles Disable GUI")
+            << int(GeneralPageIndex) << int(Qt::Key_U) << "toggle DisableGUICheck"
+            << ""
+            << "DisableGUICheck";
+        QTest::newRow("Display Alt+K goes to the frame skip") << int(DisplayPageIndex) << int(Qt::Key_K) << ""
+                                                              << ""
+                                                              << "FrameSkipSpin";
+        QTest::newRow("Display Alt+U toggles Auto Frame Skip")
+            << int(DisplayPageIndex) << int(Qt::Key_U) << "toggle AutoFrameSkipCheck"
+            << ""
+            << "AutoFrameSkipCheck";
+        QTest::newRow("Display Alt+M goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_M) << ""
+                                                              << ""
+                                                              << "VideoModeItem1";
+        QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPageIndex) << int(Qt::Key_K) << ""
                                                            << "dialog Keyboard ScanKeys of player 1"
                                                            << "ScanKey1Button";
-        // 8000 Hz before Force 8-bit sound.
+        QTest::newRow("Input Alt+Y opens player 2's keys") << int(InputPageIndex) << int(Qt::Key_Y) << ""
+                                                           << "dialog Keyboard ScanKeys of player 2"
+                                                           << "ScanKey2Button";
         QTest::newRow("Sound Alt+8 picks 8000 Hz")
-            << int(SoundPage) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
+            << int(SoundPageIndex) << int(Qt::Key_8) << "toggle SoundRateItem0; toggle SoundRateItem2"
             << ""
             << "SoundRateItem0";
-        // The letters of hidden pages and of unlinked labels are nobody's.
-        QTest::newRow("Sound Alt+1 picks 11025 Hz")
-            << int(SoundPage) << int(Qt::Key_1) << "toggle SoundRateItem1; toggle SoundRateItem2"
+        QTest::newRow("Sound Alt+B toggles Force 8-bit sound")
+            << int(SoundPageIndex) << int(Qt::Key_B) << "toggle Force8bitCheck"
             << ""
-            << "SoundRateItem1";
-        QTest::newRow("Switches Alt+C does nothing") << int(SwitchesPage) << int(Qt::Key_C) << ""
+            << "Force8bitCheck";
+        QTest::newRow("Switches Alt+C edits the command line") << int(SwitchesPageIndex) << int(Qt::Key_C) << ""
+                                                               << ""
+                                                               << "KAVROCmdLineEdit";
+        QTest::newRow("Switches Alt+M goes to Gamma") << int(SwitchesPageIndex) << int(Qt::Key_M) << ""
+                                                      << ""
+                                                      << "GammaSpin";
+        QTest::newRow("Switches Alt+3 ticks the first switch")
+            << int(SwitchesPageIndex) << int(Qt::Key_3) << "toggle SwitchCheck1; text KAVROCmdLineEdit"
+            << ""
+            << "SwitchCheck1";
+        // A letter of a hidden page is nobody's.
+        QTest::newRow("Switches Alt+J does nothing") << int(SwitchesPageIndex) << int(Qt::Key_J) << ""
                                                      << ""
                                                      << "-";
     }
@@ -380,7 +408,7 @@ private Q_SLOTS:
         ScriptedPlatform& scripted = w.scripted;
         scripted.folderAnswers << QStringLiteral("/picked/folder");
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -412,7 +440,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("page");
-        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+        for (int page : {GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex})
             QTest::addRow("main window, page %d", page) << "main" << page;
         for (const char* dialog : {"about", "location", "keys", "joystick", "favourites"})
             QTest::newRow(dialog) << dialog << 0;
@@ -426,7 +454,7 @@ private Q_SLOTS:
         WriteAll(kavroDir.filePath(QStringLiteral("KAVRO.CFG")), {});
         MainWindow w;
         TMainForm& form = w.Build();
-        form.findChild<QLineEdit*>(QStringLiteral("KavroDirEdit"))->setText(kavroDir.path());
+        form.UseKavroDir(kavroDir.path());
 
         QStringList liars;
         if (window == QLatin1String("main")) {
@@ -461,7 +489,7 @@ private Q_SLOTS:
     void restWhenNothingHappens_data()
     {
         QTest::addColumn<int>("page");
-        for (int page : {GeneralPage, DisplayPage, InputPage, SoundPage, SwitchesPage})
+        for (int page : {GeneralPageIndex, DisplayPageIndex, InputPageIndex, SoundPageIndex, SwitchesPageIndex})
             QTest::addRow("page %d", page) << page;
     }
 
@@ -498,7 +526,7 @@ private Q_SLOTS:
             QVERIFY(PressAltKey(form, Qt::Key_R, Opens::Nothing, windows));
             QCOMPARE(w.scripted.AskedOf(QStringLiteral("Start")).size(), press);
         }
-        pages->setCurrentIndex(InputPage);
+        pages->setCurrentIndex(InputPageIndex);
         for (int press = 1; press <= 2; ++press) {
             QStringList windows;
             QVERIFY(PressAltKey(form, Qt::Key_K, Opens::Dialog, windows));

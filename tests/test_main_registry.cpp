@@ -96,31 +96,33 @@ private Q_SLOTS:
 
     // The write-back belongs to the window's close and runs once: neither
     // the end of the run after the close nor freeing the window writes
-    // again, and a window freed without a close writes nothing.
+    // again, and a window freed without a close writes nothing. (The
+    // command-line edit's text, not applied, is stored only by the end.)
     void writtenBackOnceAtTheClose()
     {
         MainWindow w;
         Emulator emulator;
         WriteRegistryFile(w.scripted, RegistryText(emulator.Value(), {}));
         w.Start();
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/first");
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-first");
+        w.scripted.messageAnswers = {MsgResult::No}; // the close's question: closed without Apply
         w->close();
-        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroDir"), std::optional<QString>("/first"));
+        QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroCmdLine"), std::optional<QString>("-first"));
 
-        // Changed meanwhile, by another run: the same directory, spelled otherwise.
-        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emulator.dir.path() + "/");
+        // Changed meanwhile, by another run.
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroCmdLine", "-other");
         const QByteArray afterClose = RegistryFileBytes(w.scripted);
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/second");
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-second");
         w->FormDestroy(); // as the program's end calls it
         w.form.reset();
         QCOMPARE(RegistryFileBytes(w.scripted), afterClose);
 
         w.state = LauncherUtils();
         w.Start();
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/third");
+        w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-third");
         w.form.reset();
         QCOMPARE(RegistryFileBytes(w.scripted), afterClose);
-        QVERIFY(w.scripted.asked.isEmpty());
+        QCOMPARE(w.scripted.asked.size(), 1);
     }
 
     // A value of the wrong type stops start-up at its step with an error

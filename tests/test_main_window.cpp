@@ -1,8 +1,11 @@
 // The main window's frame: its fixed furniture, every caption readable, the
 // Enter and Esc keys, and the folder picker of the General page.
+#include "core/Switches.h"
+#include "forms/pages/SettingsPage.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,13 +51,18 @@ private Q_SLOTS:
         w.Build();
         QVERIFY(w.Show());
         QCOMPARE(w->windowTitle(), QString("Lumarc[*]")); // "[*]": the mark of unapplied changes
-        QCOMPARE(w->centralWidget()->size(), QSize(401, 389));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!w->windowIcon().isNull());
 
+        // The toolbar, the pages below it, Apply and Cancel below them at the
+        // right (sizes: test_window_layouts).
         const auto* pages = w.Child<QTabWidget>("PageControl");
-        QCOMPARE(pages->geometry(), QRect(8, 56, 385, 297));
+        const auto* apply = w.Child<QPushButton>("ApplyButton");
+        const auto* cancel = w.Child<QPushButton>("CancelButton");
+        QVERIFY(pages->y() > w.Child<QWidget>("ToolBar")->geometry().bottom());
+        QVERIFY(apply->y() > pages->geometry().bottom() && apply->y() == cancel->y());
+        QVERIFY(apply->geometry().right() < cancel->x() && cancel->geometry().right() == pages->geometry().right());
         QCOMPARE(pages->currentWidget()->objectName(), QString("GeneralTab"));
         QStringList tabs;
         for (int i = 0; i < pages->count(); ++i)
@@ -62,18 +70,17 @@ private Q_SLOTS:
         QCOMPARE(tabs,
                  (QStringList{"GeneralTab|&General", "DisplayTab|&Display", "TabSheet2|&Input", "TabSheet3|&Sound",
                               "SwitchesTab|S&witches"}));
-        QCOMPARE(w.Child<QPushButton>("ApplyButton")->geometry(), QRect(224, 357, 81, 24));
         QCOMPARE(w.Child<QPushButton>("CancelButton")->text(), QString("Cancel"));
 
         QStringList menus;
         for (const QAction* action : w->menuBar()->actions())
             menus << action->menu()->objectName() + "|" + action->text();
-        // On the General page F is the Favorites button's and V the savefile
-        // directory's: the titles show no underline there.
-        QCOMPARE(menus, (QStringList{"FileMenu|File", "FavoritesMenu|Favorites", "HelpMenu|?"}));
-        QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
-                 (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
-                              "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
+        // Each title has a letter of its own on every page (Alt+F is File).
+        QCOMPARE(menus, (QStringList{"FileMenu|&File", "FavoritesMenu|Fa&vorites", "HelpMenu|&Help"}));
+        QCOMPARE(
+            ActionNames(w.Child<QMenu>("FileMenu")),
+            (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...",
+                         "LastRunsMenu|&Last Runs...", "N1|-", "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
         // The picture of the menu bar's overflow button is made when it is
@@ -91,19 +98,22 @@ private Q_SLOTS:
         QCOMPARE(w->FavoritesPopupMenu()->objectName(), QString("FavoritesPopupMenu"));
     }
 
-    // The controls that handlers find by name or Tag, with their start state.
+    // The controls by their names, with their start state; the keyboard
+    // buttons tell the player by their Tag.
     void namedControlsAndTags()
     {
         MainWindow w;
         w.Build();
         QVERIFY(w.Show());
-        const QList<QPair<QString, int>> tags = {{"KavroDirEdit", 1},   {"BrowseButton1", 1}, {"SaveDirEdit", 2},
-                                                 {"BrowseButton2", 1},  {"GameDirEdit", 3},   {"Button1", 2},
-                                                 {"ScanKey1Button", 0}, {"ScanKey2Button", 1}};
-        for (const auto& [name, tag] : tags)
-            QCOMPARE(w.Child<QWidget>(name)->property("Tag").toInt(), tag);
-        for (int n = 1; n <= 12; ++n)
-            QCOMPARE(w.Child<QCheckBox>(QString("SwitchCheck%1").arg(n))->property("Tag").toInt(), n);
+        QCOMPARE(w.Child<QWidget>("ScanKey1Button")->property("Tag").toInt(), 0);
+        QCOMPARE(w.Child<QWidget>("ScanKey2Button")->property("Tag").toInt(), 1);
+        for (const char* name :
+             {"KavroDirEdit", "BrowseButton1", "SaveDirEdit", "BrowseButton2", "GameDirEdit", "Button1"})
+            QVERIFY(w.Child<QWidget>(name)->isVisible());
+        // The switch boxes are named by their row of the switch table.
+        for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i)
+            QCOMPARE(w.Child<QCheckBox>(QString("SwitchCheck%1").arg(i + 1))->text(),
+                     QString::fromLatin1(EmulatorSwitchTable()[i].caption));
         QCOMPARE(w.Child<QCheckBox>("SwitchCheck2")->text(), QString("No image scale && center image (640x480)"));
 
         QCOMPARE(w.Child<QLineEdit>("Percent2ExecEdit")->text(), QString("100"));
@@ -120,6 +130,56 @@ private Q_SLOTS:
         QCOMPARE(w.Child<QComboBox>("Player1DeviceCombo")->count(), 7);
         QCOMPARE(w.Child<QLabel>("Label4")->buddy(), w.Child<QWidget>("SaveDirEdit"));
         QCOMPARE(w->focusWidget(), w.Child<QWidget>("KavroDirEdit"));
+    }
+
+    // The window's tab order: the page control, the controls of each page in
+    // the order of its form (the designed order among them), then Apply and
+    // Cancel.
+    void tabOrder()
+    {
+        MainWindow w;
+        w.Build();
+        QStringList expected = {"PageControl",       "KavroDirEdit",    "BrowseButton1",  "ReadConfigButton",
+                                "SaveDirEdit",       "BrowseButton2",   "GameDirEdit",    "Button1",
+                                "ExecuteSpin",       "DisableGUICheck", "EnterSkipCheck", "FrameSkipSpin",
+                                "AutoFrameSkipCheck"};
+        for (int item = 0; item < 8; ++item)
+            expected << QString("VideoModeItem%1").arg(item);
+        expected << QStringList{"ScanlinesCheck",     "InterpolationCheck", "NewGfxCheck",        "CopyMethodCombo",
+                                "Player1DeviceCombo", "ScanKey1Button",     "Player2DeviceCombo", "ScanKey2Button",
+                                "JoystickButton",     "SoundCheck"};
+        for (int item = 0; item < 4; ++item)
+            expected << QString("SoundRateItem%1").arg(item);
+        expected << QStringList{"StereoCheck", "Force8bitCheck", "SwitchesForCombo", "KAVROCmdLineEdit"};
+        for (size_t i = 0; i < EmulatorSwitchTable().size(); ++i)
+            expected << QString("SwitchCheck%1").arg(i + 1);
+        expected << QStringList{"GammaSpin", "ApplyButton", "CancelButton"};
+
+        // The focus chain from the page control round the window; the parts
+        // of a spin box or of the tab bar are the control's own.
+        QWidget* start = w.Child<QTabWidget>("PageControl");
+        QStringList chain;
+        QWidget* widget = start;
+        do {
+            const QWidget* parent = widget->parentWidget();
+            const bool part = qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QTabBar*>(parent);
+            if ((widget->focusPolicy() & Qt::TabFocus) && !part && !widget->objectName().startsWith("qt_"))
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != start);
+        // Every control once; those of the design in the designed order.
+        QCOMPARE(chain.removeDuplicates(), 0);
+        QStringList designed = chain;
+        designed.removeIf([&](const QString& name) { return !expected.contains(name); });
+        QCOMPARE(designed, expected);
+        QCOMPARE(chain.first(), QString("PageControl"));
+        QCOMPARE(chain.mid(chain.size() - 2), (QStringList{"ApplyButton", "CancelButton"}));
+        // Between them, each page's controls together, in the page control's order.
+        qsizetype at = 1;
+        for (const SettingsPage* page : w->Pages())
+            while (at < chain.size() - 2 && page->findChild<QWidget*>(chain.at(at)))
+                ++at;
+        QCOMPARE(at, chain.size() - 2);
     }
 
     // Every caption of every page is drawn whole in the program's font and
@@ -175,7 +235,7 @@ private Q_SLOTS:
         w.Build();
         QVERIFY(w.Show());
         QTemporaryDir emulator;
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emulator.path());
+        w->UseKavroDir(emulator.path());
         auto* saveDir = w.Child<QLineEdit>("SaveDirEdit");
         saveDir->setFocus();
         QTest::keyClicks(saveDir, "D:\\SAVE");
@@ -220,7 +280,7 @@ private Q_SLOTS:
         MainWindow w;
         w.Build();
         QVERIFY(w.Show());
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/emu");
+        w->UseKavroDir("/emu");
         if (auto* button = w->findChild<QPushButton*>(command))
             button->click();
         else

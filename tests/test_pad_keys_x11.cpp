@@ -1,9 +1,11 @@
 // Keys given in player 1's keyboard dialog of the program itself, on an X
 // server of its own, driven by keys only: D on Right, D on Left, a Ctrl on
 // Left, then on START the Right arrow, keypad 5, Alt tapped alone, Esc and
-// keypad Enter. Each key swaps by the assignment rule, player 2's row too,
-// and Apply's details name what changed by player and button above the raw
-// lines. The program's output must hold no sanitizer report.
+// keypad Enter, then Alt+K for OK. Each key moves the focus on to the next
+// slot (Shift+Tab goes back to START, and assigns nothing); each swaps by the
+// assignment rule, player 2's row too, and Apply's details name what changed
+// by player and button above the raw lines. The program's output must hold
+// no sanitizer report.
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
 #include "support/Files.h"
@@ -19,6 +21,12 @@ using namespace lumarc;
 using namespace lumarc::test;
 
 namespace {
+
+// The keypad's 5 and Enter by their X keycodes (evdev 76 and 96, + 8): for
+// their keysyms xdotool would press Num Lock first, and that key is
+// assigned too.
+const QString kKeypad5 = QStringLiteral("84");
+const QString kKeypadEnter = QStringLiteral("104");
 
 // How many Tab presses take the focus from Yes to "Show Details..." in a
 // question box like the program's, on this platform's button order.
@@ -79,14 +87,13 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
 
         // Player 1's keyboard dialog from the Input page; the focus is on
-        // Right. Tab moves on and assigns nothing; OK is eight Tabs on from
-        // START.
+        // Right, and goes on to the next slot after each key.
         QVERIFY(lumarc.Keys(main, {"alt+i", "alt+k"}));
         const QString dialog = lumarc.WaitForWindow("Keyboard ScanKeys");
         QVERIFY(!dialog.isEmpty());
-        QStringList keys{"d",   "Tab",   "d",    "Control_L", "Tab",    "Tab",
-                         "Tab", "Right", "KP_5", "Alt_L",     "Escape", "KP_Enter"};
-        keys << QStringList(8, "Tab") << "space";
+        const QStringList keys{"d",      "d",         "shift+Tab",  "Control_L", "Tab",   "Tab",
+                               "Right",  "shift+Tab", kKeypad5,     "shift+Tab", "Alt_L", "shift+Tab",
+                               "Escape", "shift+Tab", kKeypadEnter, "alt+k"};
         QVERIFY(lumarc.Keys(dialog, keys));
         QVERIFY(lumarc.WaitForNoWindow("Keyboard ScanKeys"));
 

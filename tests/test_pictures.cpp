@@ -10,8 +10,8 @@
 #include "forms/dialogs/FScanKey.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/AppFont.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QList<QSize>>("sizes");
-        const QSize side32 = Scaled(QSize(32, 32));
+        const QSize side32 = TextScaled(QSize(32, 32));
         QTest::newRow("main") << "main" << QStringList{"Image1", "Image2", "Image3"}
                               << QList<QSize>{side32, side32, side32};
         QTest::newRow("location") << "location" << QStringList{"Image1"} << QList<QSize>{side32};

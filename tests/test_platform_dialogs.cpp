@@ -59,10 +59,11 @@ void TestPlatformDialogs::messageBoxShowsAndAnswers_data()
     QTest::addColumn<int>("qtButtons");
     QTest::addColumn<int>("qtIcon");
 
-    QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << MsgResult::Yes
-                         << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question);
-    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No) << MsgResult::No
-                                 << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
+    QTest::newRow("yes") << "Lumarc" << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes)
+                         << MsgResult::Yes << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question);
+    QTest::newRow("no, no icon") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No)
+                                 << MsgResult::No << int(QMessageBox::Yes | QMessageBox::No)
+                                 << int(QMessageBox::NoIcon);
     QTest::newRow("escape on yes/no") << "Lumarc" << MsgButtons::YesNo << MsgIcon::None << 0 << MsgResult::No
                                       << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::NoIcon);
     QTest::newRow("ok, error") << "Lumarc" << MsgButtons::Ok << MsgIcon::Error << int(QMessageBox::Ok) << MsgResult::Ok

@@ -65,7 +65,7 @@ private Q_SLOTS:
                  qPrintable(Describe(w.scripted.asked)));
 
         // The end: a directory to write back, yet nothing is reported or written.
-        w.Child<QLineEdit>("KavroDirEdit")->setText("/elsewhere");
+        w->UseKavroDir("/elsewhere");
         w->close();
         w->FormDestroy(); // as the program's end calls it after the close
         QCOMPARE(w.scripted.asked.size(), 1);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         qsizetype reportsWhileOpen = -1;
         ExpectWindow<TMainForm> window([&](TMainForm& form) {
             reportsWhileOpen = scripted.asked.size();
-            Child<QLineEdit>(&form, "KavroDirEdit")->setText("/elsewhere");
+            form.UseKavroDir("/elsewhere");
             form.ExitClick();
         });
 

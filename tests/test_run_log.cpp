@@ -2,8 +2,9 @@
 // log that loses only what is damaged, the oldest run dropped after the
 // tenth, a log that cannot be read left as it is), what the runs dialog
 // shows of a run and its table of runs, and the real process start putting
-// its runs there: output beyond what is kept, a signal, a run still going
-// when Lumarc closes.
+// its runs there: output beyond what is kept (and the room it takes on the
+// disk while the program runs), a signal, a run still going when Lumarc
+// closes.
 #include "core/LaunchCommand.h"
 #include "core/RunListModel.h"
 #include "core/RunLog.h"
@@ -395,6 +396,50 @@ private Q_SLOTS:
         }
         QVERIFY(run.durationMs >= 0 && run.durationMs < 20000);
         QCOMPARE(starter.Log().Runs(), QList<RunRecord>{run});
+    }
+
+    // A program that writes far more than is kept, and goes on running:
+    // while it runs, its output takes about the kept part on the disk, not
+    // all it wrote; what is kept of it at its end is the last part, whole.
+    void outputOnDiskIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        const QString written = dir.filePath("written");
+        QCOMPARE(mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+        constexpr qint64 kWritten = 32 * 1024 * 1024;
+        QtProcessStarter starter(dir.filePath("runs.log"));
+        QList<ProcessEnd> ends;
+        // 32 MiB in writes of 64 KiB, then a last line; then it waits.
+        const QString script = QStringLiteral("head -c %1 /dev/zero | tr '\\0' o; echo ' the end'; touch \"$0\"; "
+                                              "read x < \"$1\"")
+                                   .arg(kWritten - 9);
+        QVERIFY(starter.Start("/bin/sh", {"-c", script, written, go}, nullptr,
+                              [&ends](const ProcessEnd& end) { ends << end; }));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written), 20000);
+        const pid_t pid = pid_t(starter.Log().Runs().value(0).pid);
+        QVERIFY(pid > 0);
+        const QByteArray capture = "/proc/" + QByteArray::number(pid) + "/fd/1";
+        struct stat info {};
+        QCOMPARE(stat(capture.constData(), &info), 0);
+        QCOMPARE(qint64(info.st_size), kWritten); // it writes on where it was
+        // On the disk: the kept part and a little more.
+        const auto onDisk = [&capture] {
+            struct stat now {};
+            return stat(capture.constData(), &now) == 0 ? qint64(now.st_blocks) * 512 : -1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(onDisk() >= 0 && onDisk() <= 1024 * 1024,
+                                  qPrintable(QString::number(onDisk()) + " bytes on the disk"), 10000);
+
+        QFile fifo(go);
+        QVERIFY(fifo.open(QIODevice::WriteOnly));
+        fifo.write("go\n");
+        fifo.close();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 20000);
+        const RunRecord& run = ends[0].run;
+        QCOMPARE(run.outputBytes, kWritten);
+        QCOMPARE(run.output.size(), kRunOutputTailBytes);
+        QCOMPARE(run.output, QByteArray(kRunOutputTailBytes - 9, 'o') + " the end\n");
     }
 
     // A run still going when the starter goes is kept as left running, with

@@ -1,7 +1,12 @@
-// Starting the emulator through a runner, on the main window: the "Run
-// With..." item and its input box, the runner in the registry, what Run
-// starts with one, the cause below "Execution failed!", and real starts
-// through the Qt process start.
+// Starting the emulator through a runner, on the main window: the Run With
+// dialog (the choices the machine offers, Other's program typed or browsed,
+// the line that says whether a choice suits KAVRO.EXE), the runner in the
+// registry, the question when the emulator folder changes to one the runner
+// does not suit, what Run starts with one, the cause below "Execution
+// failed!" and the details of a failed run, and real starts through the Qt
+// process start.
+#include "core/LaunchCommand.h"
+#include "forms/dialogs/FRunWith.h"
 #include "platform/QtPlatform.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
@@ -13,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -26,17 +33,18 @@ using namespace lumarc;
 using namespace lumarc::test;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(QList<std::optional<QString>>)
+Q_DECLARE_METATYPE(lumarc::RunnerChoice)
+Q_DECLARE_METATYPE(lumarc::MsgResult)
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Program that starts KAVRO.EXE (empty: start KAVRO.EXE itself):");
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
 const QByteArray kDosProgram = QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(56, '\0');
 // A DOS header whose offset 0x3C points past it, to "PE\0\0".
 const QByteArray kWindowsProgram =
     QByteArray("MZ", 2) + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0PE\0\0", 8) + QByteArray(16, '\0');
+const QByteArray kShellScript = "#!/bin/sh\n";
 
 // PATH set for the life of the object, and restored.
 struct SearchPath {
@@ -71,6 +79,105 @@ struct EmulatorDir {
     }
 };
 
+// A machine of the test's own: Lumarc installed as <root>/bin/lumarc with
+// the DOSBox script in <root>/share/lumarc, <root>/bin the whole PATH
+// (DOSBox and Wine there when asked), and an emulator folder <root>/emu.
+struct Machine {
+    QTemporaryDir root;
+    QString bin = root.filePath("bin");
+    QString script = root.filePath("share/lumarc/run-in-dosbox.sh");
+    QString emu = root.filePath("emu");
+    SearchPath path{bin};
+    QByteArray oldDosBox = qgetenv("DOSBOX");
+
+    Machine(ScriptedPlatform& scripted, bool dosbox, bool wine, const QByteArray& kavro = kDosProgram)
+    {
+        WriteAll(bin + "/lumarc", kShellScript, kExecutable);
+        WriteAll(script, kShellScript, kExecutable);
+        if (dosbox)
+            WriteAll(bin + "/dosbox", kShellScript, kExecutable);
+        if (wine)
+            WriteAll(bin + "/wine", kShellScript, kExecutable);
+        WriteAll(bin + "/my-runner", kShellScript, kExecutable);
+        WriteAll(bin + "/plain", kShellScript, kPlain);
+        if (!kavro.isEmpty())
+            WriteAll(emu + "/KAVRO.EXE", kavro, kPlain);
+        WriteAll(emu + "/KAVRO.CFG", "VideoMode = 2\r\n", kPlain);
+        scripted.exeName = bin + "/lumarc";
+        qunsetenv("DOSBOX");
+    }
+    ~Machine() { qputenv("DOSBOX", oldDosBox); }
+    RunnerPlaces Places() const { return CurrentRunnerPlaces(bin + "/lumarc"); }
+    // "@bin", "@script", "@emu" and "@kavro" spelled out.
+    QString Spelled(QString text) const
+    {
+        return text.replace("@bin", bin)
+            .replace("@script", script)
+            .replace("@kavro", emu + "/KAVRO.EXE")
+            .replace("@emu", emu);
+    }
+    QStringList Spelled(QStringList words) const
+    {
+        for (QString& word : words)
+            word = Spelled(word);
+        return words;
+    }
+};
+
+// The choices the dialog shows, in order: the radio button's name without
+// "Radio", "*" when it is selected, "!" when it is marked as not found.
+QStringList ShownChoices(const TRunWithDialog& dialog)
+{
+    QStringList shown;
+    for (const RunnerOption& option : dialog.Options()) {
+        const QRadioButton* button = dialog.ChoiceButton(option.choice);
+        shown << button->objectName().chopped(5) + (button->isChecked() ? "*" : "")
+                + (button->text().endsWith("(not found)") ? "!" : "");
+    }
+    return shown;
+}
+
+// Plays the steps in the dialog as the player would: "alt+X" presses an
+// access key, "type:TEXT" types where the focus is, "ok" presses Enter,
+// "cancel" Escape.
+void Play(TRunWithDialog& dialog, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+        if (step.startsWith("alt+"))
+            QTest::keyClick(focus, Qt::Key(QKeySequence(step.mid(4).toUpper())[0].key()), Qt::AltModifier);
+        else if (step.startsWith("type:"))
+            QTest::keyClicks(focus, step.mid(5));
+        else if (step == "ok")
+            QTest::keyClick(focus, Qt::Key_Return);
+        else if (step == "cancel")
+            QTest::keyClick(focus, Qt::Key_Escape);
+        else
+            qFatal("no step %s", qPrintable(step));
+    }
+}
+
+// File > Run With..., the steps played in the dialog; what it showed.
+struct RunWithSeen {
+    bool done = false;
+    QByteArray failure;
+    QStringList choices;
+    QString note;
+};
+RunWithSeen RunWith(TMainForm& form, const QStringList& steps)
+{
+    RunWithSeen seen;
+    ExpectWindow<TRunWithDialog> dialog([&](TRunWithDialog& d) {
+        seen.choices = ShownChoices(d);
+        seen.note = d.Note();
+        Play(d, steps);
+    });
+    Child<QAction>(&form, "RunWithMenu")->trigger();
+    seen.done = dialog.Done();
+    seen.failure = dialog.Failure();
+    return seen;
+}
+
 } // namespace
 
 class RunWithTest : public QObject {
@@ -79,8 +186,8 @@ class RunWithTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { UseProgramFont(); }
 
-    // "Run &With..." follows "&Run..." in the File menu, and no two items of
-    // the menu share an access key.
+    // "Run &With..." and "&Last Runs..." follow "&Run..." in the File menu,
+    // and no two items of the menu share an access key.
     void fileMenu()
     {
         MainWindow w;
@@ -98,52 +205,214 @@ private Q_SLOTS:
             keys << key;
         }
         QCOMPARE(names,
-                 (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "N1", "UndoApplyMenu", "N4", "ExitMenu"}));
+                 (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "LastRunsMenu", "N1", "UndoApplyMenu", "N4",
+                              "ExitMenu"}));
         QCOMPARE(Child<QAction>(&form, "RunWithMenu")->text(), QStringLiteral("Run &With..."));
     }
 
-    // The box holds the current runner; Cancel keeps it, OK replaces it, and
-    // the next Run goes through it; emptied, Run starts KAVRO.EXE itself.
-    void runWithBox()
+    // The choice made in the dialog by keys is the runner, and the next Run
+    // starts through it. The dialog offers what the machine has and what is
+    // set; Cancel keeps the runner; OK waits for Other's program.
+    void choiceThroughTheDialog_data()
     {
-        QTemporaryDir bin;
-        WriteAll(bin.filePath("wine"), "#!/bin/sh\n", kExecutable);
-        const QString emu = bin.filePath("my emu");
-        WriteAll(emu + "/KAVRO.EXE", kWindowsProgram, kPlain);
-        SearchPath path("/nonexistent:" + bin.path());
+        QTest::addColumn<bool>("dosbox"); // on PATH
+        QTest::addColumn<bool>("wine");
+        QTest::addColumn<QByteArray>("kavro");
+        QTest::addColumn<QString>("current");     // the runner set before
+        QTest::addColumn<QStringList>("steps");   // in the dialog (Play)
+        QTest::addColumn<QString>("browsed");     // the file chooser's answer; empty: not asked
+        QTest::addColumn<QStringList>("choices"); // shown when it opened (ShownChoices)
+        QTest::addColumn<QString>("runner");      // set after it
+        QTest::addColumn<QString>("program");     // what Run then starts; empty: nothing
+        QTest::addColumn<QStringList>("arguments");
+        const QString none = "None", dosBox = "DosBox", wine = "Wine", other = "Other";
+        QTest::newRow("DOSBox") << true << false << kDosProgram << "" << QStringList{"alt+d", "ok"} << ""
+                                << QStringList{none + "*", dosBox, other} << "@script"
+                                << "@script" << QStringList{"@kavro"};
+        QTest::newRow("Wine") << false << true << kWindowsProgram << "" << QStringList{"alt+w", "ok"} << ""
+                              << QStringList{none + "*", wine, other} << "wine"
+                              << "@bin/wine" << QStringList{"@kavro"};
+        QTest::newRow("None") << true << true << kShellScript << "wine" << QStringList{"alt+n", "ok"} << ""
+                              << QStringList{none, dosBox, wine + "*", other} << ""
+                              << "@kavro" << QStringList{};
+        QTest::newRow("Other, typed with its options")
+            << false << false << kDosProgram << "" << QStringList{"alt+o", "type:my-runner --fast 'a b'", "ok"} << ""
+            << QStringList{none + "*", other} << "my-runner --fast 'a b'"
+            << "@bin/my-runner" << QStringList{"--fast", "a b", "@kavro"};
+        QTest::newRow("Other, browsed, its options kept")
+            << false << false << kDosProgram << "'@bin/old runner' -x" << QStringList{"alt+b", "ok"} << "@bin/my-runner"
+            << QStringList{none, other + "*"} << "@bin/my-runner -x"
+            << "@bin/my-runner" << QStringList{"-x", "@kavro"};
+        QTest::newRow("Cancel keeps the runner")
+            << true << false << kWindowsProgram << "wine" << QStringList{"alt+d", "cancel"} << ""
+            << QStringList{none, dosBox, wine + "*!", other} << "wine"
+            << "" << QStringList{};
+        QTest::newRow("DOSBox set, dosbox gone") << false << false << kDosProgram << "@script" << QStringList{"ok"}
+                                                 << "" << QStringList{none, dosBox + "*!", other} << "@script"
+                                                 << "@script" << QStringList{"@kavro"};
+        QTest::newRow("Other without a program: OK does nothing")
+            << false << false << kWindowsProgram << "wine" << QStringList{"alt+o", "ok", "cancel"} << ""
+            << QStringList{none, wine + "*!", other} << "wine"
+            << "" << QStringList{};
+    }
+    void choiceThroughTheDialog()
+    {
+        QFETCH(bool, dosbox);
+        QFETCH(bool, wine);
+        QFETCH(QByteArray, kavro);
+        QFETCH(QString, current);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, browsed);
+        QFETCH(QStringList, choices);
+        QFETCH(QString, runner);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
         MainWindow w;
-        w.state.KavroRunner = "dosbox";
-        w.state.LauncherCmdLine = "-u -g 2";
-        w.state.CurrentRom = "/roms/My Game (E).smc";
+        Machine machine(w.scripted, dosbox, wine, kavro);
+        // The script is stored as its choice stores it: one word.
+        w.state.KavroRunner = machine.Spelled(current).replace(machine.script, QuoteCommandWord(machine.script));
         TMainForm& form = w.Build();
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(emu);
-        w.scripted.inputAnswers = {std::nullopt, QString("wine --debug 'a b'"), QString()};
+        form.UseKavroDir(machine.emu);
+        if (!browsed.isEmpty())
+            w.scripted.openAnswers = {machine.Spelled(browsed)};
 
-        Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(w.state.KavroRunner, QStringLiteral("dosbox"));
-        Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(w.state.KavroRunner, QStringLiteral("wine --debug 'a b'"));
-        form.RunClick();
-        Child<QAction>(&form, "RunWithMenu")->trigger();
-        QCOMPARE(w.state.KavroRunner, QString());
-        form.RunClick();
+        const RunWithSeen seen = RunWith(form, steps);
+        QVERIFY2(seen.done, seen.failure.constData());
+        QCOMPARE(seen.choices, choices);
+        QCOMPARE(SplitCommandWords(w.state.KavroRunner), SplitCommandWords(machine.Spelled(runner)));
+        QCOMPARE(w.scripted.AskedOf("OpenDialog").size(), browsed.isEmpty() ? 0 : 1);
+        if (!browsed.isEmpty()) // the chooser starts at the program set
+            QCOMPARE(w.scripted.AskedOf("OpenDialog")[0].value, machine.Spelled("@bin/old runner"));
 
-        const QList<Asked> boxes = w.scripted.AskedOf("InputQuery");
-        QCOMPARE(boxes.size(), 3);
-        const QStringList shown = {"dosbox", "dosbox", "wine --debug 'a b'"};
-        for (int i = 0; i < boxes.size(); ++i) {
-            QCOMPARE(boxes[i].caption, QStringLiteral("Run With"));
-            QCOMPARE(boxes[i].text, kPrompt);
-            QCOMPARE(boxes[i].value, shown[i]);
-        }
+        form.RunClick();
         const QList<Asked> started = w.scripted.AskedOf("Start");
-        QCOMPARE(started.size(), 2);
-        QCOMPARE(started[0].program, bin.filePath("wine"));
-        QCOMPARE(started[0].arguments,
-                 (QStringList{"--debug", "a b", emu + "/KAVRO.EXE", "-u", "-g", "2", "/roms/My Game (E).smc"}));
-        QCOMPARE(started[1].program, emu + "/KAVRO.EXE");
-        QCOMPARE(started[1].arguments, (QStringList{"-u", "-g", "2", "/roms/My Game (E).smc"}));
-        QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
+        QCOMPARE(started.size(), program.isEmpty() ? 0 : 1);
+        if (!program.isEmpty()) {
+            QCOMPARE(started[0].program, machine.Spelled(program));
+            QCOMPARE(started[0].arguments, machine.Spelled(arguments));
+        }
+        QVERIFY2(w.scripted.unscripted.isEmpty(), qPrintable(w.scripted.unscripted.join('\n')));
+    }
+
+    // The line below the choices: what the choice starts, or why it does not
+    // suit KAVRO.EXE by its first bytes (the check Run makes before a start).
+    void suitsKavroExe_data()
+    {
+        QTest::addColumn<QByteArray>("kavro"); // empty: none
+        QTest::addColumn<bool>("dosbox");
+        QTest::addColumn<RunnerChoice>("choice");
+        QTest::addColumn<QString>("other"); // typed for Other
+        QTest::addColumn<QString>("note");
+        using C = RunnerChoice;
+        QTest::newRow("DOSBox, a shell script") << kShellScript << true << C::DosBox << ""
+                                                << "KAVRO.EXE in '@emu' is not a DOS program; DOSBox cannot run it.";
+        QTest::newRow("DOSBox, a Windows program") << kWindowsProgram << true << C::DosBox << ""
+                                                   << "KAVRO.EXE in '@emu' is a Windows program; DOSBox cannot run it.";
+        QTest::newRow("DOSBox, a DOS program") << kDosProgram << true << C::DosBox << ""
+                                               << "Run starts KAVRO.EXE in DOSBox through \"@script\".";
+        QTest::newRow("DOSBox not installed")
+            << kDosProgram << false << C::DosBox << ""
+            << "\"dosbox\" was not found: install DOSBox (the package dosbox) or choose another program.";
+        QTest::newRow("Wine, a DOS program") << kDosProgram << true << C::Wine << ""
+                                             << "KAVRO.EXE in '@emu' is a DOS program; Wine cannot run it.";
+        QTest::newRow("Wine, no MZ") << kShellScript << true << C::Wine << ""
+                                     << "KAVRO.EXE in '@emu' is not a Windows program; Wine cannot run it.";
+        QTest::newRow("Wine, a Windows program")
+            << kWindowsProgram << true << C::Wine << ""
+            << "Run starts \"@bin/wine\" with KAVRO.EXE, the switches and the ROM.";
+        QTest::newRow("None, a DOS program")
+            << kDosProgram << true << C::None << ""
+            << "KAVRO.EXE in '@emu' is a DOS or Windows program: it needs DOSBox or Wine.";
+        QTest::newRow("None, a program of this system") << kShellScript << true << C::None << ""
+                                                        << "Run starts KAVRO.EXE itself.";
+        QTest::newRow("no KAVRO.EXE") << QByteArray() << true << C::DosBox << ""
+                                      << "KAVRO.EXE was not found in \"@emu\".";
+        QTest::newRow("Other, nothing typed")
+            << kDosProgram << true << C::Other << ""
+            << "Type the program and its options, or choose the program with Browse...";
+        QTest::newRow("Other, not on PATH") << kDosProgram << true << C::Other << "nothere -x"
+                                            << "\"nothere\" was not found in PATH.";
+        QTest::newRow("Other, not executable") << kDosProgram << true << C::Other << "@bin/plain"
+                                               << "\"@bin/plain\" is not executable.";
+        QTest::newRow("Other, dosbox itself and a Windows program")
+            << kWindowsProgram << true << C::Other << "dosbox -exit"
+            << "KAVRO.EXE in '@emu' is a Windows program; DOSBox cannot run it.";
+    }
+    void suitsKavroExe()
+    {
+        QFETCH(QByteArray, kavro);
+        QFETCH(bool, dosbox);
+        QFETCH(RunnerChoice, choice);
+        QFETCH(QString, other);
+        QFETCH(QString, note);
+        MainWindow w;
+        Machine machine(w.scripted, dosbox, true, kavro);
+        // The current runner makes DOSBox shown where dosbox is missing.
+        TRunWithDialog dialog(w.platform, kAppTitle, machine.Places(), machine.emu + "/KAVRO.EXE",
+                              choice == RunnerChoice::DosBox ? machine.script : QString(), nullptr);
+        QRadioButton* button = dialog.ChoiceButton(choice);
+        QVERIFY(button);
+        button->setChecked(true);
+        Child<QLineEdit>(&dialog, "OtherEdit")->setText(machine.Spelled(other));
+        QCOMPARE(dialog.Note(), machine.Spelled(note));
+        QCOMPARE(Child<QLineEdit>(&dialog, "OtherEdit")->isEnabled(), choice == RunnerChoice::Other);
+    }
+
+    // The folder changes to one whose KAVRO.EXE the DOSBox runner cannot
+    // run: it is said, and Yes opens Run With...; No keeps the runner. A
+    // folder it suits asks nothing.
+    void folderTheRunnerDoesNotSuit_data()
+    {
+        QTest::addColumn<QByteArray>("kavro"); // of the new folder
+        QTest::addColumn<QList<MsgResult>>("answers");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("runner"); // "@script": the DOSBox choice
+        QTest::newRow("a shell script, Run With... chosen None")
+            << kShellScript << QList<MsgResult>{MsgResult::Yes} << true << "";
+        QTest::newRow("a Windows program, the runner kept")
+            << kWindowsProgram << QList<MsgResult>{MsgResult::No} << true << "@script";
+        QTest::newRow("a DOS program") << kDosProgram << QList<MsgResult>{} << false << "@script";
+        QTest::newRow("no KAVRO.EXE") << QByteArray() << QList<MsgResult>{} << false << "@script";
+    }
+    void folderTheRunnerDoesNotSuit()
+    {
+        QFETCH(QByteArray, kavro);
+        QFETCH(QList<MsgResult>, answers);
+        QFETCH(bool, asked);
+        QFETCH(QString, runner);
+        MainWindow w;
+        Machine machine(w.scripted, true, false);
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", machine.emu);
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", QuoteCommandWord(machine.script));
+        const QString other = machine.root.filePath("other");
+        WriteAll(other + "/KAVRO.CFG", "VideoMode = 1\r\n", kPlain);
+        if (!kavro.isEmpty())
+            WriteAll(other + "/KAVRO.EXE", kavro, kPlain);
+        TMainForm& form = w.Start();
+        w.scripted.messageAnswers = answers;
+
+        ExpectWindow<TRunWithDialog> dialog([](TRunWithDialog& d) { Play(d, {"alt+n", "ok"}); });
+        // Taken as a folder chosen with "..." is (whether it holds KAVRO.EXE
+        // at all is that choice's own question).
+        QVERIFY(form.SetKavroDir(other));
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 0); // asked once the change is done
+        QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+        QCOMPARE(dialog.Done(), asked && answers.value(0) == MsgResult::Yes);
+
+        const QList<Asked> questions = w.scripted.AskedOf("MessageBox");
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            const QString cause = kavro == kShellScript ? "is not a DOS program" : "is a Windows program";
+            QCOMPARE(questions[0].text,
+                     "KAVRO.EXE in '" + other + "' " + cause
+                         + "; DOSBox cannot run it.\n\nChoose the program that starts it now?\n\n"
+                           "Yes: Run With... opens.\nNo: the program stays as it is set; Run says "
+                           "this instead of starting it.");
+            QCOMPARE(questions[0].buttons, MsgButtons::YesNo);
+        }
+        QCOMPARE(SplitCommandWords(w.state.KavroRunner), SplitCommandWords(machine.Spelled(runner)));
+        QCOMPARE(w.Child<QLineEdit>("KavroDirEdit")->text(), other); // the folder changed all the same
+        QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
     // KavroRunner is read at start-up and, once the user has set it, written
@@ -151,32 +420,33 @@ private Q_SLOTS:
     void runnerInTheRegistry_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QList<std::optional<QString>>>("answers"); // of the Run With box
+        QTest::addColumn<QStringList>("steps"); // in the Run With dialog; empty: not opened
         QTest::addColumn<std::optional<QString>>("storedAfter");
-        using Answers = QList<std::optional<QString>>;
-        QTest::newRow("never set") << "" << Answers{} << std::optional<QString>();
-        QTest::newRow("set") << "" << Answers{QString("dosbox -conf k.conf")}
+        QTest::newRow("never set") << "" << QStringList{} << std::optional<QString>();
+        QTest::newRow("set") << "" << QStringList{"alt+o", "type:dosbox -conf k.conf", "ok"}
                              << std::optional<QString>("dosbox -conf k.conf");
-        QTest::newRow("replaced") << "dosbox" << Answers{QString("wine")} << std::optional<QString>("wine");
-        QTest::newRow("cleared") << "dosbox" << Answers{QString()} << std::optional<QString>("");
-        QTest::newRow("cancelled") << "dosbox" << Answers{std::nullopt} << std::optional<QString>("dosbox");
-        QTest::newRow("untouched") << "wine" << Answers{} << std::optional<QString>("wine");
+        QTest::newRow("replaced") << "dosbox" << QStringList{"alt+w", "ok"} << std::optional<QString>("wine");
+        QTest::newRow("cleared") << "dosbox" << QStringList{"alt+n", "ok"} << std::optional<QString>("");
+        QTest::newRow("cancelled") << "dosbox" << QStringList{"alt+n", "cancel"} << std::optional<QString>("dosbox");
+        QTest::newRow("untouched") << "wine" << QStringList{} << std::optional<QString>("wine");
     }
     void runnerInTheRegistry()
     {
         QFETCH(QString, stored);
-        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QStringList, steps);
         QFETCH(std::optional<QString>, storedAfter);
         MainWindow w;
+        Machine machine(w.scripted, true, true);
         EmulatorDir emulator(w.scripted);
         if (!stored.isEmpty())
             StoreRegistryString(w.scripted, LumarcKey(), "KavroRunner", stored);
 
         w.Start();
         QCOMPARE(w.state.KavroRunner, stored);
-        w.scripted.inputAnswers = answers;
-        for (qsizetype i = 0; i < answers.size(); ++i)
-            w.Child<QAction>("RunWithMenu")->trigger();
+        if (!steps.isEmpty()) {
+            const RunWithSeen seen = RunWith(*w.form, steps);
+            QVERIFY2(seen.done, seen.failure.constData());
+        }
         QVERIFY(w->close());
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroRunner"), storedAfter);
 
@@ -189,14 +459,14 @@ private Q_SLOTS:
     // stored runner alone at the end, unless the user set one meanwhile.
     void unseenRunnerIsKept_data()
     {
-        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("not set") << QList<std::optional<QString>>{} << "dosbox";
-        QTest::newRow("set by the user") << QList<std::optional<QString>>{QString("wine")} << "wine";
+        QTest::newRow("not set") << QStringList{} << "dosbox";
+        QTest::newRow("set by the user") << QStringList{"alt+o", "type:wine", "ok"} << "wine";
     }
     void unseenRunnerIsKept()
     {
-        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QStringList, steps);
         QFETCH(QString, storedAfter);
         MainWindow w;
         WriteRegistryFile(w.scripted,
@@ -206,9 +476,10 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1); // the error naming KavroDir
         QCOMPARE(w.state.KavroRunner, QString());
 
-        w.scripted.inputAnswers = answers;
-        for (qsizetype i = 0; i < answers.size(); ++i)
-            w->RunWithMenuClick();
+        if (!steps.isEmpty()) {
+            const RunWithSeen seen = RunWith(*w.form, steps);
+            QVERIFY2(seen.done, seen.failure.constData());
+        }
         QVERIFY(w->close());
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey(), "KavroRunner"), std::optional<QString>(storedAfter));
     }
@@ -288,7 +559,7 @@ private Q_SLOTS:
         w.state.KavroRunner = runner;
         w.state.CurrentRom = "/roms/a.smc";
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
+        w->UseKavroDir(emu.path());
         w.scripted.startAnswers = {false};
         w.Child<QAction>("RunMenu")->trigger();
 
@@ -300,8 +571,8 @@ private Q_SLOTS:
     }
 
     // How the started program ended: a failure is reported with the
-    // program, its status and its last error line; a program that ended well
-    // is left alone.
+    // program, its status and its last error line, and the run's details
+    // behind "Show Details..."; a program that ended well is left alone.
     void watchedEnd_data()
     {
         QTest::addColumn<int>("kind");
@@ -333,19 +604,32 @@ private Q_SLOTS:
         MainWindow w;
         w.state.KavroRunner = "'" + runner + "'";
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->UseKavroDir(temp.filePath("emu"));
         w->RunClick();
         QCOMPARE(w.scripted.watches.size(), 1);
         QCOMPARE(w.scripted.asked.size(), 1); // the start, and no message yet
-        w.scripted.EndWatch(0, ProcessEnd{ProcessEnd::Kind(kind), code, lastLine});
+        ProcessEnd end{ProcessEnd::Kind(kind), code, lastLine};
+        end.run.program = runner;
+        end.run.arguments = w.scripted.asked[0].arguments;
+        end.run.state = kind == ProcessEnd::Exited ? RunRecord::State::Exited : RunRecord::State::Signalled;
+        end.run.code = code;
+        end.run.output = "the emulator's own words\n";
+        end.run.errorOutput = lastLine.toUtf8() + "\n";
+        w.scripted.EndWatch(0, end);
 
-        const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");
+        const QList<Asked> shown = w.scripted.AskedOf("MessageBox");
         QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             QCOMPARE(shown[0].text, message);
+            QCOMPARE(shown[0].buttons, MsgButtons::Ok);
+            QCOMPARE(shown[0].caption, kAppTitle);
+            for (const QString& part :
+                 {RunCommandText(end.run), RunEndText(end.run), QString("the emulator's own words"), lastLine})
+                QVERIFY2(shown[0].details.contains(part), qPrintable(part + "\nnot in\n" + shown[0].details));
+        }
         w.form.reset(); // a watch that ends after the window is gone says nothing
         w.scripted.EndWatch(0, ProcessEnd{ProcessEnd::Exited, 1, ""});
-        QCOMPARE(w.scripted.AskedOf("ShowMessage").size(), shown.size());
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), shown.size());
     }
 
     // Through the real process start: a runner that fails at once, as the
@@ -362,12 +646,17 @@ private Q_SLOTS:
         MainWindow w(processes);
         w.state.KavroRunner = runner;
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(temp.filePath("emu"));
+        w->UseKavroDir(temp.filePath("emu"));
         w->RunClick();
-        QTRY_COMPARE_WITH_TIMEOUT(w.scripted.AskedOf("ShowMessage").size(), 1, 10000);
-        QCOMPARE(w.scripted.AskedOf("ShowMessage")[0].text,
+        QTRY_COMPARE_WITH_TIMEOUT(w.scripted.AskedOf("MessageBox").size(), 1, 10000);
+        const Asked shown = w.scripted.AskedOf("MessageBox")[0];
+        QCOMPARE(shown.text,
                  "Execution failed!\n\"" + runner + "\" ended with exit status 127: " + runner
                      + ": 1: dosbox: not found");
+        // The details: the command as run, how it ended, what it wrote.
+        for (const QString& part : {JoinCommandWords({runner, temp.filePath("emu/KAVRO.EXE")}),
+                                    QString("exit status 127"), runner + ": 1: dosbox: not found"})
+            QVERIFY2(shown.details.contains(part), qPrintable(part + "\nnot in\n" + shown.details));
     }
 
     // Through the real process start and the real message box, which runs
@@ -393,18 +682,27 @@ private Q_SLOTS:
         state.KavroRunner = runner;
         state.CurrentRom = "/roms/a.smc";
         TMainForm form(platform, state);
-        Child<QLineEdit>(&form, "KavroDirEdit")->setText(temp.filePath("emu"));
+        form.UseKavroDir(temp.filePath("emu"));
 
         for (int run = 0; run < 2; ++run) {
             QString shown;
+            QString details;
+            QStringList buttons;
             ExpectWindow<QMessageBox> box([&](QMessageBox& b) {
                 QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 20)); // read for a while
                 shown = b.text();
+                details = b.detailedText();
+                for (const QAbstractButton* button : b.buttons())
+                    buttons << button->text();
                 b.button(QMessageBox::Ok)->click();
             });
             Child<QAction>(&form, "RunMenu")->trigger();
             QVERIFY2(box.Wait(), box.Failure());
             QCOMPARE(shown, expected);
+            QVERIFY2(buttons.contains("Show Details..."), qPrintable(buttons.join(", ")));
+            QVERIFY2(details.contains(JoinCommandWords({runner, temp.filePath("emu/KAVRO.EXE")}))
+                         && details.contains(runner + ": 1: dosbox: not found"),
+                     qPrintable(details));
         }
         QVERIFY(TimersHadTurns(std::chrono::milliseconds(5), 10));
         QVERIFY(!QApplication::activeModalWidget()); // no further box
@@ -431,7 +729,7 @@ private Q_SLOTS:
         w.state.LauncherCmdLine = "-u -g 2";
         w.state.CurrentRom = temp.filePath("ROMS/Demo Cart; $(id).smc");
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu);
+        w->UseKavroDir(emu);
 
         w->RunClick();
         QVERIFY(w.scripted.AskedOf("ShowMessage").isEmpty());
@@ -455,7 +753,7 @@ private Q_SLOTS:
         QtProcessStarter processes(logs.filePath("runs.log"));
         MainWindow w(processes);
         w.Build();
-        w.Child<QLineEdit>("KavroDirEdit")->setText(emu.path());
+        w->UseKavroDir(emu.path());
 
         w->RunClick();
         const QList<Asked> shown = w.scripted.AskedOf("ShowMessage");

@@ -111,39 +111,54 @@ private Q_SLOTS:
     // all the same, as not available.
     void options_data()
     {
-        QTest::addColumn<bool>("dosbox"); // dosbox on the path
-        QTest::addColumn<bool>("wine");   // wine on the path
-        QTest::addColumn<bool>("script"); // the script installed
+        QTest::addColumn<bool>("dosbox");           // dosbox on the path
+        QTest::addColumn<bool>("wine");             // wine on the path
+        QTest::addColumn<bool>("script");           // the script installed
+        QTest::addColumn<QString>("dosBoxProgram"); // as $DOSBOX names it; "@bin" stands for the path's folder
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("shown"); // label, "!" after it when not available
         const QString none = "None (start KAVRO.EXE directly)";
-        QTest::newRow("both found") << true << true << true << "" << QStringList{none, "DOSBox", "Wine", "Other..."};
-        QTest::newRow("nothing found") << false << false << true << "" << QStringList{none, "Other..."};
-        QTest::newRow("dosbox without the script") << true << false << false << "" << QStringList{none, "Other..."};
-        QTest::newRow("only wine") << false << true << true << "" << QStringList{none, "Wine", "Other..."};
-        QTest::newRow("Wine set, wine gone")
-            << false << false << true << "wine" << QStringList{none, "Wine!", "Other..."};
-        QTest::newRow("DOSBox set, dosbox gone")
-            << false << true << true << "@script" << QStringList{none, "DOSBox!", "Wine", "Other..."};
-        QTest::newRow("another runner set")
-            << true << true << true << "/opt/box --fast" << QStringList{none, "DOSBox", "Wine", "Other..."};
+        QTest::newRow("both found") << true << true << true << ""
+                                    << "" << QStringList{none, "DOSBox", "Wine", "Other..."};
+        QTest::newRow("nothing found") << false << false << true << ""
+                                       << "" << QStringList{none, "Other..."};
+        QTest::newRow("dosbox without the script") << true << false << false << ""
+                                                   << "" << QStringList{none, "Other..."};
+        QTest::newRow("only wine") << false << true << true << ""
+                                   << "" << QStringList{none, "Wine", "Other..."};
+        QTest::newRow("Wine set, wine gone") << false << false << true << ""
+                                             << "wine" << QStringList{none, "Wine!", "Other..."};
+        QTest::newRow("DOSBox set, dosbox gone") << false << true << true << ""
+                                                 << "@script" << QStringList{none, "DOSBox!", "Wine", "Other..."};
+        QTest::newRow("another runner set") << true << true << true << ""
+                                            << "/opt/box --fast" << QStringList{none, "DOSBox", "Wine", "Other..."};
+        // The script starts the program $DOSBOX names instead of dosbox.
+        QTest::newRow("$DOSBOX names one on the path") << false << false << true << "dosbox-x"
+                                                       << "" << QStringList{none, "DOSBox", "Other..."};
+        QTest::newRow("$DOSBOX names one by its path") << false << false << true << "@bin/dosbox-x"
+                                                       << "" << QStringList{none, "DOSBox", "Other..."};
+        QTest::newRow("$DOSBOX names one that is missing") << true << false << true << "/nonexistent/dosbox"
+                                                           << "" << QStringList{none, "Other..."};
     }
     void options()
     {
         QFETCH(bool, dosbox);
         QFETCH(bool, wine);
         QFETCH(bool, script);
+        QFETCH(QString, dosBoxProgram);
         QFETCH(QString, current);
         QFETCH(QStringList, shown);
         QTemporaryDir root;
         const QString bin = root.filePath("bin");
         QVERIFY(QDir().mkpath(bin));
+        WriteAll(bin + "/dosbox-x", "#!/bin/sh\n", kExecutable);
         if (dosbox)
             WriteAll(bin + "/dosbox", "#!/bin/sh\n", kExecutable);
         if (wine)
             WriteAll(bin + "/wine", "#!/bin/sh\n", kExecutable);
         const RunnerPlaces places{"/nonexistent:" + bin,
-                                  script ? root.filePath("share/lumarc/run in dosbox.sh") : QString()};
+                                  script ? root.filePath("share/lumarc/run in dosbox.sh") : QString(),
+                                  dosBoxProgram.replace("@bin", bin)};
         current.replace("@script", QuoteCommandWord(places.dosBoxScript));
 
         const QList<RunnerOption> options = RunnerOptions(places, current);
@@ -191,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, runner);
         QFETCH(RunnerChoice, choice);
         QFETCH(RunnerChoice, kind);
-        const RunnerPlaces places{"/bin", "/usr/share/lumarc/run-in-dosbox.sh"};
+        const RunnerPlaces places{"/bin", "/usr/share/lumarc/run-in-dosbox.sh", QString()};
         runner.replace("@script", places.dosBoxScript);
         QCOMPARE(RunnerChoiceOf(runner, places), choice);
         QCOMPARE(RunnerKindOf(runner), kind);
@@ -201,7 +216,7 @@ private Q_SLOTS:
     // script stores nothing.
     void textOfChoice()
     {
-        const RunnerPlaces places{"/bin", QString()};
+        const RunnerPlaces places{"/bin", QString(), QString()};
         QCOMPARE(RunnerTextFor(RunnerChoice::Other, places, "/opt/my tools/run it"), "'/opt/my tools/run it'");
         QCOMPARE(SplitCommandWords(RunnerTextFor(RunnerChoice::Other, places, "/opt/a'b")), QStringList{"/opt/a'b"});
         QCOMPARE(RunnerChoiceOf(RunnerTextFor(RunnerChoice::Other, places, "/opt/x"), places), RunnerChoice::Other);

@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(QDir(emulatorDir.path()).mkdir("KAVRO.EXE"));
         QCOMPARE(FindLaunchFailureCause(emulatorDir.filePath("KAVRO.EXE"), "", ""),
                  LaunchFailureCause::EmulatorMissing);
-        QVERIFY(!IsNativeProgram(emulatorDir.filePath("KAVRO.EXE")));
+        QCOMPARE(ProgramFormatOf(emulatorDir.filePath("KAVRO.EXE")), ProgramFormat::Unreadable);
     }
 };
 

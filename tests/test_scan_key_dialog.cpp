@@ -5,11 +5,13 @@
 
 #include "support/ExpectWindow.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/KeySlotEdit.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -34,6 +36,18 @@ QStringList SlotTexts(const QWidget& dialog)
     for (int slot = 0; slot < 12; ++slot)
         texts << Slot(dialog, slot)->text();
     return texts;
+}
+
+QString LineOf(const QWidget& dialog) { return dialog.findChild<QLabel*>(u"AssignmentLine"_qs)->text(); }
+
+// The slots of the dialog's row marked as changed by the last key.
+QList<int> MarkedSlots(const QWidget& dialog)
+{
+    QList<int> marked;
+    for (int slot = 0; slot < 12; ++slot)
+        if (dialog.findChild<KeySlotEdit*>(QStringLiteral("Btn") + QString::number(slot + 1))->Marked())
+            marked << slot;
+    return marked;
 }
 
 QStringList TextsOf(const QList<int>& codes)
@@ -122,6 +136,7 @@ private Q_SLOTS:
     void firstKeyGoesToSlot0();
     void keysInSlotEdits_data();
     void keysInSlotEdits();
+    void assignmentsAcrossPlayers();
     void tabMovesTheFocus();
     void altKey_data();
     void altKey();
@@ -147,8 +162,15 @@ void TestScanKeyDialog::form()
     Platform platform = scripted.platform();
     TScanKeyDialog dialog(platform, kAppTitle, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Keyboard ScanKeys"));
-    QCOMPARE(dialog.minimumSize(), QSize(472, 363));
-    QCOMPARE(dialog.maximumSize(), QSize(472, 363));
+    // The designed size, and the line of what a key did under the pad.
+    QCOMPARE(dialog.minimumSize().width(), 472);
+    QVERIFY(dialog.minimumSize().height() >= 363);
+    QCOMPARE(dialog.maximumSize(), dialog.minimumSize());
+    QCOMPARE(dialog.findChild<QLabel*>(u"PlayerLabel"_qs)->text(), u"Player 1"_qs);
+    dialog.SetTag(1);
+    QCOMPARE(dialog.findChild<QLabel*>(u"PlayerLabel"_qs)->text(), u"Player 2"_qs);
+    QCOMPARE(dialog.findChild<QLabel*>(u"HintLabel"_qs)->text(),
+             u"Esc and Enter are keys to assign: Alt+K is OK, Alt+C is Cancel. Tab skips a slot."_qs);
     QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -188,21 +210,37 @@ void TestScanKeyDialog::keysInSlotEdits_data()
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QList<int>>("row1");
     QTest::addColumn<QList<int>>("row2");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<int>>("marked"); // the own slots shown as changed
+    QTest::addColumn<int>("focus");         // the slot that has the focus afterwards
 
     const Qt::KeyboardModifiers none;
-    QTest::newRow("letter") << 0 << int(Qt::Key_Q) << none << With(kDefault1, 0, 16) << kDefault2;
+    QTest::newRow("letter") << 0 << int(Qt::Key_Q) << none << With(kDefault1, 0, 16) << kDefault2
+                            << "Right is now Q in place of RIGHT" << QList<int>{0} << 1;
     // START holds ENTER: the two slots exchange their keys.
-    QTest::newRow("Enter") << 0 << int(Qt::Key_Return) << none << Swapped(kDefault1, 0, 4) << kDefault2;
-    QTest::newRow("Esc") << 7 << int(Qt::Key_Escape) << none << With(kDefault1, 7, 1) << kDefault2;
-    QTest::newRow("Shift") << 2 << int(Qt::Key_Shift) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                           << With(kDefault1, 2, 42) << kDefault2;
-    QTest::newRow("arrow on SELECT") << 5 << int(Qt::Key_Up) << none << Swapped(kDefault1, 3, 5) << kDefault2;
-    QTest::newRow("same key") << 1 << int(Qt::Key_Left) << none << kDefault1 << kDefault2;
-    QTest::newRow("F11 has no name") << 0 << int(Qt::Key_F11) << none << kDefault1 << kDefault2;
-    QTest::newRow("key without a code") << 0 << int(Qt::Key_Super_L) << none << kDefault1 << kDefault2;
+    QTest::newRow("Enter") << 0 << int(Qt::Key_Return) << none << Swapped(kDefault1, 0, 4) << kDefault2
+                           << "ENTER was START; START is now RIGHT" << QList<int>{0, 4} << 1;
+    QTest::newRow("Esc") << 7 << int(Qt::Key_Escape) << none << With(kDefault1, 7, 1) << kDefault2
+                         << "Y is now ESC in place of DEL" << QList<int>{7} << 8;
+    QTest::newRow("Shift tapped") << 2 << int(Qt::Key_Shift) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << With(kDefault1, 2, 42) << kDefault2 << "Down is now LSHFT in place of DOWN"
+                                  << QList<int>{2} << 3;
+    QTest::newRow("arrow on SELECT") << 5 << int(Qt::Key_Up) << none << Swapped(kDefault1, 3, 5) << kDefault2
+                                     << "UP was Up; Up is now RSHIFT" << QList<int>{3, 5} << 6;
+    QTest::newRow("the last slot goes on to OK") << 11 << int(Qt::Key_W) << none << With(kDefault1, 11, 17) << kDefault2
+                                                 << "R is now W in place of PGDN" << QList<int>{11} << -1;
+    QTest::newRow("same key") << 1 << int(Qt::Key_Left) << none << kDefault1 << kDefault2 << "Left is LEFT already"
+                              << QList<int>{} << 2;
+    QTest::newRow("F11 has no scan code")
+        << 0 << int(Qt::Key_F11) << none << kDefault1 << kDefault2
+        << "F11 cannot be assigned: the emulator knows no scan code for it" << QList<int>{} << 0;
+    QTest::newRow("Pause has no scan code")
+        << 3 << int(Qt::Key_Pause) << none << kDefault1 << kDefault2
+        << "Pause cannot be assigned: the emulator knows no scan code for it" << QList<int>{} << 3;
     // Player 2's START is CTRL: it takes slot 0's old key.
-    QTest::newRow("key of the other player") << 0 << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                             << With(kDefault1, 0, 29) << With(kDefault2, 4, 77);
+    QTest::newRow("key of the other player")
+        << 0 << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << With(kDefault1, 0, 29)
+        << With(kDefault2, 4, 77) << "CTRL was Player 2's START; Player 2's START is now RIGHT" << QList<int>{0} << 1;
 }
 
 void TestScanKeyDialog::keysInSlotEdits()
@@ -212,6 +250,9 @@ void TestScanKeyDialog::keysInSlotEdits()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QList<int>, row1);
     QFETCH(QList<int>, row2);
+    QFETCH(QString, line);
+    QFETCH(QList<int>, marked);
+    QFETCH(int, focus);
 
     OpenDialog d;
     QVERIFY(d.Open());
@@ -223,8 +264,45 @@ void TestScanKeyDialog::keysInSlotEdits()
     QCOMPARE(d.Row(0), row1);
     QCOMPARE(d.Row(1), row2);
     QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    QCOMPARE(LineOf(d.dialog), line);
+    QCOMPARE(MarkedSlots(d.dialog), marked);
     QVERIFY(d.dialog.isVisible()); // Enter and Esc do not close it
-    QCOMPARE(d.dialog.focusWidget(), edit);
+    QCOMPARE(d.dialog.focusWidget(),
+             focus < 0 ? d.dialog.findChild<QWidget*>(u"OKButton"_qs) : static_cast<QWidget*>(Slot(d.dialog, focus)));
+}
+
+// The keys of the account, given in player 1's dialog one after the
+// other: each taking is said in the line, the other player's slots by name,
+// and the marks follow the last key only.
+void TestScanKeyDialog::assignmentsAcrossPlayers()
+{
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int slot; // where the key goes: the focus is moved there first
+        const char* line;
+        QList<int> marked;
+    };
+    const Qt::KeyboardModifiers none;
+    const QList<Step> steps = {
+        {Qt::Key_D, none, 0, "D was Player 2's A; Player 2's A is now RIGHT", {0}},
+        {Qt::Key_D, none, 1, "D was Right; Right is now LEFT", {0, 1}},
+        {Qt::Key_Right, none, 4, "RIGHT was Player 2's A; Player 2's A is now ENTER", {4}},
+        {Qt::Key_Escape, none, 4, "START is now ESC in place of RIGHT", {4}},
+        {Qt::Key_Enter, Qt::KeypadModifier, 4, "ENTER was Player 2's A; Player 2's A is now ESC", {4}},
+        {Qt::Key_Enter, Qt::KeypadModifier, 4, "START is ENTER already", {}},
+        {Qt::Key_D, none, 8, "D was Left; Left is now HOME", {1, 8}},
+    };
+    OpenDialog d;
+    QVERIFY(d.Open());
+    for (const Step& step : steps) {
+        Slot(d.dialog, step.slot)->setFocus();
+        QTest::keyClick(Slot(d.dialog, step.slot), Qt::Key(step.key), step.modifiers);
+        QCOMPARE(LineOf(d.dialog), QString::fromLatin1(step.line));
+        QCOMPARE(MarkedSlots(d.dialog), step.marked);
+    }
+    QCOMPARE(d.Row(0), (QList<int>{75, 71, 80, 72, 28, 54, 79, 83, 32, 82, 73, 81}));
+    QCOMPARE(d.Row(1), (QList<int>{51, 49, 50, 37, 29, 56, 45, 44, 1, 31, 33, 46}));
 }
 
 void TestScanKeyDialog::tabMovesTheFocus()
@@ -235,11 +313,23 @@ void TestScanKeyDialog::tabMovesTheFocus()
     QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 1));
     QCOMPARE(d.dialog.ActiveKeyEdit(), Slot(d.dialog, 1));
     QCOMPARE(SlotTexts(d.dialog), TextsOf(kDefault1));
-    // Shift+Tab: the Shift key is assigned as it goes down, then the focus
-    // moves back.
+    // Shift+Tab and Ctrl+Tab: the Shift and Ctrl keys held down begin a
+    // chord and assign nothing, and the focus moves back and on.
+    QTest::keyPress(Slot(d.dialog, 1), Qt::Key_Shift);
     QTest::keyClick(Slot(d.dialog, 1), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyRelease(d.dialog.focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
     QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
-    QCOMPARE(SlotTexts(d.dialog), TextsOf(With(kDefault1, 1, 42)));
+    QTest::keyPress(Slot(d.dialog, 0), Qt::Key_Control);
+    QTest::keyClick(Slot(d.dialog, 0), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(d.dialog.focusWidget(), Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 1));
+    QTest::keyPress(Slot(d.dialog, 1), Qt::Key_Control);
+    QTest::keyClick(Slot(d.dialog, 1), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(d.dialog.focusWidget(), Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(kDefault1));
+    QCOMPARE(d.Row(1), kDefault2);
+    QCOMPARE(LineOf(d.dialog), QString());
 
     // Esc with the focus on a button does not close the dialog either.
     d.dialog.findChild<QPushButton*>(u"OKButton"_qs)->setFocus();
@@ -260,7 +350,8 @@ void TestScanKeyDialog::altKey_data()
     QTest::newRow("Alt held, then released") << 3 << "repeat" << With(kDefault1, 3, 56) << With(kDefault2, 5, 72);
     QTest::newRow("Alt+O, input box cancelled") << 0 << "O" << kDefault1 << kDefault2;
     QTest::newRow("Alt+T on Left") << 1 << "T" << With(kDefault1, 1, 15) << kDefault2;
-    QTest::newRow("Alt+Shift") << 2 << "shift" << With(kDefault1, 2, 42) << kDefault2;
+    QTest::newRow("Alt+Shift is a chord") << 2 << "shift" << kDefault1 << kDefault2;
+    QTest::newRow("Ctrl+D assigns D") << 0 << "ctrl+D" << With(kDefault1, 0, 32) << With(kDefault2, 8, 77);
 }
 
 void TestScanKeyDialog::altKey()
@@ -285,7 +376,13 @@ void TestScanKeyDialog::altKey()
         QTest::keyRelease(edit, Qt::Key_Alt);
     } else if (keys == u"shift"_qs) {
         // Alt goes down, Shift is pressed and released, Alt comes up.
+        QTest::keyPress(edit, Qt::Key_Alt);
         QTest::keyClick(edit, Qt::Key_Shift, Qt::AltModifier);
+        QTest::keyRelease(edit, Qt::Key_Alt, Qt::AltModifier);
+    } else if (keys == u"ctrl+D"_qs) {
+        QTest::keyPress(edit, Qt::Key_Control);
+        QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyRelease(d.dialog.focusWidget(), Qt::Key_Control, Qt::ControlModifier);
     } else {
         // Alt goes down, the letter is pressed and released, Alt comes up.
         QTest::keyClick(edit, Qt::Key(keys.front().unicode()), Qt::AltModifier);
@@ -295,8 +392,9 @@ void TestScanKeyDialog::altKey()
     QCOMPARE(d.Row(0), row1);
     QCOMPARE(d.Row(1), row2);
     QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
-    if (keys != u"O"_qs) // a cancelled input box leaves the focus where the access key put it
-        QCOMPARE(d.dialog.focusWidget(), edit);
+    // After an assignment the focus is on the next slot; a cancelled input
+    // box and a chord leave it on the slot.
+    QCOMPARE(d.dialog.focusWidget(), row1 == kDefault1 ? edit : Slot(d.dialog, slot + 1));
 }
 
 // The slots have no context menu, from the mouse or the Menu key, and take no
@@ -348,7 +446,7 @@ void TestScanKeyDialog::specialKeyButtons()
     Slot(d.dialog, 2)->setFocus();
     QTest::mouseClick(d.dialog.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
-    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 2));
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 3));
     QVERIFY(d.scripted.asked.isEmpty());
 }
 
@@ -406,8 +504,9 @@ void TestScanKeyDialog::otherButton()
     QCOMPARE(d.Row(0), row1);
     QCOMPARE(d.Row(1), kDefault2);
     QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
-    if (row1 != kDefault1)
-        QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, 0));
+    // Taken, the code moves the focus on; refused or cancelled, the focus
+    // goes back to the slot.
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, row1 != kDefault1 ? 1 : 0));
 }
 
 void TestScanKeyDialog::editScanKeys_data()

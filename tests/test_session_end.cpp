@@ -127,6 +127,7 @@ private Q_SLOTS:
         QVERIFY(window.Ran());
 
         QVERIFY2(scripted.asked.isEmpty(), qPrintable(scripted.asked.value(0).text));
+        QCOMPARE(scripted.runsLeftRunning, 1); // runs still going are kept as left running
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroCmdLine"),
                  std::optional<QString>(changed ? "-c -z" : "-c"));
         QCOMPARE(StoredRegistryString(scripted, LumarcKey(), "KavroDir"), std::optional<QString>(emulator.dir.path()));

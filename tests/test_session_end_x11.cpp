@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(lumarc.Start());
         const QString main = lumarc.WaitForWindow("Lumarc");
         QVERIFY(!main.isEmpty());
-        QVERIFY(lumarc.Keys(main, {"alt+k"})); // ticks "Skip Enter Press at Beginning"
+        QVERIFY(lumarc.Keys(main, {"alt+n"})); // ticks "Skip Enter Press at Beginning"
         QVERIFY(!lumarc.WaitForWindow("Lumarc*").isEmpty());
         if (questionOpen) {
             QVERIFY(lumarc.Keys(main, {"Escape"}));
@@ -291,7 +291,7 @@ private Q_SLOTS:
         const QString main = lumarc.WaitForWindow("Lumarc");
         QVERIFY(!main.isEmpty());
         QVERIFY2(manager.Registered(), lumarc.Failure("lumarc did not register with the session manager").constData());
-        QVERIFY(lumarc.Keys(main, {"alt+k"}));
+        QVERIFY(lumarc.Keys(main, {"alt+n"}));
         QVERIFY(!lumarc.WaitForWindow("Lumarc*").isEmpty());
 
         QElapsedTimer timer;

@@ -3,6 +3,10 @@
 #include "core/ConfigLines.h"
 #include "core/Errors.h"
 #include "core/TextEdge.h"
+#include "forms/pages/DisplayPage.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/InputPage.h"
+#include "forms/pages/SoundPage.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
@@ -12,6 +16,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,91 +33,86 @@ struct Window : MainWindow {
 
     Window() { Build(); }
     QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
-    void SetDirectory(const QString& directory) { Edit("KavroDirEdit")->setText(directory); }
+    void SetDirectory(const QString& directory) { form->UseKavroDir(directory); }
     QString Cfg() const { return temp.filePath("KAVRO.CFG"); }
 };
 
-// Each setting that the pages show, with the control that shows it: the
-// check boxes, and the others with a value that no other setting holds.
-// Radio groups are named by the stem of their items.
-enum class Kind { Check, Spin, Combo, Radio, Edit };
-struct Shown {
-    const char* key;
-    Kind kind;
-    const char* control;
-    const char* value; // "" for the check boxes: the round decides
-};
-const Shown kShown[] = {
-    {"FrameSkip", Kind::Spin, "FrameSkipSpin", "8"},
-    {"AutoFrameSkip", Kind::Check, "AutoFrameSkipCheck", ""},
-    {"Player1Device", Kind::Combo, "Player1DeviceCombo", "4"},
-    {"Player2Device", Kind::Combo, "Player2DeviceCombo", "5"},
-    {"Execute", Kind::Spin, "ExecuteSpin", "150"},
-    {"VideoMode", Kind::Radio, "VideoModeItem", "6"},
-    {"Sound", Kind::Check, "SoundCheck", ""},
-    {"SoundRate", Kind::Radio, "SoundRateItem", "3"},
-    {"Stereo", Kind::Check, "StereoCheck", ""},
-    {"GUIDisable", Kind::Check, "DisableGUICheck", ""},
-    {"Scanlines", Kind::Check, "ScanlinesCheck", ""},
-    {"Interpolation", Kind::Check, "InterpolationCheck", ""},
-    {"EnterSkip", Kind::Check, "EnterSkipCheck", ""},
-    {"Force8bit", Kind::Check, "Force8bitCheck", ""},
-    {"SaveDirectory", Kind::Edit, "SaveDirEdit", "SAVES-HERE"},
-    {"GameDirectory", Kind::Edit, "GameDirEdit", "GAMES-THERE"},
-    {"CopyMethod", Kind::Combo, "CopyMethodCombo", "2"},
-    {"NewGfx", Kind::Check, "NewGfxCheck", ""},
-};
-
-// The value of the setting in a round in which only the check box of that
-// key is ticked.
-QByteArray ValueInRound(const Shown& shown, const QByteArray& ticked)
+// The control of each setting that a page shows, as the page binds it.
+const SettingBinding* BindingOf(const TMainForm& form, const EmulatorSetting& row)
 {
-    if (shown.kind == Kind::Check)
-        return shown.key == ticked ? "1" : "0";
-    return shown.value;
+    for (const SettingsPage* page : form.Pages())
+        for (const auto& binding : page->Bindings().All())
+            if (&binding->Setting() == &row)
+                return binding.get();
+    return nullptr;
 }
 
-void SetControl(const MainWindow& w, const Shown& shown, const QByteArray& value)
+// The settings the pages show, with a value for each that no other setting
+// of the round holds: the largest of its range not taken by a setting
+// before it (and not 0 or 1, which the check boxes hold), for an edit box a
+// text of its key. The check boxes: 1 for the one the round ticks, else 0.
+QByteArray ValueInRound(const EmulatorSetting& row, const EmulatorSetting* ticked)
 {
-    switch (shown.kind) {
-    case Kind::Check:
-        w.Child<QCheckBox>(shown.control)->setChecked(value == "1");
-        break;
-    case Kind::Spin:
-        w.Child<QSpinBox>(shown.control)->setValue(value.toInt());
-        break;
-    case Kind::Combo:
-        w.Child<QComboBox>(shown.control)->setCurrentIndex(value.toInt());
-        break;
-    case Kind::Radio:
-        w.Child<QRadioButton>(shown.control + QString::fromLatin1(value))->setChecked(true);
-        break;
-    case Kind::Edit:
-        w.Child<QLineEdit>(shown.control)->setText(QString::fromLatin1(value));
-        break;
+    if (row.kind == SettingKind::Text)
+        return QByteArray(row.key).toUpper() + "-HERE";
+    if (row.least == 0 && row.most == 1)
+        return &row == ticked ? "1" : "0";
+    QList<qint32> taken{0, 1};
+    for (const EmulatorSetting& before : EmulatorSettingTable()) {
+        if (&before == &row)
+            break;
+        if (before.kind == SettingKind::Number)
+            taken << ValueInRound(before, ticked).toInt();
     }
+    for (qint32 value = row.most; value >= row.least; --value)
+        if (!taken.contains(value))
+            return QByteArray::number(value);
+    return QByteArray::number(row.most);
 }
 
-QByteArray ControlValue(const MainWindow& w, const Shown& shown)
+// Sets the control as the player would.
+void SetControl(const SettingBinding& binding, const QByteArray& value)
 {
-    switch (shown.kind) {
-    case Kind::Check:
-        return w.Child<QCheckBox>(shown.control)->isChecked() ? "1" : "0";
-    case Kind::Spin:
-        return QByteArray::number(w.Child<QSpinBox>(shown.control)->value());
-    case Kind::Combo:
-        return QByteArray::number(w.Child<QComboBox>(shown.control)->currentIndex());
-    case Kind::Radio:
-        for (int item = 0; item < 8; ++item) {
-            const auto* radio = w.form->findChild<QRadioButton*>(shown.control + QString::number(item));
-            if (radio && radio->isChecked())
+    const QList<QObject*> controls = binding.Controls();
+    if (auto* check = qobject_cast<QCheckBox*>(controls.first()))
+        check->setChecked(value == "1");
+    else if (auto* spin = qobject_cast<QSpinBox*>(controls.first()))
+        spin->setValue(value.toInt());
+    else if (auto* combo = qobject_cast<QComboBox*>(controls.first()))
+        combo->setCurrentIndex(value.toInt());
+    else if (qobject_cast<QRadioButton*>(controls.first()))
+        static_cast<QRadioButton*>(controls.at(value.toInt()))->setChecked(true);
+    else
+        static_cast<QLineEdit*>(controls.first())->setText(QString::fromLatin1(value));
+}
+
+// What the control shows.
+QByteArray ControlValue(const SettingBinding& binding)
+{
+    const QList<QObject*> controls = binding.Controls();
+    if (auto* check = qobject_cast<QCheckBox*>(controls.first()))
+        return check->isChecked() ? "1" : "0";
+    if (auto* spin = qobject_cast<QSpinBox*>(controls.first()))
+        return QByteArray::number(spin->value());
+    if (auto* combo = qobject_cast<QComboBox*>(controls.first()))
+        return QByteArray::number(combo->currentIndex());
+    if (qobject_cast<QRadioButton*>(controls.first())) {
+        for (qsizetype item = 0; item < controls.size(); ++item)
+            if (static_cast<QRadioButton*>(controls.at(item))->isChecked())
                 return QByteArray::number(item);
-        }
         return "none";
-    case Kind::Edit:
-        return w.Child<QLineEdit>(shown.control)->text().toLatin1();
     }
-    return {};
+    return static_cast<QLineEdit*>(controls.first())->text().toLatin1();
+}
+
+// The rows the pages show: all but the lists, which dialogs edit.
+QList<const EmulatorSetting*> ShownRows()
+{
+    QList<const EmulatorSetting*> rows;
+    for (const EmulatorSetting& row : EmulatorSettingTable())
+        if (row.kind != SettingKind::List)
+            rows << &row;
+    return rows;
 }
 
 } // namespace
@@ -201,7 +202,9 @@ private Q_SLOTS:
             QCOMPARE(a.text, QString(texts.at(i)).replace("{dir}", shownDir).replace("{path}", directory));
             QCOMPARE(a.caption, QString("Lumarc"));
             const bool failure = a.text.contains("could not be created") || a.text.contains("not a folder");
-            QCOMPARE(a.buttons, failure ? MsgButtons::Ok : MsgButtons::YesNo);
+            // A folder is not made by Enter alone.
+            const bool folder = a.text.startsWith("The directory");
+            QCOMPARE(a.buttons, failure ? MsgButtons::Ok : folder ? MsgButtons::YesNoDefaultNo : MsgButtons::YesNo);
             QCOMPARE(a.icon, failure ? MsgIcon::Error : MsgIcon::Question);
         }
         QVERIFY(w.scripted.unscripted.isEmpty());
@@ -324,7 +327,8 @@ private Q_SLOTS:
     }
 
     // Values out of a control's range: a check box shows 1 only, a radio
-    // group its last item, a list no selection (and then keeps the value).
+    // group its last item, a list no selection; each is kept as the file has
+    // it until the player changes the control.
     void valueRules()
     {
         Window w;
@@ -350,9 +354,9 @@ private Q_SLOTS:
         w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
-        QCOMPARE(saved.GetInt("Scanlines", -1), 0);
-        QCOMPARE(saved.GetInt("VideoMode", -1), 7);
-        QCOMPARE(saved.GetInt("SoundRate", -1), 3);
+        QCOMPARE(saved.GetInt("Scanlines", -1), 2);
+        QCOMPARE(saved.GetInt("VideoMode", -1), 9);
+        QCOMPARE(saved.GetInt("SoundRate", -1), 6);
         QCOMPARE(saved.GetInt("Player1Device", -1), 9); // no selection: the value read
         QCOMPARE(saved.GetInt("CopyMethod", -1), 200);
         QCOMPARE(saved.GetInt("Execute", -1), 77);
@@ -412,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(BytesFromText(shown + "/", bytes), (shown + "/").toUtf8()); // edited: UTF-8
     }
 
-    // A Read throws away unapplied edits of the command line.
+    // A Read throws away unapplied edits of the command line, once asked.
     void readRestoresTheCommittedCommandLine()
     {
         Window w;
@@ -422,6 +426,7 @@ private Q_SLOTS:
         w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
         w.Edit("KAVROCmdLineEdit")->setText("-c -d");
+        w.scripted.messageAnswers = {MsgResult::Yes}; // asked first: Yes drops them
         w->ReadConfigButtonClick();
         QCOMPARE(w.Edit("KAVROCmdLineEdit")->text(), QString("-c"));
     }
@@ -429,44 +434,192 @@ private Q_SLOTS:
     // Each setting goes to its own key and comes back to its own control:
     // in every round one check box is ticked and the other settings hold
     // values that no other setting holds, so any two settings swapped in
-    // either direction show.
+    // either direction show. Every row of the settings table takes part.
     void everySettingHasItsOwnControlAndKey_data()
     {
-        QTest::addColumn<QByteArray>("ticked");
-        for (const Shown& shown : kShown) {
-            if (shown.kind == Kind::Check)
-                QTest::newRow(shown.key) << QByteArray(shown.key);
-        }
+        QTest::addColumn<int>("ticked"); // the row of the check box ticked
+        const auto table = EmulatorSettingTable();
+        for (int i = 0; i < int(table.size()); ++i)
+            if (table[size_t(i)].kind == SettingKind::Number && table[size_t(i)].most == 1)
+                QTest::newRow(table[size_t(i)].key) << i;
     }
 
     void everySettingHasItsOwnControlAndKey()
     {
-        QFETCH(QByteArray, ticked);
+        QFETCH(int, ticked);
+        const EmulatorSetting* tickedRow = &EmulatorSettingTable()[size_t(ticked)];
         Window w;
         w.SetDirectory(w.temp.path());
 
+        // Each row the pages show has one control; the lists have none.
+        for (const EmulatorSetting& row : EmulatorSettingTable())
+            QVERIFY2(bool(BindingOf(*w.form, row)) == (row.kind != SettingKind::List), row.key);
+        qsizetype bound = 0;
+        for (const SettingsPage* page : w->Pages())
+            bound += qsizetype(page->Bindings().All().size());
+        QCOMPARE(bound, ShownRows().size());
+
         // From the controls to the file.
-        for (const Shown& shown : kShown)
-            SetControl(w, shown, ValueInRound(shown, ticked));
+        for (const EmulatorSetting* row : ShownRows())
+            SetControl(*BindingOf(*w.form, *row), ValueInRound(*row, tickedRow));
         w->ApplyButtonClick();
         ConfigLineList saved;
         saved.LoadFromFile(w.Cfg());
-        for (const Shown& shown : kShown) {
-            const qsizetype at = saved.FindKey(shown.key);
-            QVERIFY2(at >= 0, shown.key);
-            QCOMPARE(saved.Line(at).toByteArray(), QByteArray(shown.key) + " = " + ValueInRound(shown, ticked));
+        for (const EmulatorSetting* row : ShownRows()) {
+            const qsizetype at = saved.FindKey(row->key);
+            QVERIFY2(at >= 0, row->key);
+            QCOMPARE(saved.Line(at).toByteArray(), QByteArray(row->key) + " = " + ValueInRound(*row, tickedRow));
         }
 
-        // From the file to the controls, after clearing them all.
-        for (const Shown& shown : kShown)
-            SetControl(w, shown, shown.kind == Kind::Radio ? "0" : shown.kind == Kind::Edit ? "" : "1");
+        // From the file to the controls, after setting them all otherwise.
+        for (const EmulatorSetting* row : ShownRows())
+            SetControl(*BindingOf(*w.form, *row), row->kind == SettingKind::Text ? "" : row->most == 1 ? "1" : "0");
         QByteArray file;
-        for (const Shown& shown : kShown)
-            file += QByteArray(shown.key) + " = " + ValueInRound(shown, ticked) + "\r\n";
+        for (const EmulatorSetting* row : ShownRows())
+            file += QByteArray(row->key) + " = " + ValueInRound(*row, tickedRow) + "\r\n";
         WriteAll(w.Cfg(), file);
+        w.scripted.messageAnswers = {MsgResult::Yes}; // the controls' changes are dropped
         w->ReadConfigButtonClick();
-        for (const Shown& shown : kShown)
-            QVERIFY2(ControlValue(w, shown) == ValueInRound(shown, ticked), shown.key);
+        for (const EmulatorSetting* row : ShownRows())
+            QVERIFY2(ControlValue(*BindingOf(*w.form, *row)) == ValueInRound(*row, tickedRow), row->key);
+    }
+
+    // Each page on its own: every setting it binds is shown and taken back
+    // as it is; a value its control cannot show (below or past its range) is
+    // taken back as it is until the player changes the control.
+    void pageKeepsWhatItCannotShow_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char* page : {"general", "display", "input", "sound"})
+            QTest::newRow(page) << page;
+    }
+
+    void pageKeepsWhatItCannotShow()
+    {
+        QFETCH(QString, page);
+        ScriptedPlatform scripted;
+        std::unique_ptr<SettingsPage> shown;
+        if (page == "general")
+            shown = std::make_unique<GeneralPage>(scripted, kAppTitle);
+        else if (page == "display")
+            shown = std::make_unique<DisplayPage>(scripted, kAppTitle);
+        else if (page == "input")
+            shown = std::make_unique<InputPage>(scripted, kAppTitle);
+        else
+            shown = std::make_unique<SoundPage>(scripted, kAppTitle);
+        QVERIFY(!shown->Bindings().All().empty());
+        QSignalSpy changed(shown.get(), &SettingsPage::Changed);
+        for (const auto& binding : shown->Bindings().All()) {
+            const EmulatorSetting& row = binding->Setting();
+            if (row.kind != SettingKind::Number)
+                continue;
+            for (const qint32 value : {row.least, row.most, row.least - 1, row.most + 1, qint32(-1), qint32(256)}) {
+                EmulatorSettingsRecord settings;
+                settings.*row.number = value;
+                shown->ShowSettings(settings);
+                EmulatorSettingsRecord taken = settings;
+                shown->TakeSettings(taken);
+                QVERIFY2(taken.*row.number == value, row.key);
+                QVERIFY(changed.isEmpty());
+                // The player picks another value of the range: it is taken.
+                const qint32 other = ControlValue(*binding) == QByteArray::number(row.least) ? row.most : row.least;
+                SetControl(*binding, QByteArray::number(other));
+                QVERIFY2(!changed.isEmpty(), row.key);
+                changed.clear();
+                shown->TakeSettings(taken);
+                QVERIFY2(taken.*row.number == other, row.key);
+            }
+        }
+    }
+
+    // A value a control cannot show, read from the file, is no change: the
+    // caption has no mark, closing asks nothing, Apply leaves its line as
+    // it is and its details do not list it. Once the player changes the
+    // control, Apply writes the control's value.
+    void valueAControlCannotShow_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("changed"); // the player's value, and the line Apply then writes
+        QTest::newRow("a flag of 2") << QByteArray("stereo=2") << "StereoCheck" << QByteArray("Stereo = 1");
+        QTest::newRow("past 8 bits") << QByteArray("Execute = 256") << "ExecuteSpin" << QByteArray("Execute = 70");
+        QTest::newRow("past the spinner")
+            << QByteArray("FrameSkip = 999") << "FrameSkipSpin" << QByteArray("FrameSkip = 3");
+        QTest::newRow("a flag of -1") << QByteArray("AutoFrameSkip = -1") << "AutoFrameSkipCheck"
+                                      << QByteArray("AutoFrameSkip = 1");
+        QTest::newRow("past the last item")
+            << QByteArray("VideoMode = $FFFFFFFF") << "VideoModeItem0" << QByteArray("VideoMode = 0");
+        QTest::newRow("a list without the item")
+            << QByteArray("Player1Device = 9") << "Player1DeviceCombo" << QByteArray("Player1Device = 2");
+    }
+
+    void valueAControlCannotShow()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, control);
+        QFETCH(QByteArray, changed);
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QByteArray original = "; head\r\n" + line + "\r\n; tail\r\n";
+        WriteAll(w.Cfg(), original);
+        w->ReadConfigButtonClick();
+        QVERIFY(!w->HasUnappliedChanges());
+        QVERIFY(!w->isWindowModified());
+
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
+        // No detail line names the key (as "Line 2: Key = ..." or replaced).
+        const QString key = QString::fromLatin1(line.left(line.indexOf('=')).trimmed());
+        const QString details = w.scripted.asked.at(0).details;
+        QVERIFY2(!details.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s*=").arg(key),
+                                                      QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(details));
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.Lines().mid(0, 3), (QList<QByteArray>{"; head", line, "; tail"}));
+
+        // The player's change is a change, and Apply writes it.
+        const QByteArray value = changed.mid(changed.indexOf('=') + 2);
+        QObject* shown = w.form->findChild<QObject*>(control);
+        if (auto* check = qobject_cast<QCheckBox*>(shown))
+            check->click();
+        else if (auto* spin = qobject_cast<QSpinBox*>(shown))
+            spin->setValue(value.toInt());
+        else if (auto* combo = qobject_cast<QComboBox*>(shown))
+            combo->setCurrentIndex(value.toInt());
+        else
+            static_cast<QRadioButton*>(shown)->click();
+        QVERIFY(w->isWindowModified());
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.Lines().mid(0, 3), (QList<QByteArray>{"; head", changed, "; tail"}));
+        QVERIFY(!w->isWindowModified());
+    }
+
+    // An edit box takes the longest value a file may hold: a value longer
+    // than an edit box's usual limit (32767) is shown whole and goes back
+    // whole.
+    void longValuesStayWhole()
+    {
+        Window w;
+        w.SetDirectory(w.temp.path());
+        const QByteArray longDirectory = "C:\\" + QByteArray(40000, 'D');
+        WriteAll(w.Cfg(), "SaveDirectory = " + longDirectory + "\r\n");
+        w->ReadConfigButtonClick();
+        QCOMPARE(w.Edit("SaveDirEdit")->text().size(), longDirectory.size());
+        QVERIFY(!w->HasUnappliedChanges());
+        w.Edit("GameDirEdit")->setText(QString(40000, u'G'));
+        QCOMPARE(w.Edit("GameDirEdit")->text().size(), 40000);
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->ApplyButtonClick();
+        ConfigLineList saved;
+        saved.LoadFromFile(w.Cfg());
+        QCOMPARE(saved.GetValue("SaveDirectory", {}), longDirectory);
+        QCOMPARE(saved.GetValue("GameDirectory", {}), QByteArray(40000, 'G'));
+        for (const char* edit : {"KavroDirEdit", "KAVROCmdLineEdit"})
+            QVERIFY(w.Edit(edit)->maxLength() > 64 * 1024 * 1024);
     }
 
     // A KAVRO.CFG that cannot be read: the error ends Read and nothing changes.

@@ -93,8 +93,8 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
         // The menu's last entry is the page "Favorites 1001 to 1500"; its
         // last entry is the last favourite.
-        // The drop-down menu of the toolbar's "Favorites..." button.
-        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+f")}));
+        // The Favorites menu (Alt+F is File's).
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("alt+v")}));
         QVERIFY2(WaitForWindowCount(2), lumarc.Failure("the Favorites menu did not open").constData());
         QVERIFY(lumarc.Keys({}, {QStringLiteral("End"), QStringLiteral("Right")}));
         QVERIFY2(WaitForWindowCount(3), lumarc.Failure("the page did not open").constData());

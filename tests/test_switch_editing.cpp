@@ -15,8 +15,8 @@ namespace {
 QStringList TickedBy(const QString& text)
 {
     QStringList ticked;
-    for (std::size_t n = 1; n < SwitchLetters.size(); ++n) {
-        const QString letters = QLatin1String(SwitchLetters[n]);
+    for (const EmulatorSwitch& row : EmulatorSwitchTable()) {
+        const QString letters = QLatin1String(row.letters);
         if (SwitchOn(text, letters))
             ticked << letters;
     }
@@ -122,8 +122,8 @@ private Q_SLOTS:
     {
         const QStringList texts{"", "-h -l -t -u", " -C  x-d -cc  -g 3 ", "-c-c -x", "-u-u"};
         for (const QString& text : texts)
-            for (std::size_t n = 1; n < SwitchLetters.size(); ++n) {
-                const QString letters = QLatin1String(SwitchLetters[n]);
+            for (const EmulatorSwitch& row : EmulatorSwitchTable()) {
+                const QString letters = QLatin1String(row.letters);
                 QCOMPARE(TickSwitch(text, letters, SwitchOn(text, letters)), text);
             }
     }

@@ -8,11 +8,19 @@ class TestSwitches : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void letters()
+    // The emulator's switches, in the page's order, and their captions.
+    void table()
     {
-        const char* expected[] = {"c", "cc", "d", "h", "l", "q", "t", "u", "w", "x", "i", "sa"};
-        for (int n = 1; n <= 12; ++n)
-            QCOMPARE(SwitchLetters[n], expected[n - 1]);
+        const QStringList expected = {"-c", "-cc", "-d", "-h", "-l", "-q", "-t", "-u", "-w", "-x", "-i", "-sa"};
+        QStringList switches;
+        for (const EmulatorSwitch& row : EmulatorSwitchTable())
+            switches << SwitchText(row);
+        QCOMPARE(switches.mid(0, expected.size()), expected);
+        QCOMPARE(EmulatorSwitchTable()[1].caption, "No image scale && center image (640x480)");
+        // Each switch is told apart from every other by the presence test.
+        for (const EmulatorSwitch& row : EmulatorSwitchTable())
+            for (const EmulatorSwitch& other : EmulatorSwitchTable())
+                QCOMPARE(SwitchPresent(SwitchText(row), SwitchText(other)), &row == &other);
     }
 
     void position_data()

@@ -1,34 +1,47 @@
 #pragma once
-// Access keys that do one thing per press.
+// Access keys that do one thing per press, and no two controls one letter.
 //
 // Qt hands an Alt+letter that several visible controls show to each of them
 // in turn and then only moves the focus, so a letter that a toolbar button
 // and a menu title share would never press anything. AccessKeys takes every
-// access-key press in its window and acts on one owner of the letter, the
-// same one every time: the first visible, enabled owner in the window's
-// order. That order is the window's areas as given, top to bottom, and
-// within an area the window's tab order:
-//   - a tab widget's area is its tabs, then the controls of the page on show;
+// access-key press in its window and acts on the one control that owns the
+// letter: it gives each control its own. The order of the window decides
+// who keeps a letter that several captions mark: the window's areas as
+// given, the fixed ones before the pages, and within an area the window's
+// tab order:
+//   - a tab widget's area is its tabs; the controls of the page on show come
+//     after all the areas, so that the window's fixed controls keep their
+//     letters on every page;
 //   - a menu bar's area is its titles;
 //   - any other area is the widget itself and the controls inside it.
 // Without areas the whole window is one area (a dialog).
+//
+// How letters are chosen. A control keeps the letter its caption marks with
+// "&" unless one before it took that letter; then it is given another of its
+// caption's letters or digits that nothing else has (the first letters of
+// its words first). A control on a page whose caption marks none is given
+// one the same way (a page made from a table, a control added later), except
+// a radio button in a group box with a letter, which the group's letter
+// reaches. Where the free letters do not go round, the choice is the one
+// that leaves the fewest controls without a letter. A letter is the
+// control's while it is there (disabled too), so letters do not move while
+// the player works; a control the program hid, or one on a page not shown,
+// takes none.
 //
 // What a press does to its owner:
 //   - a button is pressed: a push button clicked, a check box toggled, a
 //     radio button chosen, a toolbar button with a drop-down menu drops it;
 //   - a label gives the focus to its buddy, in the buddy's place in the tab
-//     order; a label without a buddy takes no letter;
+//     order; a label without a buddy that marks a letter is made the label
+//     (buddy) of the control it stands before in its layout;
 //   - a group box gives the focus to its checked radio button, or else its
 //     first control;
 //   - a tab shows its page; a menu title drops its menu.
-// The letter of each is the one its caption marks with "&", as Qt draws it.
-// A letter is underlined only where its press acts: a later owner of the
-// same letter, and a label without a buddy, show their caption without the
-// underline (their accessible names keep the whole caption), and get it back
-// when they become the first again.
-// One filter on the window's widgets sees the presses; the list of owners is
-// made again only when the widget tree or a page on show changes, and whether
-// an owner is visible and enabled is asked at the press.
+// The caption shows the letter underlined only while its press acts: a
+// disabled control shows none (its accessible name keeps the whole caption).
+// One filter on the window's widgets sees the presses; the letters are
+// chosen again only when the widget tree, a page on show or a caption
+// changes, and whether an owner is visible and enabled is asked at the press.
 // The key of a letter is the key that shows it on the layout in use, as Qt
 // matches shortcuts; where no layout in use has Latin letters, or a digit
 // sits on a shifted level, it is the key that has the letter on a US layout.
@@ -61,6 +74,22 @@ public:
     int Rebuilds() const { return m_rebuilds; }
     int Passes() const { return m_passes; }
 
+    // The letters as they stand now, in the window's order: every control
+    // that shows a letter or could take one.
+    struct Letter {
+        QString name;             // the control's object name; a tab's or title's caption
+        QString caption;          // the caption as the program set it
+        QKeySequence designed;    // the letter that caption marks; empty for none
+        QKeySequence key;         // the letter it has; empty for none
+        bool takesPress = false;  // a press can act on it (a label with no control to go to cannot)
+        bool wantsLetter = false; // it marks a letter, or is one that is given a letter
+        bool usable = false;      // visible and enabled now
+        bool onPage = false;      // on the page on show, not one of the fixed areas
+        QObject* object = nullptr;
+        int item = -1; // the tab or title within object
+    };
+    QList<Letter> Letters();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,7 +99,8 @@ private:
     void Recompute();
     void Schedule(bool rebuild);
     void Rebuild();
-    void ShowHonestUnderlines();
+    void Assign();
+    void ShowUnderlines();
 
     QWidget* m_window;
     QList<QPointer<QWidget>> m_areas;

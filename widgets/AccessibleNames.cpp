@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace lumarc {
 
@@ -16,10 +17,13 @@ QLineEdit* SpinBoxEdit(const QAbstractSpinBox* spin)
 
 void NameAfterLabel(QWidget* control, const QLabel* label)
 {
-    control->setAccessibleName(label->text());
+    // The label's text as it reads, without the mark of its access key.
+    QString name = label->text();
+    name.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    control->setAccessibleName(name);
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
         if (QLineEdit* edit = SpinBoxEdit(spin))
-            edit->setAccessibleName(label->text());
+            edit->setAccessibleName(name);
 }
 
 void NameSpinBoxEdits(QWidget* form)

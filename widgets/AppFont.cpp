@@ -1,7 +1,5 @@
 #include "widgets/AppFont.h"
 
-#include "widgets/WindowScale.h"
-
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -15,8 +13,8 @@ namespace lumarc {
 
 namespace {
 
-// The largest window at the design size: the keyboard dialog's width, the
-// main window's height with its menu bar.
+// The largest window at the design font: the keyboard dialog's width, the
+// main window's height with its menu bar. Both grow about as the text does.
 constexpr QSize kLargestWindow(472, 410);
 // Room kept on the screen for a window's frame and title bar.
 constexpr QSize kFrameRoom(16, 64);
@@ -97,9 +95,8 @@ private:
 };
 
 // The program's proxy of the desktop's style: the marks of check boxes and
-// radio buttons, and the space beside them, at the window scale (the
-// captions beside them are laid out for marks of the design size); the
-// pictures of toolbar overflow buttons made when first drawn.
+// radio buttons, and the space beside them, grow with the text; the
+// pictures of toolbar overflow buttons are made when first drawn.
 class ProgramStyle final : public QProxyStyle {
 public:
     explicit ProgramStyle(const QString& key) : QProxyStyle(key) {}
@@ -114,7 +111,7 @@ public:
         case PM_ExclusiveIndicatorHeight:
         case PM_CheckBoxLabelSpacing:
         case PM_RadioButtonLabelSpacing:
-            return Scaled(pixels);
+            return TextScaled(pixels);
         default:
             return pixels;
         }
@@ -139,7 +136,11 @@ int FontPixels(const QFont& font)
     return qRound(font.pointSizeF() * dpi / 72.0);
 }
 
-qreal WindowScale() { return g_scale; }
+qreal TextScale() { return g_scale; }
+
+int TextScaled(int designPixels) { return qRound(designPixels * g_scale); }
+
+QSize TextScaled(QSize design) { return {TextScaled(design.width()), TextScaled(design.height())}; }
 
 QFont ApplicationFont() { return LiberationSans(qRound(kDesignTextPixels * g_scale)); }
 

@@ -1,28 +1,28 @@
 #pragma once
-// The program's fonts and the scale of its windows. The windows are laid out
-// in pixels for text 11 pixels tall. Where the desktop's text is taller
-// (its application font, as the platform theme hands it to Qt), every window
-// is drawn larger by the same ratio: its geometry, its fonts, its pictures
-// (widgets/WindowScale) and the marks of its check boxes and radio buttons
-// (the style's own, through the program's proxy of it). The ratio is never below 1, and no larger
-// than lets the largest window fit on the screen.
-//
-// The fonts: Liberation Sans (the family the layouts are measured for) at
-// 11 pixels times the ratio as the application font, and at 9 pixels times
-// the ratio for the small captions of the toolbar buttons.
+// The program's fonts. The windows are laid out by their layouts around
+// their text; the sizes they are designed for are those at text 11 pixels
+// tall, the design font. The program's text is Liberation Sans (the family
+// the designs are drawn in) at the desktop's size (its application font, as
+// the platform theme hands it to Qt), never below the design font and no
+// larger than lets the largest window fit on the screen; the small captions
+// of the toolbar buttons are 9/11 of it. The pictures, the pad drawing of
+// the input dialogs and the marks of check boxes and radio buttons (the
+// style's own, through the program's proxy of it) are drawn for the design
+// font and grow with the text by the same ratio (TextScaled).
 #include <QFont>
+#include <QSize>
 
 class QApplication;
 
 namespace lumarc {
 
-// The pixel size the window layouts are designed for.
+// The pixel size the windows are designed for.
 inline constexpr int kDesignTextPixels = 11;
 
 // Takes the desktop's text size from the application's font as it stands
 // (call it once the application object exists and before any window is
-// made), sets the window scale from it and the program's font in its place.
-// Called again, it finds the program's own font and keeps the scale.
+// made) and sets the program's font in its place. Called again, it finds the
+// program's own font and keeps its size.
 void ApplyApplicationFont(QApplication& app);
 QFont ApplicationFont();
 QFont SmallCaptionFont();
@@ -31,7 +31,11 @@ QFont SmallCaptionFont();
 // the primary screen's logical resolution.
 int FontPixels(const QFont& font);
 
-// The ratio the windows are scaled by: 1 until ApplyApplicationFont.
-qreal WindowScale();
+// The ratio of the program's text to the design font: 1 until
+// ApplyApplicationFont.
+qreal TextScale();
+// Design pixels of a picture at the program's text size.
+int TextScaled(int designPixels);
+QSize TextScaled(QSize design);
 
 } // namespace lumarc

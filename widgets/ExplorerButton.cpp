@@ -3,7 +3,6 @@
 #include "widgets/AppFont.h"
 #include "widgets/Contrast.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEnterEvent>
@@ -18,7 +17,7 @@ namespace lumarc {
 
 namespace {
 
-// In design pixels (widgets/WindowScale).
+// In pixels at the design font; they grow with the text (widgets/AppFont).
 constexpr int kWidth = 68;
 constexpr int kHeight = 40;
 constexpr int kPictureTop = 3;
@@ -73,7 +72,7 @@ ExplorerButton::ExplorerButton(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover, true);
     setFont(SmallCaptionFont());
-    resize(Scaled(QSize(kWidth, kHeight)));
+    resize(TextScaled(QSize(kWidth, kHeight)));
 }
 
 void ExplorerButton::setNormalPicture(const QString& path)
@@ -110,15 +109,15 @@ void ExplorerButton::setDropDownMenu(QMenu* menu)
     update();
 }
 
-QSize ExplorerButton::sizeHint() const { return Scaled(QSize(kWidth, kHeight)); }
+QSize ExplorerButton::sizeHint() const { return TextScaled(QSize(kWidth, kHeight)); }
 
 QSize ExplorerButton::minimumSizeHint() const { return sizeHint(); }
 
 QRect ExplorerButton::pictureRect() const
 {
-    const int side = Scaled(PictureSide);
-    const int contentWidth = side + (m_menu ? Scaled(kArrowGap + kArrowWidth) : 0);
-    return QRect((width() - contentWidth) / 2, Scaled(kPictureTop), side, side);
+    const int side = TextScaled(PictureSide);
+    const int contentWidth = side + (m_menu ? TextScaled(kArrowGap + kArrowWidth) : 0);
+    return QRect((width() - contentWidth) / 2, TextScaled(kPictureTop), side, side);
 }
 
 QPixmap ExplorerButton::PictureFor(bool colour)
@@ -132,7 +131,7 @@ QPixmap ExplorerButton::PictureFor(bool colour)
         m_greyCache = QPixmap();
         m_cacheRatio = ratio;
     }
-    const int side = Scaled(PictureSide);
+    const int side = TextScaled(PictureSide);
     const QSize size(side, side);
     const auto normal = [&] {
         if (m_normalCache.isNull())
@@ -245,9 +244,9 @@ void ExplorerButton::paintEvent(QPaintEvent*)
     if (enabled)
         textColour = colour ? ReadableOn(buttonText, background) : SubduedOn(buttonText, background);
     if (m_menu) {
-        const int x = picture.right() + 1 + Scaled(kArrowGap);
+        const int x = picture.right() + 1 + TextScaled(kArrowGap);
         const int y = picture.center().y() - 1;
-        const int arrowWidth = Scaled(kArrowWidth);
+        const int arrowWidth = TextScaled(kArrowWidth);
         QPolygon arrow;
         arrow << QPoint(x, y) << QPoint(x + arrowWidth - 1, y) << QPoint(x + arrowWidth / 2, y + arrowWidth / 2);
         painter.setPen(textColour);

@@ -1,6 +1,6 @@
 #pragma once
 // A flat toolbar button with a 20 x 20 picture above its caption (design
-// pixels: both grow with the window scale, widgets/WindowScale). While the
+// pixels at the design font: both grow with the text, widgets/AppFont). While the
 // mouse is elsewhere (or the button is disabled) it shows the grey version of
 // its picture and a subdued caption; under the mouse, the colour picture and
 // the caption in the palette's button text. Both stay readable on light and
@@ -50,7 +50,7 @@ public:
 
     // Whether the mouse is over the button (the colour look).
     bool isHot() const { return m_hot; }
-    // Where the picture is drawn (without the pressed offset), at the window scale.
+    // Where the picture is drawn (without the pressed offset), at the text size.
     QRect pictureRect() const;
 
     QSize sizeHint() const override;

@@ -3,12 +3,34 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
 
 namespace lumarc {
 
 namespace {
-bool IsAlt(const QKeyEvent& event) { return event.key() == Qt::Key_Alt; }
+// The keys that, held down, begin a chord.
+bool IsChordKey(int key)
+{
+    return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Shift || key == Qt::Key_Control;
+}
+
+// The modifier a chord key itself sets while it is down.
+Qt::KeyboardModifiers OwnModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_AltGr:
+        return Qt::GroupSwitchModifier;
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
 } // namespace
 
 KeySlotEdit::KeySlotEdit(QWidget* parent) : QLineEdit(parent)
@@ -45,6 +67,29 @@ void KeySlotEdit::SetSlotText(const QString& text)
     setCursorPosition(0); // a text that still does not fit shows its start
 }
 
+void KeySlotEdit::SetMarked(bool marked)
+{
+    if (marked == m_marked)
+        return;
+    m_marked = marked;
+    setAccessibleDescription(marked ? QStringLiteral("changed") : QString());
+    update();
+}
+
+void KeySlotEdit::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (!m_marked)
+        return;
+    // Two pixels inside the edge, in the colour of a selection: it shows on
+    // light and dark schemes alike, and beside the focus frame.
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
 QVariant KeySlotEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImEnabled)
@@ -64,21 +109,21 @@ bool KeySlotEdit::event(QEvent* event)
     // Qt asks the focused widget about every key before it takes it as a
     // shortcut, so an access key pressed with Alt is seen here even when
     // the key itself never arrives.
-    if (event->type() == QEvent::ShortcutOverride && !IsAlt(*static_cast<QKeyEvent*>(event)))
-        m_altAlone = false;
+    if (event->type() == QEvent::ShortcutOverride && !IsChordKey(static_cast<QKeyEvent*>(event)->key()))
+        m_aloneKey = 0;
     return QLineEdit::event(event);
 }
 
 void KeySlotEdit::focusInEvent(QFocusEvent* event)
 {
-    m_altAlone = false;
+    m_aloneKey = 0;
     QLineEdit::focusInEvent(event);
     Q_EMIT Entered(this);
 }
 
 void KeySlotEdit::focusOutEvent(QFocusEvent* event)
 {
-    m_altAlone = false;
+    m_aloneKey = 0;
     QLineEdit::focusOutEvent(event);
 }
 
@@ -87,18 +132,29 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
     const bool focusKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (m_keepsKeys) {
         if (focusKey) {
-            m_altAlone = false;
+            m_aloneKey = 0;
+            // Ctrl+Tab and Ctrl+Shift+Tab move on and back as Tab and
+            // Shift+Tab do (Qt leaves them to the widget).
+            if (event->modifiers() & Qt::ControlModifier) {
+                event->accept();
+                focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+                return;
+            }
             QLineEdit::keyPressEvent(event);
             return;
         }
         event->accept();
-        if (IsAlt(*event)) {
-            // Held down it repeats; the first press decides.
-            if (!event->isAutoRepeat())
-                m_altAlone = (event->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        if (IsChordKey(event->key())) {
+            // Held down it repeats; the first press decides. A chord key
+            // pressed while another is down ends neither chord alone.
+            if (!event->isAutoRepeat()) {
+                const Qt::KeyboardModifiers others =
+                    event->modifiers() & ~(OwnModifier(event->key()) | Qt::KeypadModifier);
+                m_aloneKey = others == Qt::NoModifier ? event->key() : 0;
+            }
             return;
         }
-        m_altAlone = false;
+        m_aloneKey = 0;
         Q_EMIT KeyPressed(this, *event);
         return;
     }
@@ -109,8 +165,8 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
 
 void KeySlotEdit::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_keepsKeys && IsAlt(*event) && !event->isAutoRepeat() && m_altAlone) {
-        m_altAlone = false;
+    if (m_keepsKeys && IsChordKey(event->key()) && !event->isAutoRepeat() && m_aloneKey == event->key()) {
+        m_aloneKey = 0;
         event->accept();
         Q_EMIT KeyPressed(this, *event);
         return;

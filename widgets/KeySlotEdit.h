@@ -24,20 +24,26 @@ public:
     // so neither the edit nor the dialog sees them and Enter and Esc do not
     // close it. Otherwise a key is reported and goes on to the dialog.
     //
-    // A kept Alt key is reported only when it is released without another
-    // key in between, as an Alt tap opens a menu bar: an Alt held for an
-    // access key (Alt+O) is the access key's and assigns nothing. AltGr is a
-    // key like any other.
+    // A kept Alt, AltGr, Shift or Ctrl key is reported only when it is
+    // released without another key in between: held down, it is the first
+    // key of a chord, which is the chord's and assigns nothing (Alt+O is an
+    // access key, Shift+Tab and Ctrl+Tab move the focus back and on, Ctrl+D
+    // and AltGr+Q assign D and Q).
     //
     // Either way the edit takes no text from an input method or a dead key
     // (its text is the slot's alone) and has no context menu.
     void SetKeepsKeys(bool keeps) { m_keepsKeys = keeps; }
 
-    // The slot edits are 56 pixels wide, narrower than some of their texts
-    // ("14 BACKSPC", "Button #12"). A text that does not fit is drawn
+    // The slot edits are narrow for some of their texts ("14 BACKSPC",
+    // "Button #255"). A text that does not fit is drawn
     // condensed (and at worst one pixel smaller) so that it is read in full;
     // the others keep the dialog's font.
     void SetSlotText(const QString& text);
+
+    // Marks the slot as changed by the last assignment: a frame in the
+    // highlight colour, and "changed" in what a screen reader reads of it.
+    void SetMarked(bool marked);
+    bool Marked() const { return m_marked; }
 
     using QLineEdit::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override; // no input method
@@ -53,11 +59,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int m_tag = 0;
     bool m_keepsKeys = false;
-    bool m_altAlone = false; // Alt is down, and no other key was pressed since
+    int m_aloneKey = 0; // the Alt, Shift or Ctrl key that is down with no other key pressed since; 0 for none
+    bool m_marked = false;
 };
 
 } // namespace lumarc

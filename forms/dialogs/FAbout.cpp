@@ -3,11 +3,10 @@
 #include "core/AppIdentity.h"
 #include "ui_FAbout.h"
 #include "widgets/AccessKeys.h"
+#include "widgets/AppFont.h"
 #include "widgets/Contrast.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/NormalState.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QKeyEvent>
 
@@ -16,17 +15,17 @@ namespace lumarc {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
     ui->Label1->setText(QLatin1String(kAppName) + QLatin1String(" v") + QLatin1String(kAppVersion));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, Scaled(342), Scaled(203));
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("lumarc.svg"), Scaled(QSize(32, 32)));
+    RefuseLargeStates(this);
+    ShowPicture(ui->Image1, QStringLiteral("lumarc.svg"), TextScaled(QSize(32, 32)));
     ui->OKBtn->setIcon(PictureIcon(QStringLiteral("kupo.svg")));
+    ui->OKBtn->setIconSize(TextScaled(ui->OKBtn->iconSize()));
     ColourLink();
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     new AccessKeys(this);
+    adjustSize(); // the size the layout fixes, before the box is shown
 }
 
 TAboutBox::~TAboutBox() = default;

@@ -7,10 +7,10 @@
 #include "forms/RomOpenDialog.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/AppFont.h"
+#include "widgets/NormalState.h"
+#include "widgets/Pictures.h"
 #include "widgets/UrlDropTarget.h"
-#include "widgets/WindowScale.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,10 +23,9 @@
 namespace lumarc {
 
 namespace {
-constexpr int kItemHeight = 13;
 
-// Rows of the list box are 13 design pixels high, whatever the style would pick,
-// and all as wide as the widest path, so that a long path is scrolled to
+// Rows of the list box are one line of text high, whatever the style would
+// pick, and all as wide as the widest path, so that a long path is scrolled to
 // rather than cut off. The list takes one row's size for all (the rows are
 // uniform, which keeps long lists quick), so the widest text is measured by
 // the dialog and handed in. Each row's tooltip is its whole path.
@@ -39,7 +38,7 @@ public:
         // What the style adds around the text of this row, around the widest.
         const int margins = size.width() - option.fontMetrics.horizontalAdvance(index.data().toString());
         size.setWidth(qMax(size.width(), m_widestText + margins));
-        size.setHeight(Scaled(kItemHeight));
+        size.setHeight(option.fontMetrics.height());
         return size;
     }
     int WidestText() const { return m_widestText; }
@@ -74,9 +73,11 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
       ui(std::make_unique<Ui::TFavoritesDialog>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
-    KeepFixedSize(this, Scaled(347), Scaled(248));
-    FitCaptions(this);
+    RefuseLargeStates(this);
+    // The list has no size of its own (a list box is as large as the style
+    // says, whatever its text): it takes the designed size, grown with the
+    // text.
+    ui->FaveListBox->setFixedSize(TextScaled(ui->FaveListBox->minimumSize()));
     ui->FaveListBox->setItemDelegate(new FixedRowDelegate(ui->FaveListBox));
     ui->FaveListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -95,13 +96,13 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     new AccessKeys(this);
     UrlDropTarget::Install(ui->FaveListBox->viewport(), &LocalFiles,
                            GuardedSlot(this, &TFavoritesDialog::FaveListBoxDragDrop));
+    adjustSize(); // the size the layout fixes, before the dialog is shown
 }
 
 TFavoritesDialog::~TFavoritesDialog() = default;
 
 QListWidget* TFavoritesDialog::FaveListBox() const { return ui->FaveListBox; }
 QLabel* TFavoritesDialog::RomTitleLabel() const { return ui->RomTitleLabel; }
-
 
 void TFavoritesDialog::showEvent(QShowEvent* event)
 {
@@ -128,13 +129,40 @@ void TFavoritesDialog::SetEntries(const QStringList& paths)
     const QScopedValueRollback quiet(m_quiet, true);
     ui->FaveListBox->clear();
     ui->FaveListBox->addItems(paths);
+    if (m_hasOwnSwitches)
+        for (int i = 0; i < ui->FaveListBox->count(); ++i)
+            MarkEntry(*ui->FaveListBox->item(i));
     MeasureEntries();
+}
+
+void TFavoritesDialog::SetOwnSwitchesMark(std::function<bool(const QString&)> hasOwnSwitches)
+{
+    m_hasOwnSwitches = std::move(hasOwnSwitches);
+    // The mark stands in the row's line of text, in front of the path.
+    const int side = ui->FaveListBox->fontMetrics().height() - 2;
+    ui->FaveListBox->setIconSize(QSize(side, side));
+    m_ownSwitchesMark = PictureIcon(QStringLiteral("own_switches.svg"));
+    QPixmap blank(side, side);
+    blank.fill(Qt::transparent);
+    m_noMark = QIcon(blank);
+    SetEntries(Entries());
+}
+
+void TFavoritesDialog::MarkEntry(QListWidgetItem& item) const
+{
+    if (!m_hasOwnSwitches)
+        return;
+    // Every entry takes the mark's room, so that the paths stand in one column.
+    const bool own = m_hasOwnSwitches(item.text());
+    item.setIcon(own ? m_ownSwitchesMark : m_noMark);
+    item.setData(Qt::AccessibleDescriptionRole, own ? QStringLiteral("Has switches of its own") : QString());
 }
 
 void TFavoritesDialog::AppendEntry(const QString& path)
 {
     QListWidget& list = *ui->FaveListBox;
     list.addItem(path);
+    MarkEntry(*list.item(list.count() - 1));
     auto* delegate = static_cast<FixedRowDelegate*>(list.itemDelegate());
     delegate->SetWidestText(qMax(delegate->WidestText(), list.fontMetrics().horizontalAdvance(path)),
                             list.model()->index(0, 0));
@@ -175,6 +203,8 @@ void TFavoritesDialog::ExchangeEntries(int a, int b)
     const QString text = first->text();
     first->setText(second->text());
     second->setText(text);
+    MarkEntry(*first);
+    MarkEntry(*second);
 }
 
 void TFavoritesDialog::AddBtnClick()

@@ -6,8 +6,10 @@
 #include "platform/Platform.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -15,6 +17,7 @@ class TFavoritesDialog;
 }
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 
 namespace lumarc {
 
@@ -45,6 +48,10 @@ public:
     QString FileDialogFolder() const { return m_fileDialogFolder; }
     void SetFileDialogFolder(const QString& folder) { m_fileDialogFolder = folder; }
 
+    // Marks the entries whose ROM has switches of its own, as the function
+    // tells by the path (it reads no file).
+    void SetOwnSwitchesMark(std::function<bool(const QString&)> hasOwnSwitches);
+
     void AddBtnClick();
     void RemoveBtnClick();
     void UpBtnClick();
@@ -59,6 +66,7 @@ protected:
 
 private:
     void AppendEntry(const QString& path);
+    void MarkEntry(QListWidgetItem& item) const;
     void MeasureEntries(); // the rows take the width of the widest path
     void ExchangeEntries(int a, int b);
 
@@ -67,6 +75,9 @@ private:
     QString m_appTitle;
     std::unique_ptr<Ui::TFavoritesDialog> ui;
     bool m_quiet = false; // selection changes made by the handlers themselves
+    std::function<bool(const QString&)> m_hasOwnSwitches;
+    QIcon m_ownSwitchesMark;
+    QIcon m_noMark;
 };
 
 } // namespace lumarc

@@ -6,10 +6,10 @@
 #include "core/JoyMap.h"
 #include "platform/ErrorBoundary.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
+#include "widgets/DialogPlace.h"
 #include "widgets/KeySlotEdit.h"
+#include "widgets/PadDrawing.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -31,7 +31,10 @@ KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 TJoyMapDialog::TJoyMapDialog(Platform& platform, const QString& appTitle, QWidget* owner)
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TJoyMapDialog>())
 {
+    m_started.start();
+    m_clock = [this] { return m_started.elapsed(); };
     FormCreate();
+    CentreOnOwner(*this, owner);
 }
 
 TJoyMapDialog::~TJoyMapDialog()
@@ -43,20 +46,22 @@ TJoyMapDialog::~TJoyMapDialog()
 void TJoyMapDialog::FormCreate()
 {
     ui->setupUi(this);
-    ScaleForm(this);
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->PadDrawing->PlacedSize(ui->Image1));
     JoyButtons.clear();
     // A key typed in a slot edit goes on to the dialog too, so Enter and Esc
     // still close it.
     for (int slot = 0; slot < kJoySlots; ++slot) {
-        connect(SlotEdit(*this, slot), &KeySlotEdit::KeyPressed, this,
+        KeySlotEdit* edit = SlotEdit(*this, slot);
+        connect(edit, &KeySlotEdit::KeyPressed, this,
                 GuardedSlot(this, [this](KeySlotEdit* sender, const QKeyEvent& key) {
                     const QString text = key.text();
                     if (text.size() == 1)
                         BtnKeyPress(sender, text.front());
                 }));
+        // A number is typed into one slot: another slot begins a new one.
+        connect(edit, &KeySlotEdit::Entered, this, [this] { m_entry.Reset(); });
     }
+    ui->HintLabel->setText(JoyMapHintText());
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // The next look is set off when one ends, so that looks are never closer
@@ -64,10 +69,9 @@ void TJoyMapDialog::FormCreate()
     m_padTimer.setSingleShot(true);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
-    ShowPadStatus();
     new AccessKeys(this);
-    // Shown at its designed place; the frame is sizeable.
-    move(Scaled(255), Scaled(204));
+    adjustSize();
+    ShowPadStatus();
 }
 
 void TJoyMapDialog::FormDestroy() { JoyButtons.clear(); }
@@ -81,12 +85,13 @@ void TJoyMapDialog::ShowJoyButtons()
 
 void TJoyMapDialog::BtnKeyPress(KeySlotEdit* sender, QChar key)
 {
-    if (key < u'0' || key > u'9')
-        return;
     const int slot = sender->Tag();
     if (slot < 0 || slot >= JoyButtons.size())
         return;
-    JoyButtons[slot] = QByteArray(1, char(key.unicode()));
+    const std::optional<JoyButtonEntry::Result> result = m_entry.Typed(slot, key, m_clock());
+    if (!result)
+        return;
+    JoyButtons[slot] = result->item;
     sender->SetSlotText(JoyButtonCaption(JoyButtons[slot]));
 }
 
@@ -94,6 +99,12 @@ void TJoyMapDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Guarded(Messages(), this, ErrorCaption(), [this] { StartPads(); });
+}
+
+void TJoyMapDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ShowPadStatus(); // the status line's room follows the dialog's width
 }
 
 void TJoyMapDialog::hideEvent(QHideEvent* event)
@@ -144,14 +155,18 @@ void TJoyMapDialog::LookAgainLater()
 
 void TJoyMapDialog::PadButtonPress(int button)
 {
-    // The pad's first button, index 0, is "Button #1", typed as the digit 1.
-    const int number = button + 1;
-    if (number < 1 || number > 9)
-        return;
     auto* edit = qobject_cast<KeySlotEdit*>(QApplication::focusWidget());
     if (!edit || edit->window() != this)
         return;
-    BtnKeyPress(edit, QChar(u'0' + number));
+    const int slot = edit->Tag();
+    if (slot < 0 || slot >= JoyButtons.size())
+        return;
+    // The pad's first button, index 0, is "Button #1".
+    const std::optional<JoyButtonEntry::Result> result = m_entry.Pressed(button);
+    if (!result)
+        return;
+    JoyButtons[slot] = result->item;
+    edit->SetSlotText(JoyButtonCaption(JoyButtons[slot]));
     focusNextChild();
 }
 

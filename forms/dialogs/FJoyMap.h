@@ -1,8 +1,14 @@
 #pragma once
 // The joystick dialog "Joystick Mapping": the joystick button number of each
-// of the eight pad buttons, set by typing a digit into the slot's edit or by
-// pressing the button on a connected pad while the slot's edit has the focus.
+// of the eight pad buttons, set by typing its number into the slot's edit
+// (digits within a second of each other make one number) or by pressing the
+// button on a connected pad while the slot's edit has the focus. Pads
+// plugged in or removed while it is open are seen at the next look.
+#include "core/JoyMap.h"
 #include "platform/Platform.h"
+
+#include <QElapsedTimer>
+#include <functional>
 
 #include <QByteArray>
 #include <QDialog>
@@ -40,8 +46,12 @@ public:
     void FormDestroy();
     // Shows the items in Btn1 ... Btn8.
     void ShowJoyButtons();
-    // A digit typed into a slot edit becomes the slot's button number.
+    // A digit typed into a slot edit goes on the number being typed there,
+    // or begins a new one (JoyButtonEntry); the focus stays.
     void BtnKeyPress(KeySlotEdit* sender, QChar key);
+    // The clock the digits' times are read from, in milliseconds that never
+    // go back (for tests; a monotonic clock started with the dialog).
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // The pads are read while the dialog is shown: every PadPollInterval
     // while a pad is connected, and every PadWatchInterval while none is,
@@ -52,9 +62,9 @@ public:
     // Takes what the pads did since the last look.
     void PadTimerTimer();
     // A pad's button (its index counted from 0) pressed while a slot edit
-    // has the focus: as if the digit of its number, index + 1, were typed,
-    // after which the focus moves on in the tab order. Numbers above 9 have
-    // no digit and are ignored.
+    // has the focus: its number, index + 1, becomes the slot's, after which
+    // the focus moves on in the tab order. Numbers above kMaxJoyButton are
+    // ignored.
     void PadButtonPress(int button);
     // "Listening to: " and the connected pads, or "No joystick connected".
     void ShowPadStatus();
@@ -62,6 +72,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void StartPads();
@@ -73,10 +84,13 @@ private:
     std::unique_ptr<Ui::TJoyMapDialog> ui;
     std::unique_ptr<IGamepadSession> m_pads;
     QTimer m_padTimer;
+    JoyButtonEntry m_entry;
+    QElapsedTimer m_started;
+    std::function<qint64()> m_clock;
 };
 
 // The work of the Input page's "Joystick Mapping..." button: shows the map in
-// a new dialog and after OK stores the dialog's list as the map. A map of
+// a new dialog centred on the owner and after OK stores the dialog's list as the map. A map of
 // fewer than eight items shows the default map's items in the missing slots.
 void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap);
 

@@ -3,10 +3,10 @@
 #include "platform/ErrorBoundary.h"
 #include "ui_FKavroDir.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/AppFont.h"
+#include "widgets/NormalState.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
+#include "widgets/SettingBindings.h"
 
 namespace lumarc {
 
@@ -14,12 +14,11 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TKavroDirDialog>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, Scaled(348), Scaled(144));
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("folder_sheet.svg"), Scaled(QSize(32, 32)));
+    RefuseLargeStates(this);
+    ShowPicture(ui->Image1, QStringLiteral("folder_sheet.svg"), TextScaled(QSize(32, 32)));
+    AllowLongestText(ui->KavroDirEdit);
 
     m_browseFolder.OnInitialized = [this](BrowseFolder& picker, IFolderTree& tree) {
         BrowseFolderInitialized(picker, tree);
@@ -28,6 +27,7 @@ TKavroDirDialog::TKavroDirDialog(Platform& platform, const QString& appTitle, QW
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->ExitButton, &QPushButton::clicked, this, &QDialog::reject);
     new AccessKeys(this);
+    adjustSize(); // the size the layout fixes, before the dialog is shown
 }
 
 TKavroDirDialog::~TKavroDirDialog() = default;

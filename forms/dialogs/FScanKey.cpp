@@ -7,17 +7,18 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/DialogPlace.h"
 #include "widgets/KeySlotEdit.h"
+#include "widgets/LiveLine.h"
+#include "widgets/NormalState.h"
+#include "widgets/PadDrawing.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
-#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <array>
@@ -37,19 +38,32 @@ KeySlotEdit* SlotEdit(const QWidget& dialog, int slot)
 {
     return dialog.findChild<KeySlotEdit*>(QStringLiteral("Btn") + QString::number(slot + 1));
 }
+
+// What a key is called on the keyboard ("F11", "Pause"), for a key that has
+// no scan code; empty when Qt knows no name for it.
+QString KeyName(const QKeyEvent& key)
+{
+    if (key.key() == 0 || key.key() == Qt::Key_unknown)
+        return {};
+    return QKeySequence(key.key()).toString(QKeySequence::NativeText);
+}
+
+// "Alt+K", the access key a caption marks.
+QString AccessKeyText(const QString& caption)
+{
+    return QKeySequence::mnemonic(caption).toString(QKeySequence::NativeText);
+}
 } // namespace
 
 TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWidget* owner)
     : QDialog(owner), m_platform(platform), m_appTitle(appTitle), ui(std::make_unique<Ui::TScanKeyDialog>())
 {
     ui->setupUi(this);
-    ScaleForm(this);
     // A fixed frame whose only title-bar button is the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(this, Scaled(472), Scaled(363));
-    FitCaptions(this);
-    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->Image1->size());
+    RefuseLargeStates(this);
+    ShowPicture(ui->Image1, QStringLiteral("pad.svg"), ui->PadDrawing->PlacedSize(ui->Image1));
     SetTag(0);
 
     for (int slot = 0; slot < kScanSlots; ++slot) {
@@ -69,10 +83,18 @@ TScanKeyDialog::TScanKeyDialog(Platform& platform, const QString& appTitle, QWid
     connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot(this, &TScanKeyDialog::OtherButtonClick));
     new AccessKeys(this);
 
-    // Centred on the screen, not over the owner.
-    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    // Esc and Enter are keys to assign, so the line says how to leave.
+    ui->HintLabel->setText(QStringLiteral("Esc and Enter are keys to assign: %1 is OK, %2 is Cancel. Tab skips a slot.")
+                               .arg(AccessKeyText(ui->OKButton->text()), AccessKeyText(ui->CancelButton->text())));
+    // The line keeps room for two lines, so that the dialog keeps its size
+    // whatever it says.
+    ui->AssignmentLine->setFixedHeight(2 * QFontMetrics(ui->AssignmentLine->font()).lineSpacing() + 4);
+    QFont bold = ui->PlayerLabel->font();
+    bold.setBold(true);
+    ui->PlayerLabel->setFont(bold);
+
+    // Centred on the owner, wherever that was moved.
+    CentreOnOwner(*this, owner);
 }
 
 TScanKeyDialog::~TScanKeyDialog() = default;
@@ -81,6 +103,7 @@ void TScanKeyDialog::SetTag(int player)
 {
     ScanKeys.Player = player;
     setProperty("Tag", player);
+    ui->PlayerLabel->setText(PlayerName(player == 1 ? 1 : 0));
     const QString playerName = QStringLiteral("Player %1 ").arg(player == 1 ? 2 : 1);
     for (int slot = 0; slot < kScanSlots; ++slot)
         SlotEdit(*this, slot)->setAccessibleName(playerName + QLatin1String(kSlotButtonNames[std::size_t(slot)]));
@@ -91,11 +114,20 @@ void TScanKeyDialog::ReplaceKeyEverywhere(quint16 code, quint16 replacement)
     ScanKeys.ReplaceKeyEverywhere(code, replacement);
 }
 
-void TScanKeyDialog::AssignKey(quint16 code)
+ScanKeyAssignment TScanKeyDialog::AssignKey(quint16 code, const QString& keyName)
 {
     ScanKeys.ActiveSlot = m_activeKeyEdit ? m_activeKeyEdit->Tag() : 0;
-    ScanKeys.AssignKey(code);
+    const ScanKeyAssignment assignment = ScanKeys.AssignKey(code);
     RefreshKeyCaptions();
+    const int own = ScanKeys.Player == 1 ? 1 : 0;
+    for (int slot = 0; slot < kScanSlots; ++slot) {
+        const bool changed =
+            std::any_of(assignment.changes.cbegin(), assignment.changes.cend(),
+                        [own, slot](const ScanSlotChange& c) { return c.player == own && c.slot == slot; });
+        SlotEdit(*this, slot)->SetMarked(changed);
+    }
+    ui->AssignmentLine->Say(AssignmentText(assignment, keyName));
+    return assignment;
 }
 
 void TScanKeyDialog::RefreshKeyCaptions()
@@ -109,35 +141,64 @@ void TScanKeyDialog::ButtonKeyEnter(KeySlotEdit* sender) { m_activeKeyEdit = sen
 
 void TScanKeyDialog::ButtonKeyDown(KeySlotEdit*, const QKeyEvent& key)
 {
-    AssignKey(ScanCodeFromKeyEvent(key) & 0xFFFFu);
-    if (m_activeKeyEdit)
-        m_activeKeyEdit->setFocus();
+    AssignAndMoveOn(ScanCodeFromKeyEvent(key) & 0xFFFFu, KeyName(key));
 }
 
-void TScanKeyDialog::AssignAndRefocus(quint16 code)
+void TScanKeyDialog::AssignAndMoveOn(quint16 code, const QString& keyName)
 {
-    AssignKey(code);
-    if (m_activeKeyEdit)
-        m_activeKeyEdit->setFocus();
+    using Outcome = ScanKeyAssignment::Outcome;
+    const Outcome outcome = AssignKey(code, keyName).outcome;
+    if (!m_activeKeyEdit)
+        return;
+    if (outcome != Outcome::Assigned && outcome != Outcome::AlreadyThere) {
+        ReturnToSlot();
+        return;
+    }
+    // The next control in the tab order that takes the focus: the next
+    // slot, and after the last one OK.
+    QWidget* next = m_activeKeyEdit->nextInFocusChain();
+    while (next && next != m_activeKeyEdit
+           && (next->window() != this || !next->isVisible() || !next->isEnabled()
+               || (next->focusPolicy() & Qt::TabFocus) != Qt::TabFocus))
+        next = next->nextInFocusChain();
+    if (next && next != m_activeKeyEdit)
+        next->setFocus(Qt::TabFocusReason);
+    else
+        ReturnToSlot();
 }
 
-void TScanKeyDialog::AssignTabButtonClick() { AssignAndRefocus(kTabCode); }
-void TScanKeyDialog::AssignRShiftButtonClick() { AssignAndRefocus(kRightShiftCode); }
-void TScanKeyDialog::PrintScreenButtonClick() { AssignAndRefocus(kPrintScreenCode); }
+void TScanKeyDialog::ReturnToSlot()
+{
+    if (m_activeKeyEdit)
+        m_activeKeyEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TScanKeyDialog::AssignTabButtonClick() { AssignAndMoveOn(kTabCode); }
+void TScanKeyDialog::AssignRShiftButtonClick() { AssignAndMoveOn(kRightShiftCode); }
+void TScanKeyDialog::PrintScreenButtonClick() { AssignAndMoveOn(kPrintScreenCode); }
 
 void TScanKeyDialog::OtherButtonClick()
 {
     QString text;
-    if (!m_platform.input.InputQuery(this, QStringLiteral("Assign Special Keys"),
-                                     QStringLiteral("Please specify the desired Special Key Scancode:"), text))
+    const QPointer<TScanKeyDialog> self(this);
+    const bool given =
+        m_platform.input.InputQuery(this, QStringLiteral("Assign Special Keys"),
+                                    QStringLiteral("Please specify the desired Special Key Scancode:"), text);
+    if (!self)
         return;
-    const std::optional<qint32> code = ParseIntegerText(text);
-    if (!code || *code < 1 || *code > 83) {
-        m_platform.messages.MessageBox(this, FmtLoadStr(StringId::InvalidScanCode, text), m_appTitle, MsgButtons::Ok,
-                                       MsgIcon::Error);
+    if (!given) {
+        ReturnToSlot();
         return;
     }
-    AssignAndRefocus(quint16(*code));
+    const std::optional<qint32> code = ParseIntegerText(text);
+    if (!code || *code < kFirstScanCode || *code > kLastScanCode) {
+        m_platform.messages.MessageBox(this, FmtLoadStr(StringId::InvalidScanCode, text), m_appTitle, MsgButtons::Ok,
+                                       MsgIcon::Error);
+        if (self)
+            ReturnToSlot();
+        return;
+    }
+    AssignAndMoveOn(quint16(*code));
 }
 
 void TScanKeyDialog::keyPressEvent(QKeyEvent* event)

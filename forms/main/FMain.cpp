@@ -3,21 +3,25 @@
 #include "forms/main/FMain.h"
 
 #include "core/AppIdentity.h"
+#include "core/Errors.h"
 #include "core/LaunchCommand.h"
 #include "core/LauncherUtils.h"
 #include "core/TextRules.h"
 #include "forms/StringTable.h"
 #include "forms/dialogs/FKavroDir.h"
+#include "forms/pages/DisplayPage.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/InputPage.h"
+#include "forms/pages/SoundPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/GameSwitchesRegistry.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
 #include "ui_FMain.h"
 #include "widgets/AccessKeys.h"
-#include "widgets/AccessibleNames.h"
-#include "widgets/FitCaptions.h"
-#include "widgets/FixedWindow.h"
+#include "widgets/NormalState.h"
 #include "widgets/Pictures.h"
-#include "widgets/WindowScale.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <exception>
 
 namespace lumarc {
 
@@ -106,30 +111,11 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
 {
     EnsureResources(); // the toolbar buttons load their pictures while the form is set up
     ui->setupUi(this);
-    ScaleForm(this);
+    AddPages();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(m_state.AppTitle + QStringLiteral("[*]")); // "[*]": the mark of unapplied changes
     setWindowIcon(ProgramIcon());
-
-    ShowPicture(ui->Image1, QStringLiteral("monitor.svg"), Scaled(QSize(32, 32)));
-    ShowPicture(ui->Image2, QStringLiteral("gamepad.svg"), Scaled(QSize(32, 32)));
-    ShowPicture(ui->Image3, QStringLiteral("speakers.svg"), Scaled(QSize(32, 32)));
-
-    // The spinners' own edit boxes carry the names of the buddy edits.
-    ui->ExecuteSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("Percent2ExecEdit"));
-    ui->FrameSkipSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("FrameSkipEdit"));
-    ui->GammaSpin->findChild<QLineEdit*>()->setObjectName(QStringLiteral("GammaEdit"));
-
-    // The labels of the command line and the gamma box stand beside them
-    // without a link, and take no access key; they still name them.
-    NameAfterLabel(ui->KAVROCmdLineEdit, ui->Label8);
-    NameAfterLabel(ui->GammaSpin, ui->Label9);
-    NameSpinBoxEdits(this);
-
-    // Drop-down lists start without a selection.
-    for (QComboBox* combo : {ui->CopyMethodCombo, ui->Player1DeviceCombo, ui->Player2DeviceCombo})
-        combo->setCurrentIndex(-1);
 
     // The toolbar buttons are clicked with the mouse or their accelerator;
     // they take no focus.
@@ -148,28 +134,30 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     m_favoritesPopupMenu->addAction(n2);
     ui->FavoritesButton->setDropDownMenu(m_favoritesPopupMenu);
 
-    // One press of an access key does one thing: a letter that several
-    // controls show goes to the first of them from the top of the window.
-    new AccessKeys(this, {ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton, ui->MainMenu});
+    // One press of an access key does one thing, and no two controls share
+    // a letter: the menu titles keep theirs first (Alt+F is File), then the
+    // toolbar, the page tabs, Apply and Cancel, then the page on show.
+    new AccessKeys(this, {ui->MainMenu, ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton});
 
-    // The client area below the menu bar is 401 x 389 design pixels and
-    // cannot be resized.
-    KeepFixedSize(this, Scaled(401), Scaled(389) + ui->MainMenu->sizeHint().height());
+    // The window takes the size of its layout and cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    RefuseLargeStates(this);
+    adjustSize();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     ui->PageControl->setCurrentIndex(0);
-    ui->KavroDirEdit->setFocus();
+    KavroDirEdit()->setFocus();
 
     ConnectStartupHandlers();
     ConnectSettingsHandlers();
     ConnectDialogHandlers();
-    ConnectSwitchHandlers();
     ConnectLaunchHandlers();
     ConnectFavoriteHandlers();
     ConnectInputHandlers();
     ConnectDropHandlers();
     ConnectWatchHandlers();
     ConnectUndoHandlers();
+    ConnectGameSwitchHandlers();
 }
 
 TMainForm::~TMainForm()
@@ -181,6 +169,39 @@ TMainForm::~TMainForm()
 }
 
 const QString& TMainForm::ErrorCaption() const { return m_state.AppTitle; }
+
+void TMainForm::AddPages()
+{
+    IMessageBoxes& messages = m_platform.messages;
+    const QString& caption = m_state.AppTitle;
+    m_general = new GeneralPage(messages, caption);
+    m_display = new DisplayPage(messages, caption);
+    m_input = new InputPage(messages, caption);
+    m_sound = new SoundPage(messages, caption);
+    m_switches = new SwitchesPage(messages, caption);
+    const std::pair<SettingsPage*, QString> pages[] = {
+        {m_general, QStringLiteral("&General")},   {m_display, QStringLiteral("&Display")},
+        {m_input, QStringLiteral("&Input")},       {m_sound, QStringLiteral("&Sound")},
+        {m_switches, QStringLiteral("S&witches")},
+    };
+    // The tab order: the page control, the controls of each page in turn as
+    // its form orders them, then Apply and Cancel.
+    QList<QWidget*> order = {ui->PageControl};
+    for (const auto& [page, title] : pages) {
+        order << page->TabStops();
+        ui->PageControl->addTab(page, title);
+        m_pages << page;
+    }
+    order << ui->ApplyButton << ui->CancelButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+QLineEdit* TMainForm::KavroDirEdit() const { return m_general->KavroDirEdit(); }
+
+QLineEdit* TMainForm::CommandLineEdit() const { return m_switches->CommandLineEdit(); }
+
+QString TMainForm::CommandLineText() const { return m_switches->AllGamesCommandLine(); }
 
 QMenu* TMainForm::FavoritesPopupMenu() const { return m_favoritesPopupMenu; }
 
@@ -203,12 +224,14 @@ void TMainForm::FormCreate()
         m_registryUnreadable = false;
         kavroDir = registry.ReadString(QString(), QStringLiteral("KavroDir"), QString());
         m_state.LauncherCmdLine = registry.ReadString(QString(), QStringLiteral("KavroCmdLine"), QString());
+        m_storedCmdLine = m_state.LauncherCmdLine;
         m_state.KavroRunner = registry.ReadString(QString(), QStringLiteral("KavroRunner"), QString());
         m_lastRomFolder = registry.ReadString(QString(), QStringLiteral("LastRomFolder"), QString());
         const qint32 count = registry.ReadInteger(kFavorites, QStringLiteral("Count"), 0);
         m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count,
-                                              QDir::toNativeSeparators(m_platform.registry.Location()));
+                                               QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
+        m_state.GameSwitches = ReadGameSwitches(registry);
         new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();
@@ -218,36 +241,42 @@ void TMainForm::FormCreate()
     activateWindow();
 
     if (kavroDir.isEmpty()) {
-        if (!AskFirstKavroDir(kavroDir)) {
+        if (!AskKavroDir(QString(), kavroDir)) {
             m_platform.application.Terminate();
             return;
         }
-        // A folder just chosen shows its KAVRO.CFG, or the defaults that
-        // Apply will write there; nothing to create yet.
-        ui->KavroDirEdit->setText(kavroDir);
-        m_kavroDirShown = true;
+        // A folder just chosen is stored at once, and shows its KAVRO.CFG,
+        // or the defaults that Apply will write there; nothing to create yet.
+        UseKavroDir(kavroDir);
+        StoreOwnSettings();
         ShowConfigOf(ConfigFilePath(EmulatorDirectory()));
-        return;
+    } else {
+        UseKavroDir(kavroDir);
+        ReadConfigButtonClick();
     }
-    ui->KavroDirEdit->setText(kavroDir);
-    m_kavroDirShown = true;
-    ReadConfigButtonClick();
+    OfferUnappliedDraft();
 }
 
-bool TMainForm::AskFirstKavroDir(QString& directory)
+bool TMainForm::AcceptKavroDir(const QString& directoryText)
 {
-    QString typed;
+    if (m_kavroDirShown && directoryText == m_takenKavroDir)
+        return true; // taken already
+    const QString program = EmulatorProgramPath(directoryText, m_platform.application.ExeName());
+    return QFileInfo(program).isFile()
+        || m_platform.messages.MessageBox(this, FmtLoadStr(StringId::NoEmulatorProgram, QFileInfo(program).path()),
+                                          m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::Yes;
+}
+
+bool TMainForm::AskKavroDir(QString typed, QString& directory)
+{
     for (;;) {
         TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
         dialog.SetDirectory(typed);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         typed = dialog.Directory();
-        const QString program = EmulatorProgramPath(typed, m_platform.application.ExeName());
-        if (QFileInfo(program).isFile()
-            || m_platform.messages.MessageBox(this, FmtLoadStr(StringId::NoEmulatorProgram, QFileInfo(program).path()),
-                                              m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
-                == MsgResult::Yes) {
+        if (AcceptKavroDir(typed)) {
             directory = typed;
             return true;
         }
@@ -259,29 +288,15 @@ void TMainForm::FormDestroy()
     if (m_destroyed || m_registryUnreadable)
         return;
     m_destroyed = true; // a write that fails is reported and not tried again
-    WriteRegistrySettings();
-}
-
-void TMainForm::WriteRegistrySettings()
-{
-    // Values that start-up never showed are left as they are stored, so an
-    // interrupted start-up cannot wipe them.
-    TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
-    if (m_kavroDirShown || !ui->KavroDirEdit->text().isEmpty())
-        registry.WriteString(QString(), QStringLiteral("KavroDir"), ui->KavroDirEdit->text());
-    if (m_readCompleted)
-        registry.WriteString(QString(), QStringLiteral("KavroCmdLine"), ui->KAVROCmdLineEdit->text());
-    if (m_kavroRunnerSet) // only a runner the user set: a stored one may not have been read
-        registry.WriteString(QString(), QStringLiteral("KavroRunner"), m_state.KavroRunner);
-    if (m_lastRomFolderSet)
-        registry.WriteString(QString(), QStringLiteral("LastRomFolder"), m_lastRomFolder);
-    if (m_favoritesRead || m_favoritesChanged) {
-        const QStringList& favorites = m_state.FavoriteList;
-        registry.WriteInteger(kFavorites, QStringLiteral("Count"), qint32(favorites.size()));
-        for (qsizetype i = 0; i < favorites.size(); ++i)
-            registry.WriteString(kFavorites, QString::number(i), favorites.at(i));
+    QString failure;
+    try {
+        WriteRegistrySettings(StoreFor::End);
+    } catch (const LumarcError& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
     }
-    registry.UpdateFile();
+    SayStoreFailure(failure, StoreFor::End);
 }
 
 void TMainForm::ExitClick() { close(); }
@@ -305,16 +320,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     Guarded(m_platform.messages, this, m_state.AppTitle, [this] { FormDestroy(); });
     QMainWindow::closeEvent(event);
-}
-
-void TMainForm::showEvent(QShowEvent* event)
-{
-    // The pages have their size only once the page control has been shown.
-    if (!m_captionsFitted) {
-        m_captionsFitted = true;
-        FitCaptions(this);
-    }
-    QMainWindow::showEvent(event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)

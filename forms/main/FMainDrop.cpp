@@ -4,8 +4,8 @@
 #include "forms/main/FMain.h"
 
 #include "core/DroppedPaths.h"
+#include "forms/pages/GeneralPage.h"
 #include "platform/ErrorBoundary.h"
-#include "ui_FMain.h"
 #include "widgets/UrlDropTarget.h"
 
 #include <QLineEdit>
@@ -14,7 +14,7 @@ namespace lumarc {
 
 void TMainForm::ConnectDropHandlers()
 {
-    const QList<QLineEdit*> folderEdits = {ui->KavroDirEdit, ui->SaveDirEdit, ui->GameDirEdit};
+    const QList<QLineEdit*> folderEdits = m_general->FolderEdits();
     // The other edit boxes (the command line, the spinners' numbers) would
     // take a dropped file as the text of its URL; the file goes on to the
     // window instead, and so does a file dropped on a directory edit.
@@ -42,7 +42,7 @@ void TMainForm::DirEditDragDrop(QLineEdit* edit, const QString& folder)
     edit->selectAll();
     edit->insert(folder);
     edit->setFocus();
-    if (edit == ui->KavroDirEdit)
+    if (edit == KavroDirEdit())
         KavroDirChanged(); // the pages show the new folder's KAVRO.CFG
 }
 

@@ -153,19 +153,31 @@ void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
     dialog.SetEntries(m_state.FavoriteList);
+    if (m_state.GameSwitches.Size() > 0)
+        dialog.SetOwnSwitchesMark([this](const QString& path) { return HasOwnSwitches(path); });
     const QString folder = FileDialogFolder();
     dialog.SetFileDialogFolder(folder);
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (dialog.FileDialogFolder() != folder)
-        RememberFileDialogFolder(dialog.FileDialogFolder() + QStringLiteral("/"));
-    if (!accepted)
-        return;
-    ClearFavoriteMenus();
-    const QStringList entries = dialog.Entries();
-    if (entries != m_state.FavoriteList)
+    // One store for both: the list on OK, and where Add's file dialog was.
+    const bool folderChanged = dialog.FileDialogFolder() != folder;
+    if (folderChanged) {
+        m_lastRomFolder = dialog.FileDialogFolder();
+        m_lastRomFolderSet = true;
+    }
+    if (accepted)
+        SetFavorites(dialog.Entries());
+    else if (folderChanged)
+        StoreOwnSettings();
+}
+
+void TMainForm::SetFavorites(const QStringList& favorites)
+{
+    ClearFavoriteMenus(); // while the list still holds what the menus were built from
+    if (favorites != m_state.FavoriteList)
         m_favoritesChanged = true;
-    m_state.FavoriteList = entries;
+    m_state.FavoriteList = favorites;
     BuildFavoriteMenus();
+    StoreOwnSettings();
 }
 
 void TMainForm::FaveClick(QObject* sender)

@@ -6,6 +6,7 @@
 #include "core/LauncherUtils.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FScanKey.h"
+#include "forms/pages/InputPage.h"
 
 #include <QPushButton>
 
@@ -13,9 +14,8 @@ namespace lumarc {
 
 void TMainForm::ConnectInputHandlers()
 {
-    for (QPushButton* button : {ui->ScanKey1Button, ui->ScanKey2Button})
-        connect(button, &QPushButton::clicked, this, GuardedSlot(this, [this, button] { ScanKeyButtonClick(button); }));
-    connect(ui->JoystickButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::JoystickButtonClick));
+    connect(m_input, &InputPage::ScanKeyButtonClicked, this, GuardedSlot(this, &TMainForm::ScanKeyButtonClick));
+    connect(m_input, &InputPage::JoystickButtonClicked, this, GuardedSlot(this, &TMainForm::JoystickButtonClick));
 }
 
 void TMainForm::ScanKeyButtonClick(QObject* sender)

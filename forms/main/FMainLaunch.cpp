@@ -5,24 +5,23 @@
 #include "core/LaunchCommand.h"
 #include "core/LaunchFailure.h"
 #include "core/LauncherUtils.h"
+#include "core/RunnerChoice.h"
+#include "core/SwitchComposition.h"
 #include "forms/RomOpenDialog.h"
 #include "forms/StringTable.h"
+#include "forms/dialogs/FLastRuns.h"
+#include "forms/dialogs/FRunWith.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace lumarc {
-
-namespace {
-
-// The directories where a runner named without a "/" is looked for; the
-// system's default when PATH is not set at all.
-QString SearchPath() { return qEnvironmentVariable("PATH", QStringLiteral("/bin:/usr/bin")); }
-
-} // namespace
 
 void TMainForm::ConnectLaunchHandlers()
 {
@@ -31,6 +30,7 @@ void TMainForm::ConnectLaunchHandlers()
     connect(ui->RunButton, &QAbstractButton::clicked, this, GuardedSlot(this, &TMainForm::RunClick));
     connect(ui->RunMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::RunClick));
     connect(ui->RunWithMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::RunWithMenuClick));
+    connect(ui->LastRunsMenu, &QAction::triggered, this, GuardedSlot(this, &TMainForm::LastRunsMenuClick));
 }
 
 void TMainForm::OpenClick()
@@ -47,7 +47,7 @@ QString TMainForm::FileDialogFolder() const
     if (!m_lastRomFolder.isEmpty() && QFileInfo(m_lastRomFolder).isDir())
         return m_lastRomFolder;
     // A relative Game Directory ("ROMS") is the emulator's, in its folder.
-    const QString gameText = ui->GameDirEdit->text();
+    const QString gameText = m_general->GameDirEdit()->text();
     const QString gameDirectory = gameText.isEmpty() ? QString() : QDir(EmulatorDirectory()).filePath(gameText);
     if (!gameDirectory.isEmpty() && QFileInfo(gameDirectory).isDir())
         return QDir::cleanPath(gameDirectory);
@@ -56,26 +56,33 @@ QString TMainForm::FileDialogFolder() const
 
 void TMainForm::RememberFileDialogFolder(const QString& chosenFile)
 {
-    m_lastRomFolder = QFileInfo(chosenFile).path();
+    const QString folder = QFileInfo(chosenFile).path();
+    if (m_lastRomFolderSet && folder == m_lastRomFolder)
+        return;
+    m_lastRomFolder = folder;
     m_lastRomFolderSet = true;
+    StoreOwnSettings();
 }
 
 void TMainForm::RunClick()
 {
-    // The command line the Switches page shows: unapplied changes are asked
-    // about first. Yes applies them; No runs the page's command line as it
-    // stands and leaves KAVRO.CFG as it is.
-    QString commandLine = m_state.LauncherCmdLine;
+    if (RunWaitsForCurrentRom())
+        return;
+    // The command line the Switches page shows, with the ROM's own switches
+    // laid over it: unapplied changes are asked about first. Yes applies
+    // them; No runs the page's command line as it stands and leaves
+    // KAVRO.CFG as it is.
+    QString commandLine = ComposeCommandLine(m_state.LauncherCmdLine, AppliedChoicesOfCurrentRom());
     if (HasUnappliedChanges()) {
         const QPointer<TMainForm> self(this);
         if (!SettleUnappliedChanges(ApplyFor::Run) || !self)
             return;
-        commandLine = ui->KAVROCmdLineEdit->text();
+        commandLine = m_switches->ComposedCommandLine();
     }
     // The directory as the edit holds it now.
-    const QString directory = ui->KavroDirEdit->text();
+    const QString directory = KavroDirEdit()->text();
     const QString ownProgram = m_platform.application.ExeName();
-    const QString searchPath = SearchPath();
+    const QString searchPath = CurrentRunnerPlaces(ownProgram).searchPath;
     const QString emulator = EmulatorProgramPath(directory, ownProgram);
     const QString runner = m_state.KavroRunner;
     const auto showFailure = [this](const QString& cause) {
@@ -96,28 +103,69 @@ void TMainForm::RunClick()
 
     const LaunchCommand command =
         BuildLaunchCommand(directory, ownProgram, commandLine, m_state.CurrentRom, runner, searchPath);
-    // A program that ends with a failure, at once or later, is reported
-    // with how it ended; one that ends well is left alone.
-    const auto watched = [this, showFailure, program = command.program](const ProcessEnd& end) {
-        GuardedSlot(this, [&] {
-            if (IsFailedEnd(end))
-                showFailure(ProcessEndText(program, end));
-        })();
+    // What KAVRO.CFG holds as the run starts: what the emulator writes into
+    // it is told from that when the run ends. A program that ends with a
+    // failure, at once or later, is reported with how it ended; one that
+    // ends well is left alone.
+    const QString configFile = ConfigFilePath(lumarc::EmulatorDirectory(directory, ownProgram));
+    m_runConfig.RunStarted(configFile);
+    const auto watched = [this, configFile, program = command.program](const ProcessEnd& end) {
+        GuardedSlot(this, [&] { RunEnded(configFile, program, end); })();
     };
     if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched))
         return;
+    m_runConfig.RunEnded(configFile, false); // nothing runs
     showFailure(LaunchFailureText(FindLaunchFailureCause(emulator, runner, searchPath), emulator, runner));
 }
 
 void TMainForm::RunWithMenuClick()
 {
+    const QString ownProgram = m_platform.application.ExeName();
     QString runner = m_state.KavroRunner;
-    if (!m_platform.input.InputQuery(this, QStringLiteral("Run With"),
-                                     QStringLiteral("Program that starts KAVRO.EXE (empty: start KAVRO.EXE itself):"),
-                                     runner))
-        return;
+    if (ChooseRunner(m_platform, m_state.AppTitle, this, CurrentRunnerPlaces(ownProgram),
+                     EmulatorProgramPath(KavroDirEdit()->text(), ownProgram), runner))
+        SetKavroRunner(runner);
+}
+
+void TMainForm::SetKavroRunner(const QString& runner)
+{
     m_state.KavroRunner = runner;
     m_kavroRunnerSet = true;
+    StoreOwnSettings();
+}
+
+void TMainForm::CheckRunnerSuitsFolder()
+{
+    const QString runner = m_state.KavroRunner;
+    const RunnerChoice kind = RunnerKindOf(runner);
+    if (kind != RunnerChoice::DosBox && kind != RunnerChoice::Wine)
+        return; // no runner, or one that is not judged
+    const QString ownProgram = m_platform.application.ExeName();
+    const QString emulator = EmulatorProgramPath(KavroDirEdit()->text(), ownProgram);
+    const LaunchFailureCause cause =
+        FindLaunchFailureCause(emulator, runner, CurrentRunnerPlaces(ownProgram).searchPath);
+    if (!IsRunnerMismatch(cause))
+        return;
+    const QString text = LaunchFailureText(cause, emulator, runner)
+        + QStringLiteral("\n\nChoose the program that starts it now?\n\n"
+                         "Yes: Run With... opens.\n"
+                         "No: the program stays as it is set; Run says this instead of starting it.");
+    const QPointer<TMainForm> self(this);
+    if (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Warning)
+            == MsgResult::Yes
+        && self)
+        RunWithMenuClick();
+}
+
+void TMainForm::LastRunsMenuClick()
+{
+    // Its own loop runs whatever comes meanwhile (a run that ends is added
+    // to it); should that take the window, the dialog goes with it.
+    const QPointer<TLastRunsDialog> dialog =
+        new TLastRunsDialog(m_platform.messages, m_platform.processes.Log(), m_state.AppTitle, this);
+    m_lastRunsDialog = dialog;
+    dialog->exec();
+    delete dialog.data();
 }
 
 void TMainForm::SetCurrentRom(const QString& path)
@@ -127,6 +175,7 @@ void TMainForm::SetCurrentRom(const QString& path)
     // written.
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]"));
+    ReadCurrentRom();
 }
 
 } // namespace lumarc

@@ -1,10 +1,9 @@
-// The General, Display, Input and Sound pages: showing EmulatorSettings and
-// the command line in the controls and taking them back, Read and Apply.
+// The settings pages: showing EmulatorSettings and the command line in the
+// pages and taking them back, Read and Apply.
 #include "forms/main/FMain.h"
 
 #include "core/ApplyUndo.h"
 #include "core/ConfigChanges.h"
-#include "core/ConfigFileWatch.h"
 #include "core/ConfigLines.h"
 #include "core/EmulatorSettings.h"
 #include "core/LaunchCommand.h"
@@ -12,18 +11,15 @@
 #include "core/TextEdge.h"
 #include "core/WholeFile.h"
 #include "forms/StringTable.h"
+#include "forms/pages/GeneralPage.h"
+#include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -32,98 +28,9 @@
 
 #include <functional>
 
-#include <algorithm>
-#include <vector>
-
 namespace lumarc {
 
 namespace {
-
-void ShowCheck(QCheckBox* check, quint8 value) { check->setChecked(value == 1); }
-
-quint8 TakeCheck(const QCheckBox* check) { return check->isChecked() ? 1 : 0; }
-
-// A radio group's buttons carry their item index as Tag, which becomes
-// their id in the group.
-void NumberRadioItems(QButtonGroup* group)
-{
-    for (QAbstractButton* item : group->buttons())
-        group->setId(item, item->property("Tag").toInt());
-}
-
-void ShowRadio(QButtonGroup* group, quint8 value)
-{
-    // A value beyond the last item shows the last one.
-    const QList<QAbstractButton*> items = group->buttons();
-    int last = -1;
-    for (QAbstractButton* item : items)
-        last = std::max(last, group->id(item));
-    if (QAbstractButton* item = group->button(std::min<int>(value, last)))
-        item->setChecked(true);
-}
-
-quint8 TakeRadio(const QButtonGroup* group, quint8 previous)
-{
-    const int id = group->checkedId();
-    return id >= 0 ? quint8(id) : previous;
-}
-
-void ShowCombo(QComboBox* combo, quint8 value) { combo->setCurrentIndex(value < combo->count() ? int(value) : -1); }
-
-// A list without a selection keeps the setting it showed last.
-quint8 TakeCombo(const QComboBox* combo, quint8 previous)
-{
-    const int index = combo->currentIndex();
-    return index >= 0 && index <= 255 ? quint8(index) : previous;
-}
-
-// The value rules of the controls, by kind: a check box, a spinner, a
-// drop-down list or a radio group shows a number, an edit box a text.
-void ShowSetting(QObject* control, const EmulatorSetting& setting, const EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        static_cast<QLineEdit*>(control)->setText(TextFromBytes(s.*setting.text));
-        return;
-    }
-    const quint8 value = s.*setting.number;
-    if (auto* check = qobject_cast<QCheckBox*>(control))
-        ShowCheck(check, value);
-    else if (auto* spin = qobject_cast<QSpinBox*>(control))
-        spin->setValue(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(control))
-        ShowCombo(combo, value);
-    else
-        ShowRadio(static_cast<QButtonGroup*>(control), value);
-}
-
-void TakeSetting(const QObject* control, const EmulatorSetting& setting, EmulatorSettingsRecord& s)
-{
-    if (setting.text) {
-        s.*setting.text = BytesFromText(static_cast<const QLineEdit*>(control)->text(), s.*setting.text);
-        return;
-    }
-    quint8& value = s.*setting.number;
-    if (auto* check = qobject_cast<const QCheckBox*>(control))
-        value = TakeCheck(check);
-    else if (auto* spin = qobject_cast<const QSpinBox*>(control))
-        value = quint8(spin->value());
-    else if (auto* combo = qobject_cast<const QComboBox*>(control))
-        value = TakeCombo(combo, value);
-    else
-        value = TakeRadio(static_cast<const QButtonGroup*>(control), value);
-}
-
-// The control of the setting's row, of a kind that can show it.
-QObject* BoundControl(const QObject& form, const EmulatorSetting& setting)
-{
-    QObject* control = form.findChild<QObject*>(QLatin1String(setting.control));
-    const bool fits = setting.text ? qobject_cast<QLineEdit*>(control) != nullptr
-                                   : qobject_cast<QCheckBox*>(control) || qobject_cast<QSpinBox*>(control)
-            || qobject_cast<QComboBox*>(control) || qobject_cast<QButtonGroup*>(control);
-    if (!fits)
-        qFatal("setting %s: no control %s that can show it", setting.key, setting.control);
-    return control;
-}
 
 // Enter in the emulator folder box takes a folder typed there, as leaving
 // the box does; Apply follows only on the folder the pages already show.
@@ -154,90 +61,87 @@ private:
 
 void TMainForm::ConnectSettingsHandlers()
 {
-    NumberRadioItems(ui->VideoModeGroup);
-    NumberRadioItems(ui->SoundRateGroup);
-    for (const EmulatorSetting& setting : EmulatorSettingTable()) {
-        if (setting.control)
-            m_settingControls.push_back({&setting, BoundControl(*this, setting)});
-    }
-    connect(ui->ReadConfigButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
+    connect(m_general, &GeneralPage::ReadConfigClicked, this, GuardedSlot(this, &TMainForm::ReadConfigButtonClick));
     connect(ui->ApplyButton, &QPushButton::clicked, this, GuardedSlot(this, &TMainForm::ApplyButtonClick));
 
     // Every change in the pages updates the mark of unapplied changes.
-    const auto changed = GuardedSlot(this, &TMainForm::UpdateModified);
-    for (const SettingControl& bound : m_settingControls) {
-        QObject* control = bound.control;
-        if (auto* check = qobject_cast<QCheckBox*>(control))
-            connect(check, &QCheckBox::toggled, this, changed);
-        else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            connect(spin, &QSpinBox::valueChanged, this, changed);
-        else if (auto* combo = qobject_cast<QComboBox*>(control))
-            connect(combo, &QComboBox::currentIndexChanged, this, changed);
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            connect(edit, &QLineEdit::textChanged, this, changed);
-        else if (auto* group = qobject_cast<QButtonGroup*>(control))
-            connect(group, &QButtonGroup::idToggled, this, changed);
-    }
-    connect(ui->KAVROCmdLineEdit, &QLineEdit::textChanged, this, changed);
+    for (SettingsPage* page : m_pages)
+        connect(page, &SettingsPage::Changed, this, GuardedSlot(this, &TMainForm::UpdateModified));
     m_appliedSettings = ShownSettings();
 
-    connect(ui->KavroDirEdit, &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
-    new KavroDirEnter(ui->KavroDirEdit, [this] {
-        if (ConfigFilePath(EmulatorDirectory()) == m_configFile)
+    // Text typed into the folder box is a change until it is taken.
+    connect(KavroDirEdit(), &QLineEdit::textChanged, this, GuardedSlot(this, &TMainForm::UpdateModified));
+    connect(KavroDirEdit(), &QLineEdit::editingFinished, this, GuardedSlot(this, &TMainForm::KavroDirChanged));
+    new KavroDirEnter(KavroDirEdit(), [this] {
+        if (!KavroDirUntaken() && ConfigFilePath(EmulatorDirectory()) == m_configFile)
             return false; // the folder shown: Enter is Apply's
         GuardedSlot(this, &TMainForm::KavroDirChanged)();
         return true;
     });
 }
 
-bool TMainForm::HasUnappliedChanges() const
+bool TMainForm::PagesChanged() const
 {
     // Before a Read or Apply the edit's empty text is no change of the
     // stored command line; after one, the committed copy is what it showed.
-    return ShownSettings() != m_appliedSettings
-        || (m_readCompleted && ui->KAVROCmdLineEdit->text() != m_state.LauncherCmdLine);
+    return ShownSettings() != m_appliedSettings || (m_readCompleted && CommandLineText() != m_state.LauncherCmdLine)
+        || m_switches->HasEditedGames();
 }
+
+bool TMainForm::KavroDirUntaken() const { return KavroDirEdit()->text() != m_takenKavroDir; }
+
+bool TMainForm::HasUnappliedChanges() const { return KavroDirUntaken() || PagesChanged(); }
 
 void TMainForm::UpdateModified() { setWindowModified(HasUnappliedChanges()); }
 
 void TMainForm::SettingsToControls()
 {
-    // Values shown from the file are not user changes: the page controls'
-    // signals are held while they load. The switch check boxes are left
-    // out on purpose: SyncSwitchChecks below sets them and their handler
-    // runs, which leaves the command line as it is.
-    std::vector<QSignalBlocker> quiet;
-    for (const SettingControl& bound : m_settingControls)
-        quiet.emplace_back(bound.control);
-    quiet.emplace_back(ui->KAVROCmdLineEdit);
-
-    for (const SettingControl& bound : m_settingControls)
-        ShowSetting(bound.control, *bound.setting, m_state.EmulatorSettings);
-    ui->KAVROCmdLineEdit->setText(m_state.LauncherCmdLine);
-    quiet.clear();
-    SyncSwitchChecks(); // reads the command line just put into the edit
+    // Values shown from the file are not the player's changes: the pages
+    // show them quietly. The command line goes last; the switch check boxes
+    // follow it.
+    for (SettingsPage* page : m_pages)
+        page->ShowSettings(m_state.EmulatorSettings);
+    m_switches->ShowCommandLine(m_state.LauncherCmdLine);
 }
 
 EmulatorSettingsRecord TMainForm::ShownSettings() const
 {
-    EmulatorSettingsRecord shown = m_state.EmulatorSettings; // with the key lists the input dialogs edit
-    for (const SettingControl& bound : m_settingControls)
-        TakeSetting(bound.control, *bound.setting, shown);
+    // The settings as read, with the key lists the input dialogs edit; a
+    // value that a control cannot show stays until the player changes it.
+    EmulatorSettingsRecord shown = m_state.EmulatorSettings;
+    for (const SettingsPage* page : m_pages)
+        page->TakeSettings(shown);
     return shown;
 }
 
 void TMainForm::ControlsToSettings()
 {
     m_state.EmulatorSettings = ShownSettings();
-    m_state.LauncherCmdLine = ui->KAVROCmdLineEdit->text();
+    m_state.LauncherCmdLine = CommandLineText();
 }
 
 QString TMainForm::EmulatorDirectory() const
 {
-    return lumarc::EmulatorDirectory(ui->KavroDirEdit->text(), m_platform.application.ExeName());
+    return lumarc::EmulatorDirectory(m_takenKavroDir, m_platform.application.ExeName());
 }
 
-void TMainForm::ReadConfigButtonClick() { ReadConfig(WithTrailingSeparator(EmulatorDirectory())); }
+void TMainForm::ReadConfigButtonClick()
+{
+    // The folder in the box is read: taken first, as leaving the box takes it.
+    if (KavroDirUntaken() && !KavroDirChanged())
+        return;
+    if (PagesChanged()) {
+        const QString text =
+            QStringLiteral("The changes to the settings have not been applied to '%1'.\n\nRead the file again and "
+                           "drop them?\n\nYes: the pages show the file as it is now; the changes are dropped.\n"
+                           "No: nothing is read; the changes stay in the window.")
+                .arg(PagesFile());
+        if (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoDefaultNo, MsgIcon::Question)
+            != MsgResult::Yes)
+            return;
+    }
+    ReadConfig(WithTrailingSeparator(EmulatorDirectory()));
+}
 
 void TMainForm::ReadConfig(const QString& directory)
 {
@@ -252,8 +156,9 @@ void TMainForm::ReadConfig(const QString& directory)
         return;
     }
     if (!folder.isDir()) {
+        // No is the default: Enter on a mistyped folder makes no junk folder.
         if (m_platform.messages.MessageBox(this, FmtLoadStr(StringId::CreateDirectory, directory), m_state.AppTitle,
-                                           MsgButtons::YesNo, MsgIcon::Question)
+                                           MsgButtons::YesNoDefaultNo, MsgIcon::Question)
             != MsgResult::Yes)
             return;
         if (!QDir().mkdir(directory)) {
@@ -273,7 +178,8 @@ void TMainForm::ReadConfig(const QString& directory)
     }
     m_state.ConfigLines.LoadFromFile(file);
     // The digest of the bytes read, worked out once by the load.
-    m_configWatch->Track(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest());
+    WatchConfigFile(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest(),
+                    [this] { return m_state.ConfigLines.SourceText().toByteArray(); });
     LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
     SettingsToControls();
     PagesShow(file);
@@ -283,7 +189,8 @@ void TMainForm::ShowConfigOf(const QString& file)
 {
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         m_state.ConfigLines.LoadFromFile(file);
-        m_configWatch->Track(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest());
+        WatchConfigFile(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest(),
+                        [this] { return m_state.ConfigLines.SourceText().toByteArray(); });
     } else {
         m_state.ConfigLines.Clear(); // Apply makes it
         WatchConfigFile(file, QByteArrayView());
@@ -297,7 +204,6 @@ void TMainForm::PagesShow(const QString& file)
 {
     m_readCompleted = true;
     m_configFile = file;
-    m_configDirText = ui->KavroDirEdit->text();
     m_appliedSettings = m_state.EmulatorSettings;
     UpdateModified();
 }
@@ -307,21 +213,107 @@ QString TMainForm::PagesFile() const
     return m_configFile.isEmpty() ? ConfigFilePath(EmulatorDirectory()) : m_configFile;
 }
 
-void TMainForm::KavroDirChanged()
+bool TMainForm::KavroDirChanged() { return TakeKavroDir(false); }
+
+bool TMainForm::TakeKavroDir(bool accepted)
 {
     if (m_takingKavroDir)
-        return; // a question of the change itself took the focus
+        return false; // a question of the change itself took the focus
     const QScopedValueRollback taking(m_takingKavroDir, true);
-    const QString file = ConfigFilePath(EmulatorDirectory());
-    if (file == m_configFile)
-        return;
-    // Changes made before any file was shown belong to no file yet.
-    if (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange)) {
-        const QSignalBlocker quiet(ui->KavroDirEdit);
-        ui->KavroDirEdit->setText(m_configDirText);
-        return;
+    const QString text = KavroDirEdit()->text();
+    const QString file = ConfigFilePath(lumarc::EmulatorDirectory(text, m_platform.application.ExeName()));
+    if (file == m_configFile) {
+        // The folder shown, spelled otherwise ("emu" and "emu/"), or as taken.
+        if (text != m_takenKavroDir) {
+            m_takenKavroDir = text;
+            m_kavroDirShown = true;
+            UpdateModified();
+            StoreOwnSettings();
+        }
+        return true;
     }
+    // A new folder: questioned as at the first start. (The folder taken,
+    // shown with no file yet, as after a declined start-up read, is not.)
+    const QPointer<TMainForm> self(this);
+    if (text != m_takenKavroDir && !accepted && !AcceptKavroDir(text)) {
+        if (self)
+            RestoreTakenKavroDir();
+        return false;
+    }
+    // Changes made before any file was shown belong to no file yet.
+    if (!self || (!m_configFile.isEmpty() && !SettleUnappliedChanges(ApplyFor::FolderChange))) {
+        if (self)
+            RestoreTakenKavroDir();
+        return false;
+    }
+    m_takenKavroDir = text;
+    m_kavroDirShown = true;
+    StoreOwnSettings();
     ShowConfigOf(file);
+    UpdateUndoApplyMenu();
+    // Asked once the change is done, from the event loop.
+    QMetaObject::invokeMethod(this, GuardedSlot(this, &TMainForm::CheckRunnerSuitsFolder), Qt::QueuedConnection);
+    return true;
+}
+
+void TMainForm::UseKavroDir(const QString& directory)
+{
+    m_takenKavroDir = directory; // first: what follows the box's text sees it taken
+    m_kavroDirShown = true;
+    KavroDirEdit()->setText(directory);
+    UpdateModified();
+}
+
+bool TMainForm::SetKavroDir(const QString& directory)
+{
+    KavroDirEdit()->setText(directory);
+    return TakeKavroDir(true);
+}
+
+void TMainForm::RestoreTakenKavroDir()
+{
+    KavroDirEdit()->setText(m_takenKavroDir);
+    UpdateModified();
+}
+
+bool TMainForm::SettleUntakenKavroDir(ApplyFor purpose)
+{
+    if (!KavroDirUntaken() || purpose == ApplyFor::FolderChange || purpose == ApplyFor::Button)
+        return true;
+    const QString typed = KavroDirEdit()->text();
+    QString text = QStringLiteral("The KAVRO Directory box holds '%1', which has not been taken: Lumarc uses the "
+                                  "folder '%2'.\n\nUse the folder '%1'?\n\n")
+                       .arg(typed, m_takenKavroDir);
+    if (purpose == ApplyFor::Run)
+        text += QStringLiteral("Yes: the folder '%1' is used from now on, and the emulator starts from it.\n"
+                               "No: the box gets '%2' back, and the emulator starts from it.\n"
+                               "Cancel: nothing starts; the box keeps '%1'.")
+                    .arg(typed, m_takenKavroDir);
+    else
+        text += QStringLiteral("Yes: the folder '%1' is used from now on and kept for the next start.\n"
+                               "No: the box gets '%2' back, and it is kept.\n"
+                               "Cancel: the window stays open; the box keeps '%1'.")
+                    .arg(typed, m_takenKavroDir);
+    const QPointer<TMainForm> self(this);
+    MsgResult answer = MsgResult::Cancel;
+    {
+        // The box takes the focus from the folder box: that is no take.
+        const QScopedValueRollback asking(m_takingKavroDir, true);
+        // No is the default: a stray Enter keeps the folder in use.
+        answer = m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancelDefaultNo,
+                                                MsgIcon::Question);
+    }
+    if (!self)
+        return false;
+    switch (answer) {
+    case MsgResult::Yes:
+        return TakeKavroDir(false);
+    case MsgResult::No:
+        RestoreTakenKavroDir();
+        return true;
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -429,11 +421,14 @@ ApplyPlan PlanApply(const QString& file, const ConfigLineList& shown, bool shown
 
 bool TMainForm::SettleUnappliedChanges(ApplyFor purpose)
 {
-    if (!HasUnappliedChanges())
+    const QPointer<TMainForm> self(this);
+    if (!SettleUntakenKavroDir(purpose) || !self)
+        return false;
+    if (!PagesChanged())
         return true;
     const QString file = PagesFile();
     const QString text = FmtLoadStr(StringId::ApplyChanges, file) + QStringLiteral("\n\n")
-        + ApplyChangesAnswers(purpose, m_configDirText);
+        + ApplyChangesAnswers(purpose, m_takenKavroDir);
     switch (m_platform.messages.MessageBox(this, text, m_state.AppTitle, MsgButtons::YesNoCancel, MsgIcon::Question)) {
     case MsgResult::Yes:
         return ConfirmAndApply(file, purpose);
@@ -447,6 +442,17 @@ bool TMainForm::SettleUnappliedChanges(ApplyFor purpose)
 bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
 {
     const QPointer<TMainForm> self(this);
+    if (EmulatorRunsOn(file)) {
+        const MsgResult answer = m_platform.messages.MessageBox(
+            this,
+            QStringLiteral("KAVRO.EXE is running and may write KAVRO.CFG when it ends, replacing what Apply writes "
+                           "now. Apply all the same?\n\nYes: Apply goes on; what KAVRO.EXE changes at its end is "
+                           "listed with its run in File > Last Runs...\n")
+                + NothingWritten(purpose),
+            m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Warning);
+        if (!self || answer != MsgResult::Yes)
+            return false;
+    }
     for (;;) {
         const ApplyPlan plan = PlanApply(file, m_state.ConfigLines, file == m_configFile, ShownSettings());
         const QString undoProblem = ApplyUndoUnavailable();
@@ -494,9 +500,16 @@ bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
 
 void TMainForm::ApplyButtonClick()
 {
+    // Text in the folder box is taken first; a folder whose file the pages
+    // did not show yet has its own lines shown first.
+    if (KavroDirUntaken()) {
+        const QString shown = m_configFile;
+        if (!KavroDirChanged() || m_configFile != shown)
+            return;
+    }
     const QString file = ConfigFilePath(EmulatorDirectory());
-    // The pages show another file than the folder's (the folder was typed
-    // and not left, or a start-up read stopped): its own lines come first.
+    // The pages show another file than the folder's (a start-up read
+    // stopped): its own lines come first.
     if (file != m_configFile && (!m_configFile.isEmpty() || QFileInfo::exists(file))) {
         KavroDirChanged();
         return;
@@ -529,19 +542,22 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, const 
     // What was shown is what the file now holds, by the digest worked out
     // as it was written.
     m_state.ConfigLines.TakeSaved(saved);
-    m_configWatch->Track(file, saved.size, saved.digest);
+    WatchConfigFile(file, saved.size, saved.digest, [this] { return m_state.ConfigLines.Text(); });
     // The file of the folder shown has the copy this Apply kept, or none.
     if (file == ConfigFilePath(EmulatorDirectory()))
         ui->UndoApplyMenu->setEnabled(keepUndo);
     else
         UpdateUndoApplyMenu();
     if (file == PagesFile()) {
-        if (m_configFile.isEmpty())
-            m_configDirText = ui->KavroDirEdit->text();
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;
     }
     UpdateModified();
+    CommitGameSwitches();
+    // The command line applied is the one a run uses from now on, and the
+    // next start too.
+    if (m_state.LauncherCmdLine != m_storedCmdLine)
+        StoreOwnSettings();
 }
 
 } // namespace lumarc

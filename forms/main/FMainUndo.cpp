@@ -22,7 +22,7 @@ void TMainForm::ConnectUndoHandlers()
     // Whether there is a copy is asked when it can matter: the folder changed,
     // the menu opens.
     connect(ui->FileMenu, &QMenu::aboutToShow, this, GuardedSlot(this, &TMainForm::UpdateUndoApplyMenu));
-    connect(ui->KavroDirEdit, &QLineEdit::textChanged, this, GuardedSlot(this, &TMainForm::UpdateUndoApplyMenu));
+    connect(KavroDirEdit(), &QLineEdit::textChanged, this, GuardedSlot(this, &TMainForm::UpdateUndoApplyMenu));
 }
 
 void TMainForm::UpdateUndoApplyMenu()

@@ -4,11 +4,17 @@
 // change, and only when they can answer: with the window active and no other
 // dialog or menu of Lumarc open. Lumarc's own reads and writes are known to
 // the watch and never ask.
+//
+// A KAVRO.EXE that Lumarc started writes the file itself when it ends. While
+// such a run goes on, the question waits for its end; then what the run
+// changed is kept with it in the run log, and the pages follow the file: read
+// again at once when they hold nothing unapplied, else asked about.
 #include "forms/main/FMain.h"
 
 #include "core/ConfigFileWatch.h"
 #include "core/LaunchCommand.h"
 #include "core/LauncherUtils.h"
+#include "forms/dialogs/FLastRuns.h"
 #include "platform/ErrorBoundary.h"
 
 #include <QApplication>
@@ -74,7 +80,55 @@ void TMainForm::ConnectWatchHandlers()
     connect(m_configWatch, &ConfigFileWatch::ChangedOutside, this, GuardedSlot(this, &TMainForm::ConfigFileChanged));
 }
 
-void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content) { m_configWatch->Track(file, content); }
+void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content)
+{
+    m_configWatch->Track(file, content);
+    // A run on the file ends with what Lumarc knows of it now; a file that
+    // is not there stays as not there.
+    if (QFileInfo::exists(file))
+        m_runConfig.Known(file, content);
+}
+
+void TMainForm::WatchConfigFile(const QString& file, qint64 size, const QByteArray& digest,
+                                const std::function<QByteArray()>& content)
+{
+    m_configWatch->Track(file, size, digest);
+    if (m_runConfig.Watching(file) && QFileInfo::exists(file))
+        m_runConfig.Known(file, content());
+}
+
+bool TMainForm::EmulatorRunsOn(const QString& configFile) const { return m_runConfig.Watching(configFile); }
+
+void TMainForm::RunEnded(const QString& configFile, const QString& program, ProcessEnd end)
+{
+    const bool pagesFile = !m_configFile.isEmpty()
+        && QFileInfo(m_configFile).absoluteFilePath() == QFileInfo(configFile).absoluteFilePath();
+    const ConfigAfterRun after = m_runConfig.RunEnded(configFile, pagesFile && HasUnappliedChanges());
+    if (after.changed) {
+        end.run.configChanges = after.text;
+        if (const QString error = m_platform.processes.Log().Put(end.run); !error.isEmpty())
+            qWarning("%s", qUtf8Printable(error));
+    }
+    if (pagesFile && after.action == ConfigAfterRun::ReadAgain) {
+        ReadConfig(WithTrailingSeparator(QFileInfo(configFile).path()));
+    } else if (pagesFile && after.action == ConfigAfterRun::Ask) {
+        m_configChangeWaiting = true;
+        m_configChangeDetails = after.text;
+    }
+    if (m_lastRunsDialog)
+        m_lastRunsDialog->Reload();
+
+    if (IsFailedEnd(end)) {
+        const QPointer<TMainForm> self(this);
+        m_platform.messages.DetailedMessageBox(
+            this, QStringLiteral("Execution failed!\n") + ProcessEndText(program, end), RunDetailsText(end.run),
+            m_state.AppTitle, MsgButtons::Ok, MsgIcon::None);
+        if (!self)
+            return;
+    }
+    // A change held while the run went on, or the one it made.
+    AskAboutConfigChange();
+}
 
 void TMainForm::ConfigFileChanged()
 {
@@ -86,6 +140,8 @@ void TMainForm::AskAboutConfigChange()
 {
     if (!m_configChangeWaiting || m_askingConfigChange)
         return;
+    if (EmulatorRunsOn(m_configWatch->Path()))
+        return; // asked once the end of the run is handled
     QWidget* blocker = QApplication::activeModalWidget();
     if (!blocker)
         blocker = QApplication::activePopupWidget();
@@ -96,6 +152,8 @@ void TMainForm::AskAboutConfigChange()
     if (!isActiveWindow())
         return; // asked when the window is next activated
     m_configChangeWaiting = false;
+    // What a run of the emulator changed, shown with the question it leads to.
+    const QString details = std::exchange(m_configChangeDetails, QString());
     if (!m_configWatch->Changed())
         return; // changed back meanwhile, or gone
 
@@ -103,8 +161,8 @@ void TMainForm::AskAboutConfigChange()
     MsgResult answer = MsgResult::No;
     {
         const QScopedValueRollback asking(m_askingConfigChange, true);
-        answer = m_platform.messages.MessageBox(this, ConfigChangedQuestion(HasUnappliedChanges()), m_state.AppTitle,
-                                                MsgButtons::YesNo, MsgIcon::Question);
+        answer = m_platform.messages.DetailedMessageBox(this, ConfigChangedQuestion(PagesChanged()), details,
+                                                        m_state.AppTitle, MsgButtons::YesNo, MsgIcon::Question);
     }
     // Changes made while the question was open are answered with it.
     m_configChangeWaiting = false;

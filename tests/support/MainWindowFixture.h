@@ -5,12 +5,15 @@
 #include "support/ScriptedPlatform.h"
 
 #include "core/LauncherUtils.h"
+#include "core/RunLog.h"
 #include "forms/main/FMain.h"
 #include "widgets/AppFont.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -79,14 +82,26 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text);
 // The bytes of the registry file.
 QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 
-// One of the program's windows by name ("main", "favorites", "location",
-// "keyboard", "joystick" or "about"), made as the program makes it, with the
-// main window fixture whose platform it uses; not shown yet.
+// One of the program's windows by name ("main", "main-game": the main window
+// with the Switches page showing a game's own switches, "favorites",
+// "location", "keyboard", "joystick", "about", "run-with" or "last-runs"),
+// made as the program makes it, with the main window fixture whose platform it
+// uses; not shown yet. Run With offers every choice (a DOSBox and a Wine of the
+// fixture's own), DOSBox chosen; Last Runs shows two runs, a failed one
+// selected (SampleRuns).
 struct ProgramWindow {
     explicit ProgramWindow(const QString& name);
+    // The names of all of them, the main window first: a window added to the
+    // program is added here, and the tests that walk every window see it.
+    static QStringList Names();
     MainWindow main;
+    QTemporaryDir scratch;
     std::unique_ptr<QWidget> dialog;
     QWidget* window = nullptr;
 };
+
+// Two runs as a player's log may hold them, oldest first: a DOSBox run that
+// ended well, having changed KAVRO.CFG, and one that failed.
+QList<RunRecord> SampleRuns();
 
 } // namespace lumarc::test

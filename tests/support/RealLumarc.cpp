@@ -264,7 +264,8 @@ bool RealLumarc::Type(const QString& window, const QString& text) const
     const QString focus = g_windowManagerRuns ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
     const bool done = RunTool(QStringLiteral("xdotool"), {focus, QStringLiteral("--sync"), window}, error)
         && RunTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text}, error);
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("--"), text},
+                   error); // "--": a text may start with a dash
     return QTest::qVerify(done, "typed", Failure(error).constData(), __FILE__, __LINE__);
 }
 

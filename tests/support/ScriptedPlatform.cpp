@@ -74,7 +74,7 @@ QList<Asked> ScriptedPlatform::AskedOf(const QString& kind) const
 }
 
 MsgResult ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption, MsgButtons buttons,
-                                 MsgIcon icon)
+                                       MsgIcon icon)
 {
     Asked a;
     a.kind = QStringLiteral("MessageBox");

@@ -59,6 +59,7 @@ public:
     QList<Asked> asked;
     QStringList unscripted;
     bool terminated = false;
+    int runsLeftRunning = 0; // LeaveRunsRunning calls
 
     // The registry file store and where it lives.
     QTemporaryDir configHome; // XDG_CONFIG_HOME points here while the platform lives
@@ -82,7 +83,7 @@ public:
     void EndWatch(qsizetype index, const ProcessEnd& end);
 
     MsgResult MessageBox(QWidget* owner, const QString& text, const QString& caption, MsgButtons buttons,
-                   MsgIcon icon) override;
+                         MsgIcon icon) override;
     // Asked as a MessageBox, its details recorded.
     MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
                                  MsgButtons buttons, MsgIcon icon) override;
@@ -93,6 +94,7 @@ public:
                 QString& chosen) override;
     bool Start(const QString& program, const QStringList& arguments, QObject* context,
                std::function<void(const ProcessEnd&)> watched) override;
+    void LeaveRunsRunning() override { ++runsLeftRunning; }
     QString ExeName() const override { return exeName; }
     void Terminate() override { terminated = true; }
     bool Terminated() const override { return terminated; }

@@ -102,7 +102,8 @@ int RunOnOwnWeston(int argc, char** argv, const std::function<int()>& runTests)
     }
     if (!HasWaylandPlatform()) {
         std::fprintf(stderr,
-                     "Qt's wayland platform is not installed (qt6-wayland); LUMARC_WITH_TESTS=1 scripts/install-deps installs it.\n");
+                     "Qt's wayland platform is not installed (qt6-wayland); LUMARC_WITH_TESTS=1 scripts/install-deps "
+                     "installs it.\n");
         return 1;
     }
     // The runtime directory must be the user's own and closed to others.

@@ -1,4 +1,4 @@
-#include "widgets/FixedWindow.h"
+#include "widgets/NormalState.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,11 +12,10 @@ namespace {
 
 constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-class FixedSizeKeeper : public QObject {
+class LargeStateRefuser : public QObject {
 public:
-    FixedSizeKeeper(QWidget* window, QSize size) : QObject(window), m_window(window), m_size(size)
+    explicit LargeStateRefuser(QWidget* window) : QObject(window), m_window(window)
     {
-        window->setFixedSize(size);
         window->installEventFilter(this);
     }
 
@@ -36,7 +35,7 @@ protected:
             if (m_window->windowState() & kLarge) {
                 // The compositor's answer has arrived: the window may go back now.
                 if (m_window->size() != m_size)
-                    QMetaObject::invokeMethod(this, &FixedSizeKeeper::Restore, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(this, &LargeStateRefuser::Restore, Qt::QueuedConnection);
             } else if (m_restoring) {
                 // The compositor has let the window go back to normal.
                 Hold();
@@ -55,7 +54,7 @@ private:
             return;
         m_handle = handle;
         // Told at once, before the window system has answered the request.
-        connect(handle, &QWindow::windowStateChanged, this, &FixedSizeKeeper::StateChanged);
+        connect(handle, &QWindow::windowStateChanged, this, &LargeStateRefuser::StateChanged);
     }
 
     void StateChanged(Qt::WindowState state)
@@ -65,12 +64,13 @@ private:
                 return;
             if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
                 // The request has gone out already; the answer must be taken.
+                m_size = m_window->minimumSize(); // what the layout fixes
                 m_released = true;
                 m_restoring = false;
                 m_handle->setMinimumSize(QSize(1, 1));
                 m_handle->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
             } else {
-                QMetaObject::invokeMethod(this, &FixedSizeKeeper::Restore, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &LargeStateRefuser::Restore, Qt::QueuedConnection);
             }
         } else if (m_released && !m_restoring) {
             // The compositor declined: its answer is in, the window normal.
@@ -107,6 +107,6 @@ private:
 
 } // namespace
 
-void KeepFixedSize(QWidget* window, int width, int height) { new FixedSizeKeeper(window, QSize(width, height)); }
+void RefuseLargeStates(QWidget* window) { new LargeStateRefuser(window); }
 
 } // namespace lumarc
