@@ -20,6 +20,7 @@ struct LauncherUtils {
     QString KavroRunner;                        // the command that starts KAVRO.EXE; empty: none
     QString CurrentRom;                         // full path of the chosen ROM
     QStringList FavoriteList;                   // favourite ROM paths
+    QStringList RecentRoms;                     // the ROMs last started, newest first (RecentRomList)
 };
 
 } // namespace lumarc

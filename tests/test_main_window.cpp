@@ -78,9 +78,10 @@ private Q_SLOTS:
         // On the General page F is the Favorites button's and V the savefile
         // directory's: the titles show no underline there.
         QCOMPARE(menus, (QStringList{"FileMenu|File", "FavoritesMenu|Favorites", "HelpMenu|?"}));
-        QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
-                 (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...", "N1|-",
-                              "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
+        QCOMPARE(
+            ActionNames(w.Child<QMenu>("FileMenu")),
+            (QStringList{"OpenROMMenu|&Open ROM...", "GamesMenu|&Games...", "RunMenu|&Run...",
+                         "RunWithMenu|Run &With...", "N1|-", "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
         // The picture of the menu bar's overflow button is made when it is

@@ -117,7 +117,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     // The toolbar buttons are clicked with the mouse or their accelerator;
     // they take no focus.
     for (QWidget* button : {static_cast<QWidget*>(ui->OpenButton), static_cast<QWidget*>(ui->RunButton),
-                            static_cast<QWidget*>(ui->FavoritesButton)})
+                            static_cast<QWidget*>(ui->FavoritesButton), static_cast<QWidget*>(ui->GamesButton)})
         button->setFocusPolicy(Qt::NoFocus);
 
     m_favoritesPopupMenu = new QMenu(this);
@@ -153,6 +153,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectDropHandlers();
     ConnectWatchHandlers();
     ConnectUndoHandlers();
+    ConnectGamesHandlers();
 }
 
 TMainForm::~TMainForm()
@@ -223,6 +224,7 @@ void TMainForm::FormCreate()
         m_state.FavoriteList = StoredFavorites(registry.ReadSectionValues(kFavorites), count,
                                                QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
+        ReadGamesSettings(registry);
         new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();
@@ -295,6 +297,7 @@ void TMainForm::WriteRegistrySettings()
         for (qsizetype i = 0; i < favorites.size(); ++i)
             registry.WriteString(kFavorites, QString::number(i), favorites.at(i));
     }
+    WriteGamesSettings(registry);
     registry.UpdateFile();
 }
 

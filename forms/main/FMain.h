@@ -5,6 +5,7 @@
 // hands each page the settings to show and take. Its handlers are spread
 // over files named after what they do (FMain*.cpp).
 #include "core/EmulatorSettings.h"
+#include "core/GamesWindowSettings.h"
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
 
@@ -14,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -33,6 +35,7 @@ class InputPage;
 class SettingsPage;
 class SoundPage;
 class SwitchesPage;
+class TRegIniFile;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -130,6 +133,14 @@ public:
     void ConfigPopupMenuClick();
     void FaveClick(QObject* sender);
 
+    // The Games window, the recent ROMs and the current ROM's line at the
+    // foot of the window (FMainGames.cpp).
+    void GamesClick();
+    const GamesWindowSettings& GamesSettings() const { return m_gamesSettings; }
+    // The ROM was started by Run: it heads the recent list.
+    void NoteRomStarted(const QString& path);
+    void UpdateCurrentRomLine();
+
     // Input dialogs (FMainInput.cpp).
     void ScanKeyButtonClick(QObject* sender);
     void JoystickButtonClick();
@@ -165,9 +176,27 @@ private:
     void ConnectDropHandlers();
     void ConnectWatchHandlers();
     void ConnectUndoHandlers();
+    void ConnectGamesHandlers();
 
     // FormDestroy's writes, each time it is called.
     void WriteRegistrySettings();
+    // The Games window's settings and the recent ROMs, read at start-up
+    // and written back with the other settings (FMainGames.cpp).
+    void ReadGamesSettings(const TRegIniFile& registry);
+    void WriteGamesSettings(TRegIniFile& registry);
+    // The favourites or the recent ROMs edited outside the favourites
+    // dialog; the menus follow.
+    void ReplaceFavorites(const QStringList& favorites);
+    void ReplaceRecentRoms(const QStringList& recent);
+    // A ROM of the lists was located at its new place.
+    void RomLocated(const QString& from, const QString& to);
+    // Whether a ROM has switches of its own, for the marks of the lists;
+    // empty: no marks.
+    std::function<bool(const QString& path)> OwnSwitchesQuery() const;
+    // A favourite's file is gone: offers to locate it or remove it; true
+    // when it was located (and is the current ROM then).
+    bool OfferForMissingFavorite(const QString& path);
+
     // Keeps the unapplied changes as the draft in the state folder.
     void KeepUnappliedDraft();
 
@@ -241,6 +270,10 @@ private:
     // The user changed the favourites in the dialog: they are written back
     // at the end even when start-up never read the stored ones.
     bool m_favoritesChanged = false;
+
+    GamesWindowSettings m_gamesSettings;
+    bool m_gamesSettingsRead = false;    // start-up read them, with the recent ROMs
+    bool m_gamesSettingsChanged = false; // they or the recent ROMs changed since
 };
 
 } // namespace lumarc

@@ -106,8 +106,10 @@ void TMainForm::RunClick()
                 showFailure(ProcessEndText(program, end));
         })();
     };
-    if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched))
+    if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched)) {
+        NoteRomStarted(m_state.CurrentRom);
         return;
+    }
     showFailure(LaunchFailureText(FindLaunchFailureCause(emulator, runner, searchPath), emulator, runner));
 }
 
@@ -129,6 +131,7 @@ void TMainForm::SetCurrentRom(const QString& path)
     // written.
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]"));
+    UpdateCurrentRomLine();
 }
 
 } // namespace lumarc

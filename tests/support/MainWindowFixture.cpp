@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
@@ -98,6 +99,8 @@ ProgramWindow::ProgramWindow(const QString& name)
     }
     if (name == u"favorites")
         dialog = std::make_unique<TFavoritesDialog>(main.platform, kAppTitle);
+    else if (name == u"games")
+        dialog = std::make_unique<TGamesDialog>(main.platform, kAppTitle);
     else if (name == u"location")
         dialog = std::make_unique<TKavroDirDialog>(main.platform, kAppTitle, nullptr);
     else if (name == u"keyboard")

@@ -79,8 +79,8 @@ void WriteRegistryFile(ScriptedPlatform& platform, const QByteArray& text);
 // The bytes of the registry file.
 QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 
-// One of the program's windows by name ("main", "favorites", "location",
-// "keyboard", "joystick" or "about"), made as the program makes it, with the
+// One of the program's windows by name ("main", "favorites", "games",
+// "location", "keyboard", "joystick" or "about"), made as the program makes it, with the
 // main window fixture whose platform it uses; not shown yet.
 struct ProgramWindow {
     explicit ProgramWindow(const QString& name);
