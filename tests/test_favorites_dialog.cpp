@@ -70,6 +70,7 @@ private Q_SLOTS:
     void addEntry();
     void addCancelled();
     void missingMarked();
+    void ownSwitchesMark();
     void droppedFolder();
     void doubleClickPlays_data();
     void doubleClickPlays();
@@ -309,6 +310,32 @@ void TestFavoritesDialog::missingMarked()
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
     QTRY_VERIFY(dialog.IsMissing(3));
     QVERIFY(!dialog.IsMissing(4));
+}
+
+// The hook for the games' own switches: the entries the query names carry
+// the mark, the others room for it, so that the paths stay in line.
+void TestFavoritesDialog::ownSwitchesMark()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, kAppTitle);
+    dialog.SetEntries(kThree);
+    dialog.SetOwnSwitchesQuery([](const QString& path) { return path == kThree[1]; });
+    const QListWidget* list = dialog.FaveListBox();
+    const QSize side = list->iconSize();
+    QCOMPARE(side.height(), list->fontMetrics().height());
+    const auto ink = [&](int row) {
+        const QImage image = list->item(row)->icon().pixmap(side).toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        return drawn;
+    };
+    QVERIFY(ink(1) > 0);
+    QCOMPARE(ink(0), 0);
+    QCOMPARE(ink(2), 0);
+    QVERIFY(!list->item(0)->icon().isNull()); // room for the mark
 }
 
 // A dropped folder adds its ROMs, those of its subfolders too, in the

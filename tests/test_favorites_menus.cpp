@@ -413,6 +413,36 @@ private Q_SLOTS:
         QVERIFY(w.scripted.unscripted.isEmpty());
     }
 
+    // A double-click in the dialog plays the entry as Run plays the current
+    // ROM; the list as the dialog has it is taken, as with OK.
+    void doubleClickInTheDialogPlays()
+    {
+        QTemporaryDir roms;
+        const QStringList paths = {roms.filePath("a.smc"), roms.filePath("b.smc")};
+        for (const QString& path : paths)
+            WriteAll(path, {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = paths;
+        form.BuildFavoriteMenus();
+        ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+            dialog.SelectIndex(0);
+            Click(dialog, "DownBtn");
+            QListWidget* list = dialog.FaveListBox();
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        w.Child<QAction>("ConfigureMenu")->trigger();
+        QVERIFY2(favorites.Done(), favorites.Failure());
+        QCOMPARE(w.state.FavoriteList, (QStringList{paths[1], paths[0]}));
+        QCOMPARE(w.state.CurrentRom, paths[1]);
+        const QList<Asked> starts = w.scripted.AskedOf("Start");
+        QCOMPARE(starts.size(), 1);
+        QCOMPARE(starts[0].arguments.last(), paths[1]);
+        QCOMPARE(w.state.RecentRoms, QStringList{paths[1]});
+    }
+
     // A tab in a file name is shown as the blank it is, not as the start of a
     // right-aligned shortcut.
     void tabInAName()

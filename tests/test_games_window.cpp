@@ -215,6 +215,7 @@ private Q_SLOTS:
         }
         QCOMPARE(games.dialog.FilterEdit()->text(), typed);
         QCOMPARE(games.Titles(), titles);
+        QCOMPARE(games.Line(), QStringLiteral("%1 of %2 ROMs.").arg(titles.size()).arg(library.table.size()));
         QCOMPARE(games.dialog.SelectedRow(), titles.isEmpty() ? -1 : 0);
         QCOMPARE(games.Button("PlayButton")->isEnabled(), !titles.isEmpty());
         QCOMPARE(games.Button("ChooseButton")->isEnabled(), !titles.isEmpty());
@@ -261,12 +262,16 @@ private Q_SLOTS:
 
         games.ShowView(1);
         QCOMPARE(games.Titles(), (QStringList{"STAR RACER", "(missing)", "BREATH OF DRAGONS"}));
+        QCOMPARE(games.Line(), QStringLiteral("3 favorites."));
         QCOMPARE(Column(games.model, GamesModel::FavoriteColumn), QStringList(3, QStringLiteral("\u2605")));
         QVERIFY(games.model.index(1, 0).data(GamesModel::MissingRole).toBool());
         QCOMPARE(Column(games.model, GamesModel::FileColumn).at(1), QStringLiteral("Gone (U).smc"));
 
         games.ShowView(2);
         QCOMPARE(games.Titles(), (QStringList{"CHRONO LEGEND", "STAR RACER"}));
+        games.Type("star");
+        QCOMPARE(games.Line(), QStringLiteral("1 of 2 recent ROMs."));
+        games.dialog.FilterEdit()->clear();
 
         // Recent sorted by file, descending; All and Favorites keep theirs.
         QHeaderView* header = games.dialog.Table()->horizontalHeader();
@@ -541,6 +546,7 @@ private Q_SLOTS:
             dialog.resize(dialog.size() + QSize(-60, 30));
             dialog.Table()->horizontalHeader()->setSortIndicator(GamesModel::FileColumn, Qt::DescendingOrder);
             QTest::keyClicks(dialog.FilterEdit(), "legend");
+            QTest::keyClick(dialog.FilterEdit(), Qt::Key_D, Qt::ControlModifier); // a favourite now
             QTest::keyClick(dialog.FilterEdit(), Qt::Key_Return);
         });
         w.Child<QAction>("GamesMenu")->trigger();
@@ -555,6 +561,9 @@ private Q_SLOTS:
         QCOMPARE(foot->toolTip(), played);
         QCOMPARE(foot->accessibleDescription(), played);
         QCOMPARE(w.state.RecentRoms, QStringList{played});
+        QCOMPARE(w.state.FavoriteList, QStringList{played});
+        Q_EMIT w.Child<QMenu>("FavoritesMenu")->aboutToShow();
+        QCOMPARE(w.Child<QMenu>("FavoritesMenu")->actions().last()->text(), played);
         const GamesWindowSettings settings = w->GamesSettings();
         QCOMPARE(settings.addedFolders, QStringList{extra.path()});
         QCOMPARE(settings.sorts[0], (GamesSort{GamesModel::FileColumn, Qt::DescendingOrder}));
@@ -575,8 +584,46 @@ private Q_SLOTS:
 
         w.Restart();
         QCOMPARE(w.state.RecentRoms, QStringList{played});
+        QCOMPARE(w.state.FavoriteList, QStringList{played});
         QCOMPARE(w->GamesSettings(), settings);
         QVERIFY(w.scripted.unscripted.isEmpty());
+    }
+
+    // The line at the foot of the main window names the current ROM by its
+    // title and file name, or by the file name alone when it has no title,
+    // with the whole path as its tooltip and description.
+    void footLine_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: no ROM chosen
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a title") << "Chrono Legend (J).smc" << QByteArray("CHRONO LEGEND")
+                                 << "Current ROM: CHRONO LEGEND \u2014 Chrono Legend (J).smc";
+        QTest::newRow("a Japanese title")
+            << "japan.smc" << QByteArray("\xB1\xB2 JAPAN") << "Current ROM: \uFF71\uFF72 JAPAN \u2014 japan.smc";
+        QTest::newRow("no title") << "plain.smc" << QByteArray() << "Current ROM: plain.smc";
+        QTest::newRow("gone") << "gone.smc" << QByteArray("-") << "Current ROM: gone.smc";
+        QTest::newRow("none chosen") << QString() << QByteArray() << "No ROM chosen.";
+    }
+    void footLine()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, title);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString path = file.isEmpty() ? QString() : dir.filePath(file);
+        if (title.isEmpty() && !file.isEmpty())
+            WriteAll(path, QByteArray(100, 'x'));
+        else if (!title.isEmpty() && title != "-")
+            WriteRomImage(path, title);
+        MainWindow w;
+        TMainForm& form = w.Build();
+        form.SetCurrentRom(path);
+        const auto* foot = w.Child<ElidedLabel>("CurrentRomLabel");
+        QCOMPARE(foot->FullText(), line);
+        QCOMPARE(foot->toolTip(), path);
+        QCOMPARE(foot->accessibleDescription(), path);
+        QCOMPARE(form.windowTitle(), path + " - Lumarc[*]"); // the caption as it was
     }
 
     // Playing asks what Run asks: with unapplied changes on the pages,

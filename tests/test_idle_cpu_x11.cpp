@@ -137,6 +137,7 @@ private Q_SLOTS:
             {"keyboard", {"alt+k"}, "Keyboard ScanKeys", QStringList(13, "Tab") << "space"},
             {"joystick", {"alt+j"}, "Joystick Mapping", {"Escape"}},
             {"favorites", {"alt+f", "c"}, "Favorites List", {"Escape"}},
+            {"games", {"alt+m"}, "Games", {"Escape"}},
             {"about", {"alt+v", "Right", "a"}, "About", {"Escape"}},
             {"runner", {"alt+v", "Left", "w"}, "Run With", {"Escape"}},
             {"Sound page", {"alt+s"}, "Lumarc", {}},

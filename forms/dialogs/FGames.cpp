@@ -32,7 +32,7 @@ namespace {
 
 // The window's size and its columns' widths at the design font.
 constexpr QSize kDesignSize(760, 460);
-constexpr std::array<int, GamesModel::ColumnCount> kColumnWidths = {22, 170, 170, 130, 60, 52, 110};
+constexpr std::array<int, GamesModel::ColumnCount> kColumnWidths = {22, 160, 170, 120, 60, 52, 125};
 
 struct ViewTab {
     GamesModel::View view;
@@ -149,10 +149,18 @@ TGamesDialog::TGamesDialog(Platform& platform, const QString& appTitle, QWidget*
     connect(&table, &QWidget::customContextMenuRequested, this, GuardedSlot(this, &TGamesDialog::ShowContextMenu));
     connect(table.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             GuardedSlot(this, &TGamesDialog::SelectionChanged));
-    connect(&m_model, &QAbstractItemModel::modelReset, this, GuardedSlot(this, &TGamesDialog::KeepSelection));
-    connect(&m_model, &QAbstractItemModel::layoutChanged, this, GuardedSlot(this, &TGamesDialog::KeepSelection));
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, GuardedSlot(this, &TGamesDialog::KeepSelection));
+    // Rows that come while the folders are read leave the view where the
+    // player scrolled it; a new filter or view shows the selection.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, GuardedSlot(this, [this] { KeepSelection(true); }));
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, GuardedSlot(this, [this] { KeepSelection(false); }));
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, GuardedSlot(this, [this] { KeepSelection(false); }));
     connect(&m_model, &QAbstractItemModel::dataChanged, this, GuardedSlot(this, &TGamesDialog::UpdateButtons));
+    // The count of the rows on show follows them.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, GuardedSlot(this, &TGamesDialog::ShowCount));
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, GuardedSlot(this, &TGamesDialog::ShowCount));
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, GuardedSlot(this, &TGamesDialog::ShowCount));
+    connect(&m_model, &GamesModel::FavoritesEdited, this, GuardedSlot(this, &TGamesDialog::ShowCount));
+    connect(&m_model, &GamesModel::RecentEdited, this, GuardedSlot(this, &TGamesDialog::ShowCount));
     connect(&m_model, &GamesModel::FavoritesEdited, this, &TGamesDialog::FavoritesEdited);
     connect(&m_model, &GamesModel::RecentEdited, this, &TGamesDialog::RecentEdited);
 
@@ -275,6 +283,7 @@ bool TGamesDialog::eventFilter(QObject* watched, QEvent* event)
 
 void TGamesDialog::StartScan()
 {
+    m_stopped = false;
     ui->StopButton->setEnabled(true);
     ShowLine(QStringLiteral("Reading the ROMs..."));
     m_scan.Start(LibraryFolders(), m_model.Favorites() + m_model.Recent());
@@ -295,32 +304,63 @@ void TGamesDialog::ShowProgress(const RomScanProgress& progress) { ShowLine(Game
 void TGamesDialog::ShowReport(const RomScanReport& report)
 {
     ui->StopButton->setEnabled(false);
-    const QStringList folders = LibraryFolders();
-    QString line;
-    if (folders.isEmpty())
-        line = QStringLiteral("No folder to read: name the Game Directory on the General page, or add a folder.");
-    else if (report.stopped)
-        line = QStringLiteral("Stopped: %1 listed so far.").arg(RomCount(m_model.LibrarySize()));
-    else
-        line = RomCount(m_model.LibrarySize()) + u'.';
+    m_stopped = report.stopped;
+    QString note;
     QStringList details;
     if (report.missingFolders > 0) {
-        line += report.missingFolders == 1
+        note += report.missingFolders == 1
             ? QStringLiteral(" A folder is not there.")
             : QStringLiteral(" %1 folders are not there.").arg(Number(report.missingFolders));
-        for (const QString& folder : folders)
+        for (const QString& folder : LibraryFolders())
             if (!QFileInfo(folder).isDir())
                 details << QDir::toNativeSeparators(folder) + QStringLiteral(": not there");
     }
     const qsizetype skipped = report.skippedFolders + report.skippedFiles;
     if (skipped > 0)
-        line += QStringLiteral(" %1 could not be read.").arg(Number(skipped));
+        note += QStringLiteral(" %1 could not be read.").arg(Number(skipped));
     details << report.skipped;
     if (!report.cacheError.isEmpty()) {
-        line += QStringLiteral(" The titles could not be kept for the next opening.");
+        note += QStringLiteral(" The titles could not be kept for the next opening.");
         details << report.cacheError;
     }
-    ShowLine(line, details.join(u'\n'));
+    m_reportNote = note;
+    m_reportDetails = details.join(u'\n');
+    ShowCount();
+}
+
+void TGamesDialog::ShowCount()
+{
+    if (m_scan.IsRunning())
+        return; // the progress line is on show
+    const qsizetype shown = m_model.rowCount();
+    const bool filtered = !m_model.FilterText().trimmed().isEmpty();
+    QString line;
+    switch (m_model.CurrentView()) {
+    case GamesModel::View::All: {
+        if (LibraryFolders().isEmpty()) {
+            line = QStringLiteral("No folder to read: name the Game Directory on the General page, or add a folder.");
+            break;
+        }
+        const QString total = RomCount(m_model.LibrarySize());
+        line = filtered ? QStringLiteral("%1 of %2").arg(Number(shown), total) : total;
+        line = (m_stopped ? QStringLiteral("Stopped: %1 listed so far").arg(line) : line) + u'.';
+        break;
+    }
+    case GamesModel::View::Favorites: {
+        const qsizetype count = m_model.Favorites().size();
+        const QString total = count == 1 ? QStringLiteral("1 favorite") : Number(count) + QStringLiteral(" favorites");
+        line = (filtered ? QStringLiteral("%1 of %2").arg(Number(shown), total) : total) + u'.';
+        break;
+    }
+    case GamesModel::View::Recent: {
+        const qsizetype count = m_model.Recent().size();
+        const QString total =
+            count == 1 ? QStringLiteral("1 recent ROM") : Number(count) + QStringLiteral(" recent ROMs");
+        line = (filtered ? QStringLiteral("%1 of %2").arg(Number(shown), total) : total) + u'.';
+        break;
+    }
+    }
+    ShowLine(line + m_reportNote, m_reportDetails);
 }
 
 int TGamesDialog::SelectedRow() const
@@ -335,7 +375,9 @@ QString TGamesDialog::SelectedPath() const
     return row < 0 ? QString() : m_model.PathAt(row);
 }
 
-void TGamesDialog::SelectRow(int row)
+void TGamesDialog::SelectRow(int row) { SelectRow(row, true); }
+
+void TGamesDialog::SelectRow(int row, bool show)
 {
     const QScopedValueRollback own(m_selecting, true);
     QItemSelectionModel& selection = *ui->GamesTable->selectionModel();
@@ -344,7 +386,8 @@ void TGamesDialog::SelectRow(int row)
     } else {
         const QModelIndex index = m_model.index(row, GamesModel::TitleColumn);
         selection.setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ui->GamesTable->scrollTo(index);
+        if (show)
+            ui->GamesTable->scrollTo(index);
     }
     m_selectedPath = SelectedPath();
     UpdateButtons();
@@ -359,7 +402,7 @@ void TGamesDialog::SelectionChanged()
     UpdateButtons();
 }
 
-void TGamesDialog::KeepSelection()
+void TGamesDialog::KeepSelection(bool show)
 {
     int row = m_playerSelected ? m_model.RowOfPath(m_selectedPath) : -1;
     if (row < 0) {
@@ -367,7 +410,9 @@ void TGamesDialog::KeepSelection()
         row = m_model.rowCount() > 0 ? 0 : -1;
     }
     if (row != SelectedRow() || (row >= 0 && ui->GamesTable->currentIndex().row() != row))
-        SelectRow(row);
+        SelectRow(row, show);
+    else if (show && row >= 0)
+        ui->GamesTable->scrollTo(m_model.index(row, GamesModel::TitleColumn));
     else
         UpdateButtons();
 }
@@ -386,7 +431,11 @@ void TGamesDialog::UpdateButtons()
                                                              : QStringLiteral("Add to &Favorites"));
 }
 
-void TGamesDialog::FilterChanged(const QString& text) { m_model.SetFilterText(text); }
+void TGamesDialog::FilterChanged(const QString& text)
+{
+    m_model.SetFilterText(text);
+    ShowCount(); // also when the rows are the same
+}
 
 void TGamesDialog::ViewChanged(int view)
 {
@@ -395,6 +444,7 @@ void TGamesDialog::ViewChanged(int view)
     m_model.SetView(kViewTabs[size_t(view)].view);
     ApplySort();
     UpdateButtons();
+    ShowCount();
 }
 
 void TGamesDialog::ApplySort()
@@ -492,7 +542,7 @@ QString TGamesDialog::Locate(int row)
     Q_EMIT RomLocated(old, fileName);
     m_selectedPath = RomEntry::ForPath(fileName).Path();
     m_playerSelected = true;
-    KeepSelection();
+    KeepSelection(true);
     return fileName;
 }
 
@@ -506,6 +556,7 @@ void TGamesDialog::RemoveFromLists(int row)
         Q_EMIT RecentEdited(recent);
     }
     UpdateButtons();
+    ShowCount();
 }
 
 void TGamesDialog::RemoveMissingClick()

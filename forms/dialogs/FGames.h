@@ -109,6 +109,9 @@ private:
     void StartScan();
     void ShowProgress(const RomScanProgress& progress);
     void ShowReport(const RomScanReport& report);
+    // The rows on show of the view's, with what the last reading could not
+    // read; the progress line while the folders are read.
+    void ShowCount();
     void ShowLine(const QString& line, const QString& details = QString());
     // The chosen ROM is missing: offers Locate... and Remove; the ROM's
     // path when it was located, else empty.
@@ -119,8 +122,9 @@ private:
     void Finish(Outcome outcome);
     void ShowContextMenu(const QPoint& at);
     // The selection after the rows changed: the ROM the player picked while
-    // it is on show, else the first row.
-    void KeepSelection();
+    // it is on show, else the first row; scrolled to when `show`.
+    void KeepSelection(bool show);
+    void SelectRow(int row, bool show);
     void SelectionChanged();
     void UpdateButtons();
     void ApplySort();
@@ -137,6 +141,9 @@ private:
     QString m_emulatorFolder;
     QString m_fileDialogFolder;
     bool m_scanStarted = false;
+    bool m_stopped = false; // the last reading was stopped
+    QString m_reportNote;   // what it could not read, after the count
+    QString m_reportDetails;
     bool m_placed = false;
     Outcome m_outcome = Outcome::None;
     QString m_chosen;
