@@ -41,6 +41,19 @@ QString CleanPath(const QString& path) { return QDir::cleanPath(path); }
 
 QString EntryPath(const QListWidgetItem* item) { return item->data(kPathRole).toString(); }
 
+// The clean form, kept only where it differs from the path.
+QString EntryCleanPath(const QListWidgetItem* item)
+{
+    const QVariant clean = item->data(kCleanPathRole);
+    return clean.isValid() ? clean.toString() : EntryPath(item);
+}
+
+void SetEntryPath(QListWidgetItem& item, const QString& path, const QString& clean)
+{
+    item.setData(kPathRole, path);
+    item.setData(kCleanPathRole, clean == path ? QVariant() : QVariant(clean));
+}
+
 // Rows of the list box are one line of text high, whatever the style would
 // pick, and all as wide as the widest path, so that a long path is scrolled to
 // rather than cut off. The list takes one row's size for all (the rows are
@@ -164,7 +177,7 @@ void TFavoritesDialog::SetOwnSwitchesQuery(std::function<bool(const QString& pat
 bool TFavoritesDialog::IsMissing(int index) const
 {
     const QListWidgetItem* item = ui->FaveListBox->item(index);
-    return item && m_missing.contains(item->data(kCleanPathRole).toString());
+    return item && m_missing.contains(EntryCleanPath(item));
 }
 
 void TFavoritesDialog::showEvent(QShowEvent* event)
@@ -203,8 +216,7 @@ QListWidgetItem* TFavoritesDialog::AppendEntry(const QString& path)
 {
     auto* item = new QListWidgetItem;
     const QString clean = CleanPath(path);
-    item->setData(kPathRole, path);
-    item->setData(kCleanPathRole, clean);
+    SetEntryPath(*item, path, clean);
     ShowEntry(*item);
     ui->FaveListBox->addItem(item);
     m_itemsOfPath[clean] << item;
@@ -214,13 +226,14 @@ QListWidgetItem* TFavoritesDialog::AppendEntry(const QString& path)
 void TFavoritesDialog::ShowEntry(QListWidgetItem& item)
 {
     const QString path = EntryPath(&item);
-    const bool missing = m_missing.contains(item.data(kCleanPathRole).toString());
+    const bool missing = !m_missing.isEmpty() && m_missing.contains(EntryCleanPath(&item));
     const QString text = missing ? path + QStringLiteral(" (missing)") : path;
     if (item.text() != text)
         item.setText(text);
     // A gone ROM in the subdued colour of the list's hints.
-    item.setData(Qt::ForegroundRole,
-                 missing ? ui->FaveListBox->palette().brush(QPalette::PlaceholderText) : QVariant());
+    if (missing != item.data(Qt::ForegroundRole).isValid())
+        item.setData(Qt::ForegroundRole,
+                     missing ? ui->FaveListBox->palette().brush(QPalette::PlaceholderText) : QVariant());
     if (m_ownSwitches)
         item.setIcon(m_ownSwitches(path) ? m_mark : BlankIcon(ui->FaveListBox->iconSize().height()));
 }
@@ -231,10 +244,11 @@ void TFavoritesDialog::RemoveEntry(int index)
     QListWidgetItem* item = ui->FaveListBox->takeItem(index);
     if (!item)
         return;
-    QList<QListWidgetItem*>& items = m_itemsOfPath[item->data(kCleanPathRole).toString()];
+    const QString clean = EntryCleanPath(item);
+    QList<QListWidgetItem*>& items = m_itemsOfPath[clean];
     items.removeOne(item);
     if (items.isEmpty())
-        m_itemsOfPath.remove(item->data(kCleanPathRole).toString());
+        m_itemsOfPath.remove(clean);
     delete item;
 }
 
@@ -480,8 +494,7 @@ void TFavoritesDialog::FaveListBoxDblClick(int index)
     // Every entry of the ROM names its new place.
     const QString clean = CleanPath(path);
     for (QListWidgetItem* entry : m_itemsOfPath.take(clean)) {
-        entry->setData(kPathRole, located);
-        entry->setData(kCleanPathRole, CleanPath(located));
+        SetEntryPath(*entry, located, CleanPath(located));
         m_itemsOfPath[CleanPath(located)] << entry;
         ShowEntry(*entry);
     }
