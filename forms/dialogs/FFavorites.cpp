@@ -151,7 +151,8 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     m_folderScan.SetUseCache(false);
     connect(&m_check, &RomLibraryScan::FilesChecked, this, GuardedSlot(this, &TFavoritesDialog::FilesChecked));
     connect(&m_folderScan, &RomLibraryScan::RowsFound, this,
-            [this](const QList<RomEntry>& entries, const RomScanProgress&) { m_droppedRoms += entries; });
+            GuardedSlot(this,
+                        [this](const QList<RomEntry>& entries, const RomScanProgress&) { m_droppedRoms += entries; }));
     connect(&m_folderScan, &RomLibraryScan::Finished, this, GuardedSlot(this, &TFavoritesDialog::FoldersRead));
     adjustSize(); // the size the layout fixes, before the dialog is shown
 }

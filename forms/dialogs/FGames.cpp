@@ -137,9 +137,10 @@ TGamesDialog::TGamesDialog(Platform& platform, const QString& appTitle, QWidget*
 
     connect(ui->FilterEdit, &QLineEdit::textChanged, this, GuardedSlot(this, &TGamesDialog::FilterChanged));
     connect(ui->ViewTabs, &QTabBar::currentChanged, this, GuardedSlot(this, &TGamesDialog::ViewChanged));
-    connect(&header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
-        m_settings.sorts[size_t(ui->ViewTabs->currentIndex())] = GamesSort{column, order};
-    });
+    connect(&header, &QHeaderView::sortIndicatorChanged, this,
+            GuardedSlot(this, [this](int column, Qt::SortOrder order) {
+                m_settings.sorts[size_t(qMax(0, ui->ViewTabs->currentIndex()))] = GamesSort{column, order};
+            }));
     connect(&table, &QTableView::doubleClicked, this, GuardedSlot(this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -164,8 +165,9 @@ TGamesDialog::TGamesDialog(Platform& platform, const QString& appTitle, QWidget*
     connect(&m_model, &GamesModel::FavoritesEdited, this, &TGamesDialog::FavoritesEdited);
     connect(&m_model, &GamesModel::RecentEdited, this, &TGamesDialog::RecentEdited);
 
-    connect(&m_scan, &RomLibraryScan::RowsFound, this,
-            [this](const QList<RomEntry>&, const RomScanProgress& progress) { ShowProgress(progress); });
+    connect(
+        &m_scan, &RomLibraryScan::RowsFound, this,
+        GuardedSlot(this, [this](const QList<RomEntry>&, const RomScanProgress& progress) { ShowProgress(progress); }));
     connect(&m_scan, &RomLibraryScan::Finished, this, GuardedSlot(this, &TGamesDialog::ShowReport));
 
     connect(ui->PlayButton, &QPushButton::clicked, this, GuardedSlot(this, &TGamesDialog::PlayClick));
