@@ -6,6 +6,11 @@
 // it, rename it over the old one, sync the folder; once. Files of 60, 10,000
 // and 1,000,000 lines; for information also the line store alone (load,
 // settings from and into the lines, save).
+//
+// The machine is shared and its disk too: each Read + Apply is measured in a
+// pair with one run of its limit, one right after the other (in turns which
+// goes first), and a row gives the median of the pairs' ratios, its figure
+// and baseline the medians of each.
 #include "BenchTable.h"
 
 #include "core/ConfigLines.h"
@@ -22,12 +27,17 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lumarc;
 
@@ -183,53 +193,6 @@ struct Window {
     TMainForm form{platform, state};
 };
 
-void BM_WindowReadApply(benchmark::State& state)
-{
-    const QString folder = TheFixture().Folder(int(state.range(0)), "window");
-    Window window(folder);
-    auto* read = window.form.findChild<QAbstractButton*>(QStringLiteral("ReadConfigButton"));
-    auto* apply = window.form.findChild<QAbstractButton*>(QStringLiteral("ApplyButton"));
-    auto* stereo = window.form.findChild<QCheckBox*>(QStringLiteral("StereoCheck"));
-    if (!read || !apply || !stereo || !window.messages.unexpected.isEmpty()) {
-        state.SkipWithError("the window did not start on the file");
-        return;
-    }
-    const QByteArray before = [&folder] {
-        QFile file(folder + QStringLiteral("/KAVRO.CFG"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    for (auto _ : state) {
-        read->click();
-        stereo->click(); // one setting changed, as a player would
-        apply->click();
-        QCoreApplication::processEvents(); // what the file watch has to say
-    }
-    QFile after(folder + QStringLiteral("/KAVRO.CFG"));
-    if (!window.messages.unexpected.isEmpty())
-        state.SkipWithError(qPrintable(QStringLiteral("a message: ") + window.messages.unexpected));
-    else if (window.messages.questions < state.iterations() || !after.open(QIODevice::ReadOnly)
-             || after.size() < before.size() - 2 || after.size() > before.size() + 2)
-        state.SkipWithError("Apply did not write the file");
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// The line store alone: load, settings from the lines, one setting changed,
-// settings into the lines, the save that Apply uses.
-void BM_CoreReadApply(benchmark::State& state)
-{
-    const QString path = TheFixture().Folder(int(state.range(0)), "core") + QStringLiteral("/KAVRO.CFG");
-    for (auto _ : state) {
-        ConfigLineList lines;
-        lines.LoadFromFile(path);
-        EmulatorSettingsRecord settings;
-        LoadSettingsFromConfig(lines, settings);
-        settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
-        StoreSettingsToConfig(settings, lines);
-        lines.SaveToFile(path);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 // The whole file in a new buffer, by plain system calls.
 bool ReadWhole(const QByteArray& path, QByteArray& bytes)
 {
@@ -269,30 +232,137 @@ bool WriteWhole(int fd, const QByteArray& bytes)
 
 // The least a safe save can do, by plain system calls: read the file, write
 // the same bytes to a new file in the same folder, sync it, rename it over
-// the old one, and sync the folder so that the rename lasts.
-void BM_DurableReadWrite(benchmark::State& state)
+// the old one, and sync the folder so that the rename lasts. Milliseconds,
+// or -1 when it could not.
+double DurableOnce(const QString& folder)
 {
-    const QString folder = TheFixture().Folder(int(state.range(0)), "durable");
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/KAVRO.CFG"));
     const QByteArray temporary = path + ".new";
+    QElapsedTimer clock;
+    clock.start();
     const int directory = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QByteArray bytes;
-    for (auto _ : state) {
-        if (directory < 0 || !ReadWhole(path, bytes)) {
-            state.SkipWithError("cannot read");
-            break;
-        }
+    bool ok = directory >= 0 && ReadWhole(path, bytes);
+    if (ok) {
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         const bool written = fd >= 0 && WriteWhole(fd, bytes) && ::fdatasync(fd) == 0;
         const bool closed = fd >= 0 && ::close(fd) == 0;
-        if (!written || !closed || ::rename(temporary.constData(), path.constData()) != 0 || ::fsync(directory) != 0) {
+        ok = written && closed && ::rename(temporary.constData(), path.constData()) == 0 && ::fsync(directory) == 0;
+        if (!ok)
             ::unlink(temporary.constData());
-            state.SkipWithError("cannot write");
-            break;
-        }
     }
     if (directory >= 0)
         ::close(directory);
+    return ok ? clock.nsecsElapsed() / 1e6 : -1;
+}
+
+struct Pair {
+    double figure;
+    double baseline;
+};
+std::map<std::string, std::vector<Pair>> g_pairs;
+
+// Each iteration one figure and one baseline, in turns which goes first.
+void MeasurePairs(benchmark::State& state, const std::string& key, const std::function<double()>& figure,
+                  const std::function<double()>& baseline)
+{
+    for (auto _ : state) {
+        const bool baselineFirst = g_pairs[key].size() % 2 == 0;
+        const double before = baselineFirst ? baseline() : -1;
+        const double ms = figure();
+        const double base = baselineFirst ? before : baseline();
+        if (ms < 0 || base <= 0) {
+            state.SkipWithError("a save failed");
+            return;
+        }
+        g_pairs[key].push_back({ms, base});
+        state.SetIterationTime(ms / 1e3);
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void PrintPairRow(const std::string& label, const std::string& key, const std::string& baselineLabel, double maxRatio)
+{
+    const std::vector<Pair>& pairs = g_pairs[key];
+    if (pairs.empty()) {
+        std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
+        return;
+    }
+    std::vector<double> figures, baselines, ratios;
+    for (const Pair& pair : pairs) {
+        figures.push_back(pair.figure);
+        baselines.push_back(pair.baseline);
+        ratios.push_back(pair.figure / pair.baseline);
+    }
+    lumarc::bench::PrintFigures(lumarc::bench::Figure(label, Median(figures), "%.2f ms"),
+                                lumarc::bench::Figure(baselineLabel, Median(baselines), "%.2f ms"), Median(ratios),
+                                maxRatio);
+}
+
+void BM_WindowReadApply(benchmark::State& state)
+{
+    const QString folder = TheFixture().Folder(int(state.range(0)), "window");
+    const QString durable = TheFixture().Folder(int(state.range(0)), "durable");
+    Window window(folder);
+    auto* read = window.form.findChild<QAbstractButton*>(QStringLiteral("ReadConfigButton"));
+    auto* apply = window.form.findChild<QAbstractButton*>(QStringLiteral("ApplyButton"));
+    auto* stereo = window.form.findChild<QCheckBox*>(QStringLiteral("StereoCheck"));
+    if (!read || !apply || !stereo || !window.messages.unexpected.isEmpty()) {
+        state.SkipWithError("the window did not start on the file");
+        return;
+    }
+    const QByteArray before = [&folder] {
+        QFile file(folder + QStringLiteral("/KAVRO.CFG"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const int questions = window.messages.questions;
+    MeasurePairs(
+        state, "window/" + std::to_string(state.range(0)),
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            read->click();
+            stereo->click(); // one setting changed, as a player would
+            apply->click();
+            QCoreApplication::processEvents(); // what the file watch has to say
+            return clock.nsecsElapsed() / 1e6;
+        },
+        [&] { return DurableOnce(durable); });
+    QFile after(folder + QStringLiteral("/KAVRO.CFG"));
+    if (!window.messages.unexpected.isEmpty())
+        state.SkipWithError(qPrintable(QStringLiteral("a message: ") + window.messages.unexpected));
+    else if (window.messages.questions - questions < state.iterations() || !after.open(QIODevice::ReadOnly)
+             || after.size() < before.size() - 2 || after.size() > before.size() + 2)
+        state.SkipWithError("Apply did not write the file");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The line store alone: load, settings from the lines, one setting changed,
+// settings into the lines, the save that Apply uses.
+void BM_CoreReadApply(benchmark::State& state)
+{
+    const QString path = TheFixture().Folder(int(state.range(0)), "core") + QStringLiteral("/KAVRO.CFG");
+    const QString durable = TheFixture().Folder(int(state.range(0)), "durable");
+    MeasurePairs(
+        state, "core/" + std::to_string(state.range(0)),
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            ConfigLineList lines;
+            lines.LoadFromFile(path);
+            EmulatorSettingsRecord settings;
+            LoadSettingsFromConfig(lines, settings);
+            settings.FrameSkip = quint8(settings.FrameSkip ^ 1);
+            StoreSettingsToConfig(settings, lines);
+            lines.SaveToFile(path);
+            return clock.nsecsElapsed() / 1e6;
+        },
+        [&] { return DurableOnce(durable); });
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -300,8 +370,8 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 {
     for (int size : kSizes)
         benchmark->Arg(size);
-    // Repeated, and compared by their medians: the figures include the disk.
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(15)->ReportAggregatesOnly(true);
+    // Repeated, and compared in pairs: the figures include the disk.
+    benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(15)->ReportAggregatesOnly(true);
 }
 
 std::string Lines(int size)
@@ -326,9 +396,6 @@ void QuietNotes(QtMsgType type, const QMessageLogContext&, const QString& messag
 
 } // namespace
 
-// Interleaved by size is not possible within Google Benchmark; the three
-// run one after another for each size, the baseline first and last.
-BENCHMARK(BM_DurableReadWrite)->Apply(Sizes);
 BENCHMARK(BM_WindowReadApply)->Apply(Sizes);
 BENCHMARK(BM_CoreReadApply)->Apply(Sizes);
 
@@ -347,17 +414,12 @@ int main(int argc, char** argv)
     lumarc::bench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    using lumarc::bench::PrintRow;
-    for (int size : kSizes) {
-        const std::string arg = "/" + std::to_string(size);
-        PrintRow(reporter, "Read + Apply through the window, " + Lines(size), "BM_WindowReadApply" + arg,
-                 "read + write + sync + rename + folder sync", "BM_DurableReadWrite" + arg, kLimit);
-    }
-    for (int size : kSizes) {
-        const std::string arg = "/" + std::to_string(size);
-        PrintRow(reporter, "line store load + apply + save, " + Lines(size), "BM_CoreReadApply" + arg,
-                 "read + write + sync + rename + folder sync", "BM_DurableReadWrite" + arg, 0);
-    }
+    for (int size : kSizes)
+        PrintPairRow("Read + Apply through the window, " + Lines(size), "window/" + std::to_string(size),
+                     "read + write + sync + rename + folder sync", kLimit);
+    for (int size : kSizes)
+        PrintPairRow("line store load + apply + save, " + Lines(size), "core/" + std::to_string(size),
+                     "read + write + sync + rename + folder sync", 0);
     benchmark::Shutdown();
     return 0; // missed targets are marked in the table; scripts/bench reports them
 }

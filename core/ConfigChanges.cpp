@@ -15,7 +15,10 @@ ConfigChanges CompareConfigLines(const ConfigLineList& before, const ConfigLineL
     ConfigChanges changes;
     const qsizetype common = std::min(before.Count(), after.Count());
     for (qsizetype i = 0; i < common; ++i) {
-        if (before.Line(i) != after.Line(i))
+        const QByteArrayView a = before.Line(i);
+        const QByteArrayView b = after.Line(i);
+        // A line the settings did not touch is the same bytes in both.
+        if ((a.data() != b.data() || a.size() != b.size()) && a != b)
             changes.lines.append(
                 {ConfigLineChange::Changed, i, before.Line(i).toByteArray(), after.Line(i).toByteArray()});
     }
@@ -38,6 +41,16 @@ ConfigChanges CompareConfigFile(QByteArrayView fileBytes, const ConfigLineList& 
     changes.lineEndsChange = !fileBytes.isEmpty()
         && (!fileBytes.endsWith(QByteArrayView("\r\n")) || fileBytes.count('\r') != pairs
             || fileBytes.count('\n') != pairs);
+    return changes;
+}
+
+ConfigChanges CompareConfigFile(const ConfigLineList& fileLines, qint64 fileSize, const ConfigLineList& after)
+{
+    ConfigChanges changes = CompareConfigLines(fileLines, after);
+    // Each line end of the file is one byte (CR, LF) or two (CR LF), and the
+    // last line may have none; the save writes two for every line. The bytes
+    // are the lines as saved exactly when they have the size the save gives.
+    changes.lineEndsChange = fileSize > 0 && fileSize != fileLines.TextSize();
     return changes;
 }
 

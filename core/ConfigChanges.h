@@ -36,6 +36,9 @@ ConfigChanges CompareConfigLines(const ConfigLineList& before, const ConfigLineL
 // The same for the bytes of a file, split as a load would, and the lines that
 // replace them.
 ConfigChanges CompareConfigFile(QByteArrayView fileBytes, const ConfigLineList& after);
+// The same for a file already split into its lines (fileLines, as a load
+// splits fileSize bytes; a size of 0 for no file).
+ConfigChanges CompareConfigFile(const ConfigLineList& fileLines, qint64 fileSize, const ConfigLineList& after);
 
 // One line's bytes as text to show: valid UTF-8 as its characters, every
 // other byte and every control character but the tab as \xNN, a backslash as

@@ -1,14 +1,13 @@
 #include "core/ConfigFileWatch.h"
 
-#include <QCryptographicHash>
+#include "core/ContentDigest.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
 namespace lumarc {
 
 namespace {
-
-QByteArray Digest(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 // File times advance in steps of a few milliseconds: a file written within
 // the last second may be written again with the same stamp, so its stamp
@@ -35,8 +34,13 @@ void ConfigFileWatch::SetQuietTime(std::chrono::milliseconds quietTime)
 
 void ConfigFileWatch::Track(const QString& path, QByteArrayView content)
 {
-    m_knownDigest = Digest(content);
-    m_knownSize = content.size();
+    Track(path, content.size(), ContentDigest(content));
+}
+
+void ConfigFileWatch::Track(const QString& path, qint64 size, const QByteArray& digest)
+{
+    m_knownDigest = digest;
+    m_knownSize = size;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (absolute != m_path) {
         if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
@@ -73,7 +77,7 @@ bool ConfigFileWatch::Changed()
     const WholeFileRead read = ReadWholeFile(m_path);
     if (!read.error.isEmpty())
         return false; // a writer may hold it for a moment; its next write is seen again
-    if (Digest(read.bytes) != m_knownDigest)
+    if (ContentDigest(read.bytes) != m_knownDigest)
         return true;
     Know(stamp);
     return false;
@@ -90,7 +94,7 @@ void ConfigFileWatch::AcceptCurrent()
     const WholeFileRead read = ReadWholeFile(m_path);
     if (!read.error.isEmpty())
         return;
-    m_knownDigest = Digest(read.bytes);
+    m_knownDigest = ContentDigest(read.bytes);
     m_knownSize = read.bytes.size();
     Know(stamp.size == m_knownSize ? stamp : FileStamp{});
 }

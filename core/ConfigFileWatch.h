@@ -40,6 +40,9 @@ public:
     // Watches the file at path, which the launcher has just read or written
     // with these bytes; a file watched before is let go.
     void Track(const QString& path, QByteArrayView content);
+    // The same, for bytes of this size and content digest (ContentDigest),
+    // worked out by the caller as it read or wrote them.
+    void Track(const QString& path, qint64 size, const QByteArray& digest);
     // The file watched; empty before the first Track.
     QString Path() const { return m_path; }
     // The file is a regular file that holds bytes other than the known ones.
@@ -51,7 +54,8 @@ public:
     // and reports a change.
     void Settle();
     // The bytes last read or written (Track) or taken in (AcceptCurrent):
-    // their size and SHA-256; -1 and empty before the first Track.
+    // their size and content digest (ContentDigest); -1 and empty before the
+    // first Track.
     qint64 KnownSize() const { return m_knownSize; }
     QByteArray KnownDigest() const { return m_knownDigest; }
     // How often the file's bytes have been read to compare them.

@@ -1,5 +1,6 @@
 #include "core/ConfigLines.h"
 
+#include "core/ContentDigest.h"
 #include "core/Errors.h"
 #include "core/TextRules.h"
 #include "core/WholeFile.h"
@@ -9,6 +10,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -77,108 +81,184 @@ QList<QByteArray> ConfigLineList::Lines() const
 {
     QList<QByteArray> copies;
     copies.reserve(m_lines.size());
-    for (const QByteArray& line : m_lines)
-        copies.append(QByteArray(line.constData(), line.size()));
+    for (const LineRef& ref : m_lines)
+        copies.append(View(ref).toByteArray());
     return copies;
 }
 
 void ConfigLineList::Assign(const QList<QByteArray>& lines)
 {
-    m_lines = lines;
-    m_text.clear();
-    m_byteOrderMark = false;
+    Clear();
+    m_lines.reserve(lines.size());
+    for (const QByteArray& line : lines)
+        PutLine(m_lines.size(), line);
 }
 
 void ConfigLineList::Clear()
 {
     m_lines.clear();
+    m_owned.clear();
+    m_ownedLive = 0;
     m_text.clear();
     m_byteOrderMark = false;
+    m_textSize = 0;
+    m_notReadBack = false;
+    ForgetFile();
 }
+
+void ConfigLineList::Append(const QByteArray& line) { PutLine(m_lines.size(), line); }
+
+void ConfigLineList::PutLine(qsizetype index, QByteArray line)
+{
+    ForgetFile();
+    m_textSize += line.size() + 2;
+    if (line.contains('\r') || line.contains('\n')
+        || (index == 0 && !m_byteOrderMark && line.startsWith(kByteOrderMark)))
+        m_notReadBack = true;
+    const LineRef ref{kOwned | quint32(m_owned.size()), 0};
+    m_owned.append(std::move(line));
+    ++m_ownedLive;
+    if (index == m_lines.size()) {
+        m_lines.append(ref);
+    } else {
+        const LineRef old = m_lines.at(index);
+        m_textSize -= View(old).size() + 2;
+        if (old.start & kOwned)
+            --m_ownedLive;
+        m_lines[index] = ref;
+    }
+    // Each Apply writes the same few lines again: the lines written over
+    // go once they are many.
+    if (m_owned.size() > 2 * m_ownedLive + 256)
+        CompactOwned();
+}
+
+void ConfigLineList::CompactOwned()
+{
+    QList<QByteArray> live;
+    live.reserve(m_ownedLive);
+    for (LineRef& ref : m_lines) {
+        if (ref.start & kOwned) {
+            live.append(m_owned.at(qsizetype(ref.start & ~kOwned)));
+            ref.start = kOwned | quint32(live.size() - 1);
+        }
+    }
+    m_owned = std::move(live);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Bit i set where p[i] is c, for the 64 bytes at p.
+quint64 Mask64(const char* p, __m128i c)
+{
+    quint64 mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        mask |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c)))) << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+} // namespace
 
 void ConfigLineList::SplitText(QByteArray bytes)
 {
     // The old lines may refer into the old text: both go together.
-    m_lines.clear();
+    Clear();
+    // Offsets into the text are below kOwned: a text that large is more
+    // than memory allows the list.
+    if (bytes.size() >= qsizetype(kOwned))
+        throw std::bad_alloc();
     m_text = std::move(bytes);
     m_byteOrderMark = m_text.startsWith(kByteOrderMark);
     const char* const data = m_text.constData();
-    const char* const end = data + m_text.size();
-    const char* start = m_byteOrderMark ? data + kByteOrderMark.size() : data;
-    if (start == end)
+    const qsizetype size = m_text.size();
+    qsizetype lineStart = m_byteOrderMark ? kByteOrderMark.size() : 0;
+    m_textSize = lineStart;
+    if (lineStart == size)
         return;
     // A guess at the number of lines that saves most of the list's regrowth
     // without a counting pass over the text.
-    m_lines.reserve(m_text.size() / 24 + 1);
-    // The next CR and the next LF at or after the start of the line; each is
-    // looked for again only once the lines have passed it, so that the text
-    // is scanned once for each, whatever the line ends (a search for LF from
-    // every line of a CR-only text would cross the whole rest of it).
-    const auto next = [end](const char* from, char c) {
-        const void* found = std::memchr(from, c, size_t(end - from));
-        return found ? static_cast<const char*>(found) : end;
+    m_lines.reserve(size / 24 + 1);
+    qsizetype lineBytes = 0;
+    // A line ends at every CR, and at every LF that does not follow a CR
+    // (that one belongs to the CR's end). Empty lines refer into the text
+    // too, so that the save sees them in place.
+    const auto lineEndsAt = [&](qsizetype end) {
+        m_lines.append(LineRef{quint32(lineStart), quint32(end - lineStart)});
+        lineBytes += end - lineStart;
+        lineStart = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
     };
-    const char* cr = next(start, '\r');
-    const char* lf = next(start, '\n');
-    while (start < end) {
-        if (cr < start)
-            cr = next(start, '\r');
-        if (lf < start)
-            lf = next(start, '\n');
-        const char* const stop = std::min(cr, lf);
-        // Empty lines refer into the text too, so that the save sees them
-        // in place.
-        m_lines.emplace_back(QByteArray::fromRawData(start, stop - start));
-        if (stop == end)
-            break;
-        const char* after = stop;
-        if (*after == '\r')
-            ++after;
-        if (after < end && *after == '\n')
-            ++after;
-        start = after;
+    qsizetype at = lineStart;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: the line ends among them as the bits of a
+    // mask, one step per line.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    quint64 crBefore = 0; // a CR ended the block before
+    for (; at + 64 <= size; at += 64) {
+        const quint64 crs = Mask64(data + at, cr);
+        const quint64 lfs = Mask64(data + at, lf);
+        quint64 ends = crs | (lfs & ~((crs << 1) | crBefore));
+        crBefore = crs >> 63;
+        while (ends != 0) {
+            lineEndsAt(at + __builtin_ctzll(ends));
+            ends &= ends - 1;
+        }
     }
+#endif
+    for (; at < size; ++at) {
+        const char c = data[at];
+        if (c == '\r' || (c == '\n' && !(at > 0 && data[at - 1] == '\r')))
+            lineEndsAt(at);
+    }
+    // A last line without its end.
+    if (lineStart < size) {
+        m_lines.append(LineRef{quint32(lineStart), quint32(size - lineStart)});
+        lineBytes += size - lineStart;
+    }
+    m_textSize += lineBytes + 2 * m_lines.size();
 }
 
 void ConfigLineList::SetText(QByteArrayView bytes) { SplitText(bytes.toByteArray()); }
 
-namespace {
+void ConfigLineList::ShareText(const QByteArray& bytes) { SplitText(bytes); }
 
 // The pieces of the text that Text() gives, in order: run(begin, size) for
 // each run of lines that still lie back to back in the loaded text, each
 // ended there by CR LF (the run holds those line ends); line(data, size) for
 // every other line, whose CR LF the caller adds.
-template <class Run, class Line>
-void ForEachPiece(const QByteArray& text, const QList<QByteArray>& lines, Run run, Line line)
+template <class RunFn, class LineFn> void ConfigLineList::ForEachPiece(RunFn run, LineFn line) const
 {
-    const char* const textBegin = text.constData();
-    const char* const textEnd = textBegin + text.size();
-    const char* runBegin = nullptr;
-    const char* runEnd = nullptr;
-    for (const QByteArray& each : lines) {
-        const char* const data = each.constData();
-        const qsizetype size = each.size();
-        const bool inText = !text.isEmpty() && !std::less<>()(data, textBegin) && std::less<>()(data, textEnd)
-            && size + 2 <= textEnd - data && data[size] == '\r' && data[size + 1] == '\n';
-        if (inText && runBegin && data == runEnd) {
-            runEnd = data + size + 2;
+    const char* const text = m_text.constData();
+    const qsizetype textSize = m_text.size();
+    qsizetype runBegin = -1;
+    qsizetype runEnd = -1;
+    for (const LineRef& ref : m_lines) {
+        const qsizetype start = ref.start;
+        const qsizetype size = ref.size;
+        const bool inText = !(ref.start & kOwned) && start + size + 2 <= textSize && text[start + size] == '\r'
+            && text[start + size + 1] == '\n';
+        if (inText && runBegin >= 0 && start == runEnd) {
+            runEnd = start + size + 2;
             continue;
         }
-        if (runBegin)
-            run(runBegin, runEnd - runBegin);
-        runBegin = runEnd = nullptr;
+        if (runBegin >= 0)
+            run(text + runBegin, runEnd - runBegin);
+        runBegin = runEnd = -1;
         if (inText) {
-            runBegin = data;
-            runEnd = data + size + 2;
+            runBegin = start;
+            runEnd = start + size + 2;
         } else {
-            line(data, size);
+            const QByteArrayView view = View(ref);
+            line(view.data(), view.size());
         }
     }
-    if (runBegin)
-        run(runBegin, runEnd - runBegin);
+    if (runBegin >= 0)
+        run(text + runBegin, runEnd - runBegin);
 }
-
-} // namespace
 
 void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>& out) const
 {
@@ -197,7 +277,6 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
         used = 0;
     };
     ForEachPiece(
-        m_text, m_lines,
         [&](const char* run, qsizetype size) {
             flushChunk();
             out(run, size);
@@ -223,14 +302,6 @@ void ConfigLineList::WriteText(const std::function<void(const char*, qsizetype)>
     flushChunk();
 }
 
-qint64 ConfigLineList::TextSize() const
-{
-    qint64 total = m_byteOrderMark ? kByteOrderMark.size() : 0;
-    for (const QByteArray& line : m_lines)
-        total += line.size() + 2;
-    return total;
-}
-
 QByteArray ConfigLineList::Text() const
 {
     const qint64 total = TextSize();
@@ -244,7 +315,6 @@ QByteArray ConfigLineList::Text() const
         dest += kByteOrderMark.size();
     }
     ForEachPiece(
-        m_text, m_lines,
         [&dest](const char* run, qsizetype size) {
             std::memcpy(dest, run, size_t(size));
             dest += size;
@@ -273,10 +343,24 @@ void ConfigLineList::LoadFromFile(const QString& path)
     } catch (const std::bad_alloc&) {
         throw FileOpenError(CannotOpen(path, NotEnoughMemory()));
     }
+    loaded.m_fileSize = loaded.m_text.size();
+    loaded.m_fileDigest = ContentDigest(loaded.m_text);
     *this = std::move(loaded);
 }
 
-void ConfigLineList::SaveToFile(const QString& path) const
+void ConfigLineList::TakeSaved(const Saved& saved)
+{
+    ForgetFile();
+    if (m_notReadBack)
+        return;
+    m_fileSize = saved.size;
+    m_fileDigest = saved.digest;
+}
+
+void ConfigLineList::SaveToFile(const QString& path) const { SaveToFile(path, nullptr); }
+
+ConfigLineList::Saved ConfigLineList::SaveToFile(const QString& path, const BeforeReplace& beforeReplace,
+                                                 const std::function<void(const Saved&)>& written) const
 {
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isDir()
@@ -286,9 +370,24 @@ void ConfigLineList::SaveToFile(const QString& path) const
     // A file that the next read would refuse is not written.
     if (const qint64 size = TextSize(); size > kMaxWholeFileBytes)
         throw FileCreateError(CannotCreate(path, TooLargeToWrite(size)));
-    const QString failure = SaveWholeFile(path, [this](const ByteSink& sink) { WriteText(sink); });
+    ContentDigester digest;
+    Saved saved;
+    const QString failure = SaveWholeFile(
+        path,
+        [&](const ByteSink& sink) {
+            WriteText([&](const char* data, qsizetype size) {
+                digest.Add(QByteArrayView(data, size));
+                saved.size += size;
+                sink(data, size);
+            });
+            saved.digest = digest.Result();
+            if (written)
+                written(saved);
+        },
+        beforeReplace);
     if (!failure.isEmpty())
         throw FileCreateError(CannotCreate(path, failure));
+    return saved;
 }
 
 bool ConfigLineList::LineMatchesKey(QByteArrayView line, QByteArrayView key)
@@ -306,7 +405,7 @@ qsizetype ConfigLineList::FindKey(QByteArrayView key) const
     if (k.isEmpty())
         return -1;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QByteArrayView rest = KeyCandidate(m_lines[i]);
+        const QByteArrayView rest = KeyCandidate(Line(i));
         if (!rest.isEmpty() && CandidateMatches(rest, k))
             return i;
     }
@@ -317,6 +416,12 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
 {
     Q_ASSERT(keys.size() == indices.size());
     const size_t count = std::min(keys.size(), indices.size());
+    if (const std::shared_ptr<const FoundKeys> found = m_foundKeys; found && found->keys.size() == count
+        && std::equal(keys.begin(), keys.begin() + count, found->keys.begin(),
+                      [](QByteArrayView a, const QByteArray& b) { return a == b; })) {
+        std::copy(found->indices.begin(), found->indices.end(), indices.begin());
+        return;
+    }
     // Keys grouped by their upper-cased first byte, so that a line is
     // compared only with the keys that can match it.
     std::vector<std::vector<size_t>> byFirst(256);
@@ -331,7 +436,7 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
         ++open;
     }
     for (qsizetype line = 0; line < m_lines.size() && open > 0; ++line) {
-        const QByteArrayView rest = KeyCandidate(m_lines[line]);
+        const QByteArrayView rest = KeyCandidate(Line(line));
         if (rest.isEmpty())
             continue;
         std::vector<size_t>& candidates = byFirst[static_cast<unsigned char>(UpperChar(rest[0]))];
@@ -345,6 +450,12 @@ void ConfigLineList::FindKeys(std::span<const QByteArrayView> keys, std::span<qs
             }
         }
     }
+    auto found = std::make_shared<FoundKeys>();
+    found->keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        found->keys.push_back(keys[i].toByteArray());
+    found->indices.assign(indices.begin(), indices.begin() + count);
+    m_foundKeys = std::move(found);
 }
 
 QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
@@ -357,7 +468,7 @@ QByteArray ConfigLineList::ValueOfLine(QByteArrayView line)
 QByteArray ConfigLineList::GetValue(QByteArrayView key, const QByteArray& defaultValue) const
 {
     const qsizetype index = FindKey(key);
-    return index < 0 ? defaultValue : ValueOfLine(m_lines[index]);
+    return index < 0 ? defaultValue : ValueOfLine(Line(index));
 }
 
 qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
@@ -365,7 +476,7 @@ qint32 ConfigLineList::GetInt(QByteArrayView key, qint32 defaultValue) const
     const qsizetype index = FindKey(key);
     if (index < 0)
         return defaultValue;
-    return ParseIntegerText(QByteArrayView(ValueOfLine(m_lines[index]))).value_or(defaultValue);
+    return ParseIntegerText(QByteArrayView(ValueOfLine(Line(index)))).value_or(defaultValue);
 }
 
 void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
@@ -373,10 +484,7 @@ void ConfigLineList::SetValue(const QByteArray& key, const QByteArray& value)
     if (TrimmedView(key).isEmpty())
         return;
     const qsizetype index = FindKey(key);
-    if (index < 0)
-        m_lines.append(KeyLine(key, value));
-    else
-        m_lines[index] = KeyLine(key, value);
+    PutLine(index < 0 ? m_lines.size() : index, KeyLine(key, value));
 }
 
 void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
@@ -401,15 +509,15 @@ void ConfigLineList::SetValues(std::span<const ConfigKeyValue> items)
             index = FindKey(key);
         } else {
             for (const qsizetype w : written) {
-                if ((index < 0 || w < index) && LineMatchesKey(m_lines[w], key))
+                if ((index < 0 || w < index) && LineMatchesKey(Line(w), key))
                     index = w;
             }
         }
         if (index < 0) {
-            m_lines.append(KeyLine(items[i].key, items[i].value));
+            PutLine(m_lines.size(), KeyLine(items[i].key, items[i].value));
             written.append(m_lines.size() - 1);
         } else {
-            m_lines[index] = KeyLine(items[i].key, items[i].value);
+            PutLine(index, KeyLine(items[i].key, items[i].value));
             if (std::find(written.begin(), written.end(), index) == written.end())
                 written.append(index);
         }

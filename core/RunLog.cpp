@@ -193,9 +193,9 @@ WholeFileRead ReadLogFile(const QString& path, bool inStateFolder)
     if (inStateFolder) {
         const LumarcFolder folder = LumarcFolder::State();
         if (!folder.Usable())
-            return WholeFileRead{QByteArray(), folder.Problem()};
+            return WholeFileRead{QByteArray(), folder.Problem(), FileStamp()};
         OwnFileRead read = folder.Read(kRunLogName, kMaxRunLogBytes);
-        return WholeFileRead{std::move(read.bytes), read.error};
+        return WholeFileRead{std::move(read.bytes), read.error, FileStamp()};
     }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())

@@ -80,7 +80,7 @@ int WriteAll(int fd, const char* data, qsizetype size)
 
 // Syncs the folder, so that a rename or a removal in it reaches the disk.
 // Some file systems cannot sync a folder; that is no failure.
-int SyncFolder(int folder)
+int SyncFolderFd(int folder)
 {
     if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS)
         return errno;
@@ -289,7 +289,7 @@ bool LumarcFolder::Has(QByteArrayView name) const
     return read.found && read.error.isEmpty();
 }
 
-QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes) const
+QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes, FolderSync sync) const
 {
     if (!Usable())
         return m_problem.isEmpty() ? QStringLiteral("Its folder %1 is not there.").arg(Quoted(m_path)) : m_problem;
@@ -300,6 +300,9 @@ QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes) const
     const QByteArray prefix = name.toByteArray() + ".part-";
     if (const int listed = ::dup(m_fd); listed >= 0) {
         if (DIR* folder = ::fdopendir(listed)) {
+            // The copy shares its position with the folder's descriptor:
+            // from the start, whatever an earlier listing left.
+            ::rewinddir(folder);
             std::vector<QByteArray> leftovers;
             while (const dirent* entry = ::readdir(folder)) {
                 const QByteArrayView entryName(entry->d_name);
@@ -351,19 +354,90 @@ QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes) const
             ::unlinkat(m_fd, partial.constData(), 0);
         return Reason(error);
     }
-    if (const int synced = SyncFolder(m_fd); synced != 0)
+    if (sync == FolderSync::Later)
+        return QString();
+    if (const int synced = SyncFolderFd(m_fd); synced != 0)
         return Reason(synced);
     return QString();
 }
 
-QString LumarcFolder::Remove(QByteArrayView name) const
+QString LumarcFolder::Link(const QByteArray& path, QByteArrayView name) const
+{
+    if (!Usable())
+        return m_problem.isEmpty() ? QStringLiteral("Its folder %1 is not there.").arg(Quoted(m_path)) : m_problem;
+    if (!IsPlainName(name))
+        return QStringLiteral("It is no name of a file of Lumarc's own.");
+    const QByteArray target = name.toByteArray();
+    if (::linkat(AT_FDCWD, path.constData(), m_fd, target.constData(), 0) != 0)
+        return Reason(errno);
+    return QString();
+}
+
+QString LumarcFolder::SyncFolder() const
+{
+    if (!Usable())
+        return m_problem;
+    if (const int synced = SyncFolderFd(m_fd); synced != 0)
+        return Reason(synced);
+    return QString();
+}
+
+FileStamp LumarcFolder::Stamp(QByteArrayView name) const
+{
+    struct stat info {};
+    if (!Usable() || !IsPlainName(name)
+        || ::fstatat(m_fd, name.toByteArray().constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileStamp();
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.regular = S_ISREG(info.st_mode);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+dev_t LumarcFolder::Device() const
+{
+    struct stat info {};
+    return Usable() && ::fstat(m_fd, &info) == 0 ? info.st_dev : dev_t(0);
+}
+
+QList<QByteArray> LumarcFolder::Names(QByteArrayView prefix) const
+{
+    QList<QByteArray> names;
+    if (!Usable())
+        return names;
+    const int listed = ::dup(m_fd);
+    if (listed < 0)
+        return names;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return names;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArrayView entryName(entry->d_name);
+        if (entryName.startsWith(prefix) && IsPlainName(entryName))
+            names.append(entryName.toByteArray());
+    }
+    ::closedir(folder);
+    return names;
+}
+
+QString LumarcFolder::Remove(QByteArrayView name, FolderSync sync) const
 {
     if (!Usable() || !IsPlainName(name))
         return QString();
     const QByteArray target = name.toByteArray();
     if (::unlinkat(m_fd, target.constData(), 0) != 0)
         return errno == ENOENT ? QString() : Reason(errno);
-    if (const int synced = SyncFolder(m_fd); synced != 0)
+    if (sync == FolderSync::Later)
+        return QString();
+    if (const int synced = SyncFolderFd(m_fd); synced != 0)
         return Reason(synced);
     return QString();
 }

@@ -10,8 +10,11 @@
 // through a link, and read only when they are regular files of the user's.
 // Whatever another user or program put there, or linked to, is never read,
 // written through or followed.
+#include "core/WholeFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace lumarc {
@@ -79,11 +82,28 @@ public:
     bool Has(QByteArrayView name) const;
     // Replaces the file with the bytes, whole: a new private file (0600),
     // synced, renamed over the name, the folder synced. Whatever stood under
-    // the name (a link included) is replaced, never written through.
-    QString Save(QByteArrayView name, QByteArrayView bytes) const;
+    // the name (a link included) is replaced, never written through. With
+    // FolderSync::Later the folder is not synced: the caller syncs it
+    // (SyncFolder) before anything relies on the new name.
+    enum class FolderSync { Now, Later };
+    QString Save(QByteArrayView name, QByteArrayView bytes, FolderSync sync = FolderSync::Now) const;
+    // Gives the regular file at path (no link followed there) a second name
+    // in the folder, a new name, which the folder is not synced for. Fails
+    // where the file is on another file system, among other causes.
+    QString Link(const QByteArray& path, QByteArrayView name) const;
+    // Syncs the folder, so that its names reach the disk.
+    QString SyncFolder() const;
+    // The stamp of the file of that name, no link followed; not there (or
+    // no usable folder): a stamp that does not exist.
+    FileStamp Stamp(QByteArrayView name) const;
+    // The device the folder is on.
+    dev_t Device() const;
+    // The names in the folder that begin with prefix.
+    QList<QByteArray> Names(QByteArrayView prefix) const;
     // Removes the file (a link of that name is removed, not followed); empty
-    // also when it was not there.
-    QString Remove(QByteArrayView name) const;
+    // also when it was not there. The folder is synced, unless the caller
+    // does that (FolderSync::Later).
+    QString Remove(QByteArrayView name, FolderSync sync = FolderSync::Now) const;
 
 private:
     LumarcFolder(QString path, int fd, QString problem);

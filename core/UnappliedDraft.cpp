@@ -1,5 +1,6 @@
 #include "core/UnappliedDraft.h"
 
+#include "core/ContentDigest.h"
 #include "core/StateFolder.h"
 #include "core/WholeFile.h"
 
@@ -174,7 +175,8 @@ std::optional<UnappliedDraft> DecodeUnappliedDraft(QByteArrayView bytes)
         return std::nullopt;
     if (!sizeText.isEmpty()) {
         const std::optional<qint64> size = Decimal(sizeText, 18);
-        if (!size || digestText.size() != 64 || !IsHex(digestText))
+        // A content digest (32 digits), or the SHA-256 (64) of an earlier version.
+        if (!size || (digestText.size() != 2 * kContentDigestSize && digestText.size() != 64) || !IsHex(digestText))
             return std::nullopt;
         draft.shownSize = *size;
         draft.shownDigest = QByteArray::fromHex(digestText);
@@ -218,7 +220,7 @@ bool DraftFileUnchanged(const UnappliedDraft& draft)
             return false;
         now = read.bytes;
     }
-    return now.size() == draft.shownSize && DraftDigest(now) == draft.shownDigest;
+    return now.size() == draft.shownSize && MatchesContentDigest(now, draft.shownDigest);
 }
 
 } // namespace lumarc

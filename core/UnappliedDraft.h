@@ -6,9 +6,10 @@
 //
 // One draft at a time, the file "unapplied-draft" in the state folder: a
 // first line "LUMARC-UNAPPLIED-DRAFT 1", then one "Name=value" line each for
-// the file the changes belong to (its canonical path), the size and SHA-256
-// of what that file held when the pages showed it, the command-line edit's
-// text and every managed setting by its key, and last "End=" and the SHA-256
+// the file the changes belong to (its canonical path), the size and content
+// digest (ContentDigest; drafts of earlier versions hold a SHA-256 there) of
+// what that file held when the pages showed it, the command-line edit's text
+// and every managed setting by its key, and last "End=" and the SHA-256
 // of all the lines before it. Texts are percent-encoded bytes (paths as the
 // file system names them, the command line as UTF-8), so that any byte
 // survives. A file that is not whole, or that holds a value out of range, is
@@ -26,13 +27,13 @@ namespace lumarc {
 struct UnappliedDraft {
     QString configFile;              // the KAVRO.CFG the changes belong to, canonical
     qint64 shownSize = -1;           // what the file held when the pages showed it: its size
-    QByteArray shownDigest;          // and its SHA-256 (raw bytes); empty with the size -1: not known
+    QByteArray shownDigest;          // and its digest (raw bytes); empty with the size -1: not known
     EmulatorSettingsRecord settings; // the settings as the pages showed them
     QString commandLine;             // the text of the command-line edit
     friend bool operator==(const UnappliedDraft&, const UnappliedDraft&) = default;
 };
 
-// The SHA-256 of the bytes, as shownDigest holds it.
+// The SHA-256 of the bytes, as the draft's last line holds it.
 QByteArray DraftDigest(QByteArrayView bytes);
 
 QByteArray EncodeUnappliedDraft(const UnappliedDraft& draft);

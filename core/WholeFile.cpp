@@ -101,6 +101,37 @@ int WriteAllAtStart(int fd, const char* data, qsizetype size)
 
 qint64 Nanoseconds(const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
+FileStamp StampOfStatus(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.regular = S_ISREG(info.st_mode);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = Nanoseconds(info.st_mtim);
+    stamp.changedNs = Nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+FileToReplace ToReplace(const QByteArray& target, const struct stat* old, bool inPlace)
+{
+    FileToReplace file;
+    file.path = target;
+    file.inPlace = inPlace;
+    if (!old)
+        return file;
+    file.existed = true;
+    file.device = old->st_dev;
+    file.inode = old->st_ino;
+    file.links = old->st_nlink;
+    file.owner = old->st_uid;
+    file.size = old->st_size;
+    file.modifiedNs = Nanoseconds(old->st_mtim);
+    file.changedNs = Nanoseconds(old->st_ctim);
+    return file;
+}
+
 QByteArray DirectoryOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -193,6 +224,7 @@ WholeFileRead ReadPlainFile(const QByteArray& native, qint64 maxBytes)
         result.error = TooLarge(maxBytes);
         return result;
     }
+    result.stamp = StampOfStatus(info);
     try {
         ReadOpenFile(fd.get(), info.st_size, maxBytes, result);
     } catch (const std::bad_alloc&) {
@@ -409,7 +441,7 @@ int Reserve(int fd, off_t from, off_t to)
 // the new bytes is then reserved before a byte of the file changes, so that
 // a full disk fails with the old bytes untouched; a write that fails later
 // puts the old bytes back.
-QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
+QString SaveInPlace(const QByteArray& target, const QByteArray& bytes, const BeforeReplace& beforeReplace)
 {
     const QString folder = Quoted(DirectoryOf(target));
     // This read also rolls back an earlier save that was cut short.
@@ -425,6 +457,10 @@ QString SaveInPlace(const QByteArray& target, const QByteArray& bytes)
         return Reason(errno);
     if (!S_ISREG(info.st_mode))
         return NotRegular();
+    if (beforeReplace) {
+        if (const QString refused = beforeReplace(ToReplace(target, &info, true)); !refused.isEmpty())
+            return refused;
+    }
     if (bytes == old.bytes)
         return QString();
 
@@ -598,7 +634,9 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes)
     return ReadPlainFile(native, maxBytes);
 }
 
-QString SaveWholeFile(const QString& path, const ByteSource& source)
+QString SaveWholeFile(const QString& path, const ByteSource& source) { return SaveWholeFile(path, source, nullptr); }
+
+QString SaveWholeFile(const QString& path, const ByteSource& source, const BeforeReplace& beforeReplace)
 {
     // A link is followed: the file it points to is replaced. A link to
     // nothing is no file to replace.
@@ -628,7 +666,7 @@ QString SaveWholeFile(const QString& path, const ByteSource& source)
             return Reason(error);
         QByteArray bytes;
         source([&bytes](const char* data, qsizetype size) { bytes.append(data, size); });
-        return SaveInPlace(target, bytes);
+        return SaveInPlace(target, bytes, beforeReplace);
     }
     if (exists) {
         // The new file takes the old one's permissions and, where it may,
@@ -653,6 +691,18 @@ QString SaveWholeFile(const QString& path, const ByteSource& source)
         if (error == 0)
             error = WriteAll(fd.get(), data, size);
     });
+    QString refused;
+    if (error == 0 && beforeReplace) {
+        // The new bytes start on their way to the disk while the step runs
+        // (it syncs files of its own); the sync below waits for them.
+        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        refused = beforeReplace(ToReplace(target, exists ? &old : nullptr, false));
+    }
+    if (!refused.isEmpty()) {
+        if (!anonymous)
+            ::unlink(temporaryName.constData());
+        return refused;
+    }
     if (error == 0 && ::fdatasync(fd.get()) != 0)
         error = errno;
     if (error == 0 && anonymous)
@@ -689,18 +739,10 @@ QString SaveWholeFile(const QString& path, QByteArrayView bytes)
 
 FileStamp StampOf(const QString& path)
 {
-    FileStamp stamp;
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.regular = S_ISREG(info.st_mode);
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modifiedNs = Nanoseconds(info.st_mtim);
-    stamp.changedNs = Nanoseconds(info.st_ctim);
-    return stamp;
+        return FileStamp();
+    return StampOfStatus(info);
 }
 
 } // namespace lumarc

@@ -23,10 +23,28 @@ QString TooLargeToWrite(qint64 size);
 // A file to read is larger than maxBytes.
 QString TooLargeToRead(qint64 maxBytes);
 
+// What the file system says of a file, to tell cheaply whether it may have
+// changed. Equal stamps: the same file, untouched.
+struct FileStamp {
+    bool exists = false;
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at path, a link followed; never opens the file.
+FileStamp StampOf(const QString& path);
+
 struct WholeFileRead {
     QByteArray bytes;
     // Why the file could not be read, as one sentence; empty when it was.
     QString error;
+    // The stamp of the file the bytes were read from, as it was when it was
+    // opened (before the bytes were read).
+    FileStamp stamp;
 };
 
 // Reads the file at path (a link is followed) when it is a regular file of at
@@ -70,6 +88,31 @@ using ByteSource = std::function<void(const ByteSink&)>;
 QString SaveWholeFile(const QString& path, const ByteSource& source);
 QString SaveWholeFile(const QString& path, QByteArrayView bytes);
 
+// The file a save is about to replace, as the step before the replacement
+// sees it.
+struct FileToReplace {
+    QByteArray path;      // its real path, links followed
+    bool existed = false; // there is an old file (else the rest is empty)
+    bool inPlace = false; // it is rewritten where it stands: no old inode survives the save
+    dev_t device = 0;
+    ino_t inode = 0;
+    nlink_t links = 0; // the names it has
+    uid_t owner = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+};
+// The step: empty to go on, or why the save must not go on, as one sentence;
+// the save then ends with that answer and leaves the file as it was.
+using BeforeReplace = std::function<QString(const FileToReplace&)>;
+
+// SaveWholeFile with a step that runs once every new byte has been handed to
+// the new file beside the old one, before the new file is synced and renamed
+// over it (or, where the file is rewritten in place, before anything of it
+// or of its journal is written). The old file is still the file then, with
+// its old contents and inode.
+QString SaveWholeFile(const QString& path, const ByteSource& source, const BeforeReplace& beforeReplace);
+
 // The journal that a save in place keeps in Lumarc's state folder while it
 // rewrites a file: the file's device, inode and real path, its old bytes and
 // its new. Made and read here; open to tests, which make journals as a save
@@ -84,20 +127,5 @@ struct SaveJournal {
 // Its name in the state folder, and its bytes.
 QByteArray SaveJournalName(dev_t device, ino_t inode);
 QByteArray EncodeSaveJournal(const SaveJournal& journal);
-
-// What the file system says of a file, to tell cheaply whether it may have
-// changed. Equal stamps: the same file, untouched.
-struct FileStamp {
-    bool exists = false;
-    bool regular = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-// The stamp of the file at path, a link followed; never opens the file.
-FileStamp StampOf(const QString& path);
 
 } // namespace lumarc

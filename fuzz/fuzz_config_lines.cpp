@@ -2,7 +2,10 @@
 // save, load again.
 //  - lines that were not written stay byte for byte as they were;
 //  - a key read after it was written gives back what was written;
-//  - a second load and save changes nothing.
+//  - a second load and save changes nothing;
+//  - the size the list keeps is the size of the text it writes, and the keys
+//    found in one pass (asked twice: the second answer is the one kept) are
+//    those found one by one.
 #include "core/ConfigLines.h"
 
 #include <QByteArray>
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     lumarc::ConfigLineList lines;
     lines.SetText(file);
+    Check(lines.TextSize() == lines.Text().size());
     const QList<QByteArray> before = lines.Lines();
 
     QList<bool> written(before.size(), false);
@@ -69,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Saving and loading again is stable.
     const QByteArray saved = lines.Text();
+    Check(lines.TextSize() == saved.size());
+    QByteArrayView views[kKeyCount];
+    for (int k = 0; k < kKeyCount; ++k)
+        views[k] = kKeys[k];
+    for (int pass = 0; pass < 2; ++pass) {
+        qsizetype found[kKeyCount];
+        lines.FindKeys(views, found);
+        for (int k = 0; k < kKeyCount; ++k)
+            Check(found[k] == lines.FindKey(kKeys[k]));
+    }
     lumarc::ConfigLineList again;
     again.SetText(saved);
     Check(again.Count() == lines.Count());

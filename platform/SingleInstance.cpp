@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -15,9 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,6 +56,45 @@ void CloseDescriptor(int& fd)
     fd = -1;
 }
 
+// One peer of the listening socket, on a descriptor of its own: what it has
+// sent so far, and the time it has left to send its line. Goes with its
+// parent, or by deleteLater once it is done.
+class PeerConnection final : public QObject {
+public:
+    PeerConnection(int fd, QObject* parent, int& open) : QObject(parent), m_fd(fd), m_open(open)
+    {
+        ++m_open;
+        m_readable = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        m_silence = new QTimer(this);
+        m_silence->setSingleShot(true);
+    }
+    ~PeerConnection() override { Close(); }
+
+    int fd() const { return m_fd; }
+    QSocketNotifier* Readable() const { return m_readable; }
+    QTimer* Silence() const { return m_silence; }
+    QByteArray& Received() { return m_received; }
+
+    // Closes the connection; the object goes from the event loop.
+    void Close()
+    {
+        if (m_fd < 0)
+            return;
+        m_readable->setEnabled(false);
+        m_silence->stop();
+        CloseDescriptor(m_fd);
+        --m_open;
+        deleteLater();
+    }
+
+private:
+    int m_fd;
+    int& m_open;
+    QSocketNotifier* m_readable;
+    QTimer* m_silence;
+    QByteArray m_received;
+};
+
 } // namespace
 
 struct LocalSingleInstance::Private {
@@ -70,6 +110,7 @@ struct LocalSingleInstance::Private {
     std::unique_ptr<QObject> connections;
     std::function<void(const QString&)> receiver;
     QStringList waiting; // handed over before there was a receiver
+    int openConnections = 0;
 
     QString Path(const QString& name) const { return directory + u'/' + name; }
 
@@ -155,10 +196,7 @@ struct LocalSingleInstance::Private {
         ReleaseLock();
     }
 
-    int OpenConnections() const
-    {
-        return int(connections->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size());
-    }
+    int OpenConnections() const { return openConnections; }
 
     // Takes the peers that wait, a bounded number in one turn so that the
     // window stays responsive; the notifier comes back for the rest.
@@ -230,42 +268,50 @@ struct LocalSingleInstance::Private {
             close(fd); // enough peers already: this one is turned away at once
             return;
         }
-        auto* socket = new QLocalSocket(connections.get());
-        socket->setReadBufferSize(kMaxLine + 1);
-        if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-            close(fd);
-            delete socket;
-            return;
-        }
-        auto* silence = new QTimer(socket); // goes with the connection
-        silence->setSingleShot(true);
-        QObject::connect(silence, &QTimer::timeout, socket, [socket] { Refuse(socket); });
-        silence->start(kSilenceMs);
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxLine)
-                    Refuse(socket);
-                return;
-            }
-            QByteArray line = socket->readLine(kMaxLine + 1);
-            if (!line.endsWith('\n')) {
-                Refuse(socket);
-                return;
-            }
-            line.chop(1);
-            QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-            socket->write(kAnswer);
-            socket->disconnectFromServer();
-            Deliver(RomOfLine(line));
-        });
+        auto* peer = new PeerConnection(fd, connections.get(), openConnections);
+        QObject::connect(peer->Silence(), &QTimer::timeout, peer, [peer] { peer->Close(); });
+        peer->Silence()->start(kSilenceMs);
+        QObject::connect(peer->Readable(), &QSocketNotifier::activated, peer, [this, peer] { Receive(peer); });
     }
 
-    static void Refuse(QLocalSocket* socket)
+    // What the peer sent since: its line is answered and handed over once it
+    // is whole; a line too long, an end without a line or an error closes the
+    // connection.
+    void Receive(PeerConnection* peer)
     {
-        QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-        socket->abort();
-        socket->deleteLater();
+        QByteArray& received = peer->Received();
+        for (;;) {
+            // One byte more than a line may have tells a line that is too long.
+            const qsizetype room = kMaxLine + 1 - received.size();
+            if (room <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t got = recv(peer->fd(), buffer, size_t(std::min<qsizetype>(room, sizeof buffer)), 0);
+            if (got > 0) {
+                received.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            peer->Close(); // ended, or failed, before its line was whole
+            return;
+        }
+        const qsizetype end = received.indexOf('\n');
+        if (end < 0) {
+            if (received.size() >= kMaxLine)
+                peer->Close(); // no room left for the newline
+            return;
+        }
+        if (end + 1 > kMaxLine) {
+            peer->Close();
+            return;
+        }
+        const QByteArray line = received.left(end);
+        send(peer->fd(), kAnswer.constData(), size_t(kAnswer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        peer->Close();
+        Deliver(RomOfLine(line));
     }
 
     // The receiver is called from the event loop, never from inside a
@@ -290,17 +336,53 @@ struct LocalSingleInstance::Private {
 
     bool HandOver(const QString& rom)
     {
-        QLocalSocket socket;
-        socket.connectToServer(Path(SocketName()));
-        if (!socket.waitForConnected(500))
+        const QByteArray path = QFile::encodeName(Path(SocketName()));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
             return false;
-        socket.write(LineOf(rom));
-        if (!socket.waitForBytesWritten(kHandOverMs))
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
             return false;
+        // The connection waits at most this long for room in the running
+        // one's queue, and so does a send.
+        const timeval connectLimit{0, 500 * 1000};
+        const timeval sendLimit{kHandOverMs / 1000, (kHandOverMs % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectLimit, sizeof connectLimit);
+        int connected;
+        do {
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        } while (connected != 0 && errno == EINTR);
+        const QByteArray line = LineOf(rom);
+        bool sent = connected == 0;
+        if (sent)
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        for (qsizetype done = 0; sent && done < line.size();) {
+            const ssize_t n = send(fd, line.constData() + done, size_t(line.size() - done), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            sent = n > 0;
+            done += sent ? n : 0;
+        }
         QByteArray answer;
         const QDeadlineTimer deadline(kHandOverMs);
-        while (answer.size() < kAnswer.size() && socket.waitForReadyRead(int(deadline.remainingTime())))
-            answer += socket.readAll();
+        while (sent && answer.size() < kAnswer.size() && !deadline.hasExpired()) {
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = poll(&readable, 1, int(deadline.remainingTime()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char buffer[16];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+        CloseDescriptor(fd);
         return answer.startsWith(kAnswer);
     }
 };

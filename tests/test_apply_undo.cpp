@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace lumarc;
@@ -60,6 +63,21 @@ struct Window : MainWindow {
         form->ApplyButtonClick();
     }
 };
+
+// The name of a file's copy in the state folder.
+QString CopyName(const QString& cfg) { return QFileInfo(ApplyUndoPath(cfg)).fileName(); }
+
+// The files in the state folder, sorted, each copy by its stem and ".*".
+QStringList KeptFiles()
+{
+    QStringList names = QDir(StateFolderPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (QString& name : names) {
+        if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+            name = name.left(dot) + ".*";
+    }
+    names.sort();
+    return names;
+}
 
 ApplyUndoCopy SomeCopy()
 {
@@ -146,7 +164,7 @@ private Q_SLOTS:
         w.ReadAndApply();
         QVERIFY(ReadAll(w.Cfg()) != kHandKept);
         QVERIFY(w.UndoEnabled());
-        QCOMPARE(QDir(StateFolderPath()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(KeptFiles(), QStringList{CopyName(w.Cfg()) + ".*"});
 
         w.scripted.asked.clear();
         w.scripted.messageAnswers = {MsgResult::Yes};
@@ -209,7 +227,11 @@ private Q_SLOTS:
         WriteAll(other.filePath("KAVRO.CFG"), "Sound = 0\r\n");
         w.ReadAndApply();
         QVERIFY(w.UndoItem()->isEnabled());
-        QCOMPARE(QDir(StateFolderPath()).entryList(QDir::Files).size(), 2);
+        // A copy of each file; the second Apply of the first let the copy of
+        // the first Apply go.
+        QStringList both{CopyName(w.Cfg()) + ".*", CopyName(other.filePath("KAVRO.CFG")) + ".*"};
+        both.sort();
+        QCOMPARE(KeptFiles(), both);
 
         w.SetDirectory(w.temp.path() + "/"); // the same file, named otherwise
         QVERIFY(w.UndoItem()->isEnabled());
@@ -347,9 +369,10 @@ private Q_SLOTS:
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // A copy that cannot be written (here: a folder stands under its name)
-    // is said when Apply comes to it: Yes applies without it, No writes
-    // nothing and takes nothing from the pages.
+    // A copy that cannot be written (here: the state folder takes no new
+    // name, as one the user may not write) is said when Apply comes to it:
+    // Yes applies without it, No writes nothing and takes nothing from the
+    // pages.
     void copyThatCannotBeWrittenIsAsked_data()
     {
         QTest::addColumn<MsgResult>("answer");
@@ -359,9 +382,14 @@ private Q_SLOTS:
     void copyThatCannotBeWrittenIsAsked()
     {
         QFETCH(MsgResult, answer);
+        const auto lock = reinterpret_cast<void (*)(const char*)>(dlsym(RTLD_DEFAULT, "lumarc_io_fault_lock_folder"));
+        if (!lock)
+            QSKIP("the I/O fault shim is not loaded: run this test through ctest, which preloads it");
         Window w;
         WriteAll(w.Cfg(), kHandKept);
-        QVERIFY(QDir().mkpath(ApplyUndoPath(w.Cfg()) + "/in the way"));
+        QVERIFY(QDir().mkpath(StateFolderPath()));
+        lock(QFile::encodeName(StateFolderPath()).constData());
+        const auto unlock = qScopeGuard([lock] { lock(""); });
         w->ReadConfigButtonClick();
         w.Child<QRadioButton>("VideoModeItem6")->setChecked(true);
         w.Child<QLineEdit>("KAVROCmdLineEdit")->setText("-x");
@@ -372,7 +400,8 @@ private Q_SLOTS:
         const Asked& asked = w.scripted.asked.at(1);
         QVERIFY2(asked.text.startsWith("The file \"" + w.Cfg()
                                        + "\" was not written: what it holds cannot be kept for Undo Apply. The copy \""
-                                       + ApplyUndoPath(w.Cfg()) + "\" cannot be written: "),
+                                       + ApplyUndoPath(w.Cfg()) + ".")
+                     && asked.text.contains("\" cannot be written: Permission denied."),
                  qPrintable(asked.text));
         QVERIFY2(asked.text.contains("\n\nApply all the same? Undo Apply will not be possible.\n\n"),
                  qPrintable(asked.text));
@@ -382,6 +411,35 @@ private Q_SLOTS:
         QCOMPARE(w.state.LauncherCmdLine, answer == MsgResult::Yes ? QString("-x") : QString());
         QCOMPARE(w->isWindowModified(), answer == MsgResult::No);
         QVERIFY(!w.UndoEnabled());
+    }
+
+    // A copy kept by an earlier version, one file with a SHA-256 of what its
+    // Apply wrote, is offered and put back; the next Apply replaces it.
+    void copyOfAnEarlierVersionIsPutBack()
+    {
+        Window w;
+        const QByteArray applied = "VideoMode = 6\r\n";
+        WriteAll(w.Cfg(), applied);
+        ApplyUndoCopy copy;
+        copy.path = CanonicalConfigPath(w.Cfg());
+        copy.before = kHandKept;
+        copy.writtenSize = applied.size();
+        copy.writtenDigest = QCryptographicHash::hash(applied, QCryptographicHash::Sha256);
+        QVERIFY(QDir().mkpath(StateFolderPath()));
+        WriteAll(ApplyUndoPath(w.Cfg()), EncodeApplyUndo(copy));
+        QVERIFY(w.UndoEnabled());
+
+        w.scripted.messageAnswers = {MsgResult::Yes};
+        w->UndoApplyMenuClick();
+        QCOMPARE(w.scripted.asked.size(), 1);
+        QCOMPARE(w.scripted.asked.at(0).icon, MsgIcon::Question); // the file is what that Apply wrote
+        QCOMPARE(ReadAll(w.Cfg()), kHandKept);
+        QCOMPARE(KeptFiles(), QStringList());
+
+        WriteAll(ApplyUndoPath(w.Cfg()), EncodeApplyUndo(copy));
+        w.ReadAndApply();
+        QCOMPARE(KeptFiles(), QStringList{CopyName(w.Cfg()) + ".*"});
+        QCOMPARE(LoadApplyUndo(w.Cfg())->before, kHandKept);
     }
 
     // What someone else put in the state folder under a copy's name is

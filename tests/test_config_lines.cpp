@@ -89,6 +89,46 @@ private Q_SLOTS:
                                                                  "b"};
     }
 
+    // Long texts are split many bytes at a time: line ends of every kind at
+    // every place (across the steps, at a text's end) give the lines the
+    // rule gives, read one byte after the other.
+    void splitMatchesTheRuleAtEveryPlace()
+    {
+        const auto byTheRule = [](const QByteArray& bytes) {
+            Lines lines;
+            qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+            qsizetype start = i;
+            while (i < bytes.size()) {
+                if (bytes[i] != '\r' && bytes[i] != '\n') {
+                    ++i;
+                    continue;
+                }
+                lines << bytes.mid(start, i - start);
+                if (bytes[i] == '\r')
+                    ++i;
+                if (i < bytes.size() && bytes[i] == '\n')
+                    ++i;
+                start = i;
+            }
+            if (start < bytes.size())
+                lines << bytes.mid(start);
+            return lines;
+        };
+        static const char kBytes[] = {'a', 'b', ' ', '\0', '\r', '\n', '\r', '\n'};
+        QRandomGenerator random(2027);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = round % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            const int size = random.bounded(300);
+            for (int i = 0; i < size; ++i)
+                bytes += kBytes[random.bounded(int(sizeof kBytes))];
+            ConfigLineList list;
+            list.SetText(bytes);
+            const Lines expected = byTheRule(bytes);
+            if (list.Lines() != expected || list.TextSize() != list.Text().size())
+                QFAIL(qPrintable(QStringLiteral("bytes %1").arg(QString::fromLatin1(bytes.toHex()))));
+        }
+    }
+
     // Reading takes one pass in every line-end style: a few million lines
     // of CR alone, of LF alone, or of the three mixed, read within twice
     // the time of the same lines with CR LF.
@@ -222,6 +262,28 @@ private Q_SLOTS:
         list.Append("delta");
         QCOMPARE(list.Line(3).toByteArray(), QByteArray("delta"));
         QCOMPARE(list.Text(), QByteArray("Alpha-more\r\nbeta = 1\r\ngamma\r\ndelta\r\n"));
+    }
+
+    // Each Apply writes the same lines again: written over a thousand
+    // times, they are the last written, the text and its size follow, and a
+    // copy taken on the way keeps the lines it had.
+    void linesWrittenOverAndOver()
+    {
+        ConfigLineList list;
+        list.SetText("; head\r\nA = 0\nkeep\r\nB = 0\r\n");
+        ConfigLineList copy;
+        for (int round = 1; round <= 1000; ++round) {
+            list.SetValue("A", QByteArray::number(round));
+            list.SetValue("B", QByteArray::number(-round));
+            list.SetValue("C", QByteArray(round % 7, 'c'));
+            if (round == 500)
+                copy = list;
+        }
+        const QByteArray text = "; head\r\nA = 1000\r\nkeep\r\nB = -1000\r\nC = " + QByteArray(1000 % 7, 'c') + "\r\n";
+        QCOMPARE(list.Text(), text);
+        QCOMPARE(list.TextSize(), text.size());
+        QCOMPARE(copy.Lines(), (Lines{"; head", "A = 500", "keep", "B = -500", "C = " + QByteArray(500 % 7, 'c')}));
+        QCOMPARE(copy.TextSize(), copy.Text().size());
     }
 
     // Save writes in pieces; lines of any length, also longer than a piece,

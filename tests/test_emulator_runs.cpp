@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,7 +85,7 @@ struct EmulatorWindow {
     }
     ~EmulatorWindow()
     {
-        LetGo(); // a stand-in still waiting ends
+        (void)LetGo(false); // a stand-in still waiting ends
         w.form.reset();
     }
 
@@ -98,16 +99,23 @@ struct EmulatorWindow {
     // Lets the stand-in end, and waits until the window has handled its end.
     bool EndRun()
     {
-        LetGo();
-        return QTest::qWaitFor([this] { return !w->EmulatorRunsOn(config); }, 10000);
+        return LetGo() && QTest::qWaitFor([this] { return !w->EmulatorRunsOn(config); }, 10000);
     }
-    void LetGo() const
+    // The stand-in opens the FIFO just after it says it started: until it
+    // has, the FIFO has no reader and cannot be opened, and with wait that
+    // is tried again (for a while) rather than leaving it waiting. False
+    // when the stand-in could not be reached.
+    bool LetGo(bool wait = true) const
     {
-        const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
+        const auto letGo = [this] {
+            const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return errno != ENXIO;
             (void)!write(fd, "\n", 1);
             close(fd);
-        }
+            return true;
+        };
+        return letGo() || (wait && QTest::qWaitFor(letGo, 10000));
     }
     int FrameSkipShown() const { return w.Child<QSpinBox>("FrameSkipSpin")->value(); }
     QList<Asked> Questions(const QString& start) const
@@ -197,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(e.Run());
         const LastRunsSeen ended = OpenLastRuns(*e.w.form, [&e](TLastRunsDialog& d) {
             QCOMPARE(d.Runs().index(0, RunListModel::EndColumn).data().toString(), "no end seen yet");
-            e.LetGo();
+            QVERIFY(e.LetGo());
             QTRY_COMPARE_WITH_TIMEOUT(d.Runs().index(0, RunListModel::EndColumn).data().toString(), "exit status 3",
                                       10000);
             QCOMPARE(d.SelectedRow(), 0);

@@ -191,8 +191,8 @@ private Q_SLOTS:
 
     // The same planted in the user's own state folder: the registry file is
     // never rolled back, a journal that no save of KAVRO.CFG could have left
-    // is not applied, and the link named as the copy is replaced by a copy
-    // of Lumarc's own, its target untouched.
+    // is not applied, and the link named as the copy goes, its target
+    // untouched, for a copy of Lumarc's own.
     void plantedInTheUsersOwnFolder()
     {
         Planted planted;
@@ -219,9 +219,12 @@ private Q_SLOTS:
 
         QVERIFY(!QFileInfo::exists(planted.ranPlanted));
         QCOMPARE(ReadAll(planted.victim), kVictim);
-        const QString copy = folder + u'/' + planted.UndoName();
-        QVERIFY(!QFileInfo(copy).isSymLink());
-        QVERIFY(ReadAll(copy).endsWith(kConfig)); // what the file held before the Apply
+        const QString link = folder + u'/' + planted.UndoName();
+        QVERIFY(!QFileInfo(link).isSymLink() && !QFileInfo::exists(link));
+        // The copy of Lumarc's own: what the file held before the Apply.
+        const QStringList copies = QDir(folder).entryList({planted.UndoName() + ".*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(ReadAll(folder + u'/' + copies.first()), kConfig);
         QVERIFY(!ReadAll(lumarc.RegistryPath()).contains("KavroRunner"));
     }
 

@@ -4,6 +4,25 @@
 // folder where no file can be made, the journal of the old bytes goes the
 // same way before a byte of the file changes, and the file's new bytes are
 // synced before the journal goes.
+//
+// Apply's save keeps the old file for Undo Apply first. Where a crash can
+// stop it, and what it leaves there:
+//   1. the new bytes written to a new file beside the old one: the old file
+//      and the copy of the Apply before (a new file without a name is gone;
+//      one with a name is removed by the next save);
+//   2. the old file's second name in the state folder made (or its bytes
+//      copied there, synced, and named), the state folder synced: the old
+//      file and the new copy, which is the last (Undo says that the file is
+//      not what that Apply wrote, and puts back what it holds);
+//   3. the new file synced and renamed over the old one, the folder synced:
+//      the new file and its copy;
+//   4. the copy of the Apply before removed: the same, and what is not
+//      removed yet goes with the next save.
+// applyKilledAtEachCall kills the process at every call of each kind and
+// checks what is left; applyKeepsTheOldFileFirst checks the order of the
+// syncs that makes a power cut leave one of the same states.
+#include "core/ApplyUndo.h"
+#include "core/ConfigLines.h"
 #include "core/WholeFile.h"
 #include "support/Files.h"
 
@@ -15,6 +34,8 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -34,11 +55,11 @@ struct Call {
     QStringList fields;
 };
 
-// The calls of the save, in order.
-QList<Call> SaveLogged(const QString& path, const QByteArray& bytes, QString& error)
+// The calls that run makes, in order.
+QList<Call> Logged(const std::function<void()>& run)
 {
     Shim<RecordFunction>("lumarc_io_fault_record")(1);
-    error = SaveWholeFile(path, bytes);
+    run();
     Shim<RecordFunction>("lumarc_io_fault_record")(0);
     QList<Call> calls;
     for (const QString& line : QString::fromLocal8Bit(Shim<LogFunction>("lumarc_io_fault_log")()).split(u'\n')) {
@@ -49,6 +70,27 @@ QList<Call> SaveLogged(const QString& path, const QByteArray& bytes, QString& er
         calls.append({name, fields});
     }
     return calls;
+}
+
+// The calls of the save, in order.
+QList<Call> SaveLogged(const QString& path, const QByteArray& bytes, QString& error)
+{
+    return Logged([&] { error = SaveWholeFile(path, bytes); });
+}
+
+// Apply's save of the bytes over the file at path, keeping a copy.
+void ApplySave(const QString& path, const QByteArray& bytes)
+{
+    ConfigLineList lines;
+    lines.SetText(bytes);
+    SaveConfigKeepingUndo(lines, path, ReadForApply(path));
+}
+
+// The files of the copies of the file at path in the state folder.
+QStringList CopyFiles(const QString& path)
+{
+    const QFileInfo stem(ApplyUndoPath(path));
+    return QDir(stem.path()).entryList({stem.fileName() + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QString Dump(const QList<Call>& calls)
@@ -244,6 +286,154 @@ private Q_SLOTS:
         const qsizetype synced = Find(calls, lastWrite, [&](const Call& c) { return IsSync(c, fd); });
         QVERIFY2(synced >= 0 && synced < removed, qPrintable(Dump(calls)));
         QVERIFY(!QFileInfo::exists(journal));
+    }
+
+    // Apply's save: the old file gets a second name in the state folder
+    // (or, where it cannot, its bytes are copied there, synced, and named),
+    // and the state folder is synced; only then is the new file renamed over
+    // the old one.
+    void applyKeepsTheOldFileFirst_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("a second name") << true;
+        QTest::newRow("a copy (no second name across file systems)") << false;
+    }
+    void applyKeepsTheOldFileFirst()
+    {
+        QFETCH(bool, linked);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = QFileInfo(dir.filePath(QStringLiteral("KAVRO.CFG"))).absoluteFilePath();
+        WriteAll(path, "Old = 1\r\n");
+        const auto arm = Shim<ArmFunction>("lumarc_io_fault_arm");
+        if (!linked)
+            arm(5, 1, EXDEV); // kind 5: linkat; the first is the second name
+        const auto disarm = qScopeGuard([arm] { arm(-1, 0, 0); });
+
+        const QList<Call> calls = Logged([&] { ApplySave(path, "New = 2\r\n"); });
+        QCOMPARE(ReadAll(path), QByteArray("New = 2\r\n"));
+        const std::optional<ApplyUndoCopy> copy = LoadApplyUndo(path);
+        QVERIFY(copy);
+        QCOMPARE(copy->before, QByteArray("Old = 1\r\n"));
+        const QStringList files = CopyFiles(path);
+        QCOMPARE(files.size(), 1);
+        const QString stem = ApplyUndoPath(path);
+        const QString state = QFileInfo(stem).path();
+        const QString kept = state + u'/' + files.first();
+
+        qsizetype fileRenamed = -1;
+        QString wrong = CheckRenamedDurably(calls, path, fileRenamed);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + Dump(calls)));
+        // The copy's name: a second name of the old file, or a copy written,
+        // synced and renamed into place.
+        const qsizetype secondName = Find(calls, 0, [&](const Call& c) {
+            return c.name == u"linkat" && c.fields.value(0) == path && c.fields.value(1) == kept;
+        });
+        qsizetype copied = -1;
+        if (!linked) {
+            wrong = CheckRenamedDurably(calls, kept, copied);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u'\n' + Dump(calls)));
+        }
+        const qsizetype named = linked ? secondName : copied;
+        QVERIFY2(named >= 0, qPrintable(Dump(calls)));
+        // The state folder is synced after that and before the new file
+        // takes the old one's place.
+        const qsizetype stateOpened = FindLast(calls, named, [&](const Call& c) {
+            return c.name == u"open" && c.fields.value(1) == state && c.fields.value(2) == u"dir";
+        });
+        QVERIFY2(stateOpened >= 0, qPrintable(Dump(calls)));
+        const QString stateFd = calls[stateOpened].fields.value(0);
+        const qsizetype stateSynced = Find(calls, named, [&](const Call& c) { return IsSync(c, stateFd); });
+        QVERIFY2(stateSynced >= 0 && stateSynced < fileRenamed, qPrintable(Dump(calls)));
+        // A second name writes none of the old bytes again: nothing is
+        // written to a file in the state folder.
+        bool writtenInState = false;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const Call& open = calls[i];
+            const QString fd = open.fields.value(0);
+            if (open.name != u"open" || fd == u"-1" || open.fields.value(2) == u"dir"
+                || !(open.fields.value(1) == state || open.fields.value(1).startsWith(state + u'/')))
+                continue;
+            const qsizetype closed =
+                Find(calls, i, [&](const Call& c) { return c.name == u"close" && c.fields.value(0) == fd; });
+            const qsizetype wrote =
+                Find(calls, i, [&](const Call& c) { return c.name == u"write" && c.fields.value(0) == fd; });
+            writtenInState = writtenInState || (wrote >= 0 && (closed < 0 || wrote < closed));
+        }
+        QVERIFY2(writtenInState == !linked, qPrintable(Dump(calls)));
+    }
+
+    // A process killed at any call of Apply's save leaves the old file or the
+    // new one, whole, and a copy that puts back what the file held before the
+    // Apply it belongs to: the Apply before (the file is still the one it
+    // wrote) or this one. The next save goes through and leaves nothing else
+    // behind.
+    void applyKilledAtEachCall_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("write") << 0;
+        QTest::newRow("sync") << 1;
+        QTest::newRow("rename") << 2;
+        QTest::newRow("link") << 5;
+        QTest::newRow("unlink") << 9;
+    }
+    void applyKilledAtEachCall()
+    {
+        QFETCH(int, kind);
+        const QByteArray first = "First = 1\r\n", second = "Second = 2\r\n", third = "Third = 3\r\n";
+        const auto arm = Shim<ArmFunction>("lumarc_io_fault_arm");
+        int kills = 0;
+        for (long nth = 1;; ++nth) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            const QString path = QFileInfo(dir.filePath(QStringLiteral("KAVRO.CFG"))).absoluteFilePath();
+            WriteAll(path, first);
+            ApplySave(path, second); // the Apply before: its copy keeps the first bytes
+
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                arm(kind, nth, -9);
+                ApplySave(path, third);
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0), qPrintable(QString::number(status)));
+            const QString at = QStringLiteral("killed at call %1").arg(nth);
+
+            const QByteArray now = ReadAll(path);
+            QVERIFY2(now == second || now == third, qPrintable(at));
+            std::optional<ApplyUndoCopy> copy;
+            try {
+                copy = LoadApplyUndo(path);
+            } catch (const std::exception& error) {
+                QFAIL(qPrintable(at + ": " + QString::fromUtf8(error.what())));
+            }
+            QVERIFY2(copy, qPrintable(at));
+            if (now == third) {
+                QCOMPARE(copy->before, second);
+                QVERIFY2(!ChangedSinceApply(*copy, path), qPrintable(at));
+            } else {
+                QVERIFY2(copy->before == first || copy->before == second, qPrintable(at));
+                QCOMPARE(ChangedSinceApply(*copy, path), copy->before == second);
+            }
+
+            ApplySave(path, "Next = 4\r\n");
+            const std::optional<ApplyUndoCopy> next = LoadApplyUndo(path);
+            QVERIFY2(next && next->before == now, qPrintable(at));
+            const QString stem = QFileInfo(ApplyUndoPath(path)).fileName();
+            const QStringList files = CopyFiles(path);
+            QVERIFY2(files.size() == 1 && files.first().startsWith(stem + u'.'),
+                     qPrintable(at + u' ' + files.join(u' ')));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"KAVRO.CFG"});
+            if (!killed)
+                break;
+            ++kills;
+        }
+        QVERIFY(kills > 0);
     }
 
 private:

@@ -7,6 +7,7 @@
 // nothing, having written what its close writes (the favourites closed up,
 // the command line) and kept the tick as the draft, not applied.
 #include "core/ApplyUndo.h"
+#include "core/ContentDigest.h"
 #include "core/UnappliedDraft.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(draft->settings.EnterSkip, quint8(1));
         QCOMPARE(draft->commandLine, QString("-c"));
         QCOMPARE(draft->shownSize, cfg.size());
-        QCOMPARE(draft->shownDigest, DraftDigest(cfg));
+        QCOMPARE(draft->shownDigest, ContentDigest(cfg));
     }
 
     // A logout through the session manager: the save comes first (the

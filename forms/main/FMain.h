@@ -31,6 +31,7 @@ namespace lumarc {
 struct LauncherUtils;
 class ConfigLineList;
 class ConfigFileWatch;
+struct ApplyReadBefore;
 class DisplayPage;
 class GeneralPage;
 class InputPage;
@@ -309,9 +310,10 @@ private:
     void ShowConfigOf(const QString& file);
     // The pages now show the file's state (read, or just written).
     void PagesShow(const QString& file);
-    // Writes the lines, the pages merged into the file's own, as the file;
-    // without keepUndo no copy is kept for Undo Apply.
-    void ApplyTo(const QString& file, const ConfigLineList& lines, bool keepUndo);
+    // Writes the lines, the pages merged into the file's own, as the file
+    // that was read as before; without keepUndo no copy is kept for Undo
+    // Apply.
+    void ApplyTo(const QString& file, const ConfigLineList& lines, const ApplyReadBefore& before, bool keepUndo);
     // The KAVRO.CFG the pages belong to.
     QString PagesFile() const;
     // windowModified follows HasUnappliedChanges.
@@ -332,6 +334,11 @@ private:
     bool SettleUntakenKavroDir(ApplyFor purpose);
     // Lumarc has read or written the file with these bytes.
     void WatchConfigFile(const QString& file, QByteArrayView content);
+    // The same, for bytes of this size and content digest, worked out as
+    // they were read or written; content makes them, and is called only
+    // while a run of the emulator on the file goes on.
+    void WatchConfigFile(const QString& file, qint64 size, const QByteArray& digest,
+                         const std::function<QByteArray()>& content);
     // A dialog or menu is open that the question has to wait for; asks again
     // once it is hidden.
     void WaitForClose(QWidget* blocker);

@@ -16,6 +16,7 @@
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -176,7 +177,9 @@ void TMainForm::ReadConfig(const QString& directory)
         CreateEmptyFile(file);
     }
     m_state.ConfigLines.LoadFromFile(file);
-    WatchConfigFile(file, m_state.ConfigLines.SourceText());
+    // The digest of the bytes read, worked out once by the load.
+    WatchConfigFile(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest(),
+                    [this] { return m_state.ConfigLines.SourceText().toByteArray(); });
     LoadSettingsFromConfig(m_state.ConfigLines, m_state.EmulatorSettings);
     SettingsToControls();
     PagesShow(file);
@@ -186,7 +189,8 @@ void TMainForm::ShowConfigOf(const QString& file)
 {
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         m_state.ConfigLines.LoadFromFile(file);
-        WatchConfigFile(file, m_state.ConfigLines.SourceText());
+        WatchConfigFile(file, m_state.ConfigLines.FileSize(), m_state.ConfigLines.FileDigest(),
+                        [this] { return m_state.ConfigLines.SourceText().toByteArray(); });
     } else {
         m_state.ConfigLines.Clear(); // Apply makes it
         WatchConfigFile(file, QByteArrayView());
@@ -361,16 +365,28 @@ bool SameLines(const ConfigLineList& a, const ConfigLineList& b)
 {
     if (a.Count() != b.Count())
         return false;
-    for (qsizetype i = 0; i < a.Count(); ++i)
-        if (a.Line(i) != b.Line(i))
+    for (qsizetype i = 0; i < a.Count(); ++i) {
+        const QByteArrayView x = a.Line(i);
+        const QByteArrayView y = b.Line(i);
+        if ((x.data() != y.data() || x.size() != y.size()) && x != y)
             return false;
+    }
     return true;
+}
+
+// The file is the one the plan read, unwritten since: the same inode, size
+// and time of the last write. Its change time is not asked: the copy for
+// Undo Apply gives the file a second name, which changes it (and a save
+// that fails after that leaves the file's bytes as they were).
+bool AsRead(const FileStamp& now, const FileStamp& read)
+{
+    return now.exists == read.exists && now.regular == read.regular && now.device == read.device
+        && now.inode == read.inode && now.size == read.size && now.modifiedNs == read.modifiedNs;
 }
 
 // What an Apply writes into a file, worked out before it is asked about.
 struct ApplyPlan {
-    bool fileExists = false;
-    FileStamp stamp;             // of the file as it was read for the plan
+    ApplyReadBefore read;        // the file as it was read for the plan: its bytes, digest and stamp
     ConfigLineList lines;        // what the save writes
     QString details;             // the lines it changes, as the question shows them
     bool changedOutside = false; // the file holds lines other than those last read or written
@@ -378,24 +394,26 @@ struct ApplyPlan {
 
 // The file's own lines as it holds them now (shown: the lines last read or
 // written, which a file that is not there has none of), the settings
-// written into them. A file that is there but cannot be read is reported
-// before anything is asked.
+// written into them. The file is read once, and split into lines only when
+// it holds other bytes than those the shown lines stand for. A file that is
+// there but cannot be read is reported before anything is asked.
 ApplyPlan PlanApply(const QString& file, const ConfigLineList& shown, bool shownIsFile,
                     const EmulatorSettingsRecord& settings)
 {
     ApplyPlan plan;
-    plan.fileExists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+    plan.read = ReadForApply(file); // puts back a save in place cut short first
+    const bool asShown = shownIsFile && plan.read.existed && shown.FileSize() == plan.read.bytes.size()
+        && shown.FileDigest() == plan.read.digest;
     ConfigLineList current;
-    if (plan.fileExists)
-        current.LoadFromFile(file); // puts back a save in place cut short first
-    else if (shownIsFile)
+    if (asShown || (!plan.read.existed && shownIsFile))
         current = shown;
-    plan.stamp = StampOf(file);
-    plan.changedOutside = plan.fileExists && shownIsFile && !SameLines(current, shown);
+    else if (plan.read.existed)
+        current.ShareText(plan.read.bytes);
+    plan.changedOutside = plan.read.existed && shownIsFile && !asShown && !SameLines(current, shown);
     plan.lines = current;
     StoreSettingsToConfig(settings, plan.lines);
-    plan.details =
-        ConfigChangesText(CompareConfigFile(plan.fileExists ? current.SourceText() : QByteArrayView(), plan.lines));
+    plan.details = ConfigChangesText(plan.read.existed ? CompareConfigFile(current, plan.read.bytes.size(), plan.lines)
+                                                       : CompareConfigFile(QByteArrayView(), plan.lines));
     return plan;
 }
 
@@ -438,9 +456,10 @@ bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
     for (;;) {
         const ApplyPlan plan = PlanApply(file, m_state.ConfigLines, file == m_configFile, ShownSettings());
         const QString undoProblem = ApplyUndoUnavailable();
-        if (plan.fileExists || !undoProblem.isEmpty()) {
-            QString text = plan.fileExists ? FmtLoadStr(StringId::OverwriteFile, file)
-                                           : QStringLiteral("The file '%1' does not exist; Apply makes it.").arg(file);
+        if (plan.read.existed || !undoProblem.isEmpty()) {
+            QString text = plan.read.existed
+                ? FmtLoadStr(StringId::OverwriteFile, file)
+                : QStringLiteral("The file '%1' does not exist; Apply makes it.").arg(file);
             if (plan.changedOutside)
                 text += QStringLiteral("\n\nThe file was changed by another program after Lumarc read it: its lines "
                                        "stay, except those the details list as changed.");
@@ -456,11 +475,11 @@ bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
                 return false;
             // Written meanwhile: what the question showed no longer holds;
             // it is asked again with the file as it is now.
-            if (StampOf(file) != plan.stamp)
+            if (!AsRead(StampOf(file), plan.read.stamp))
                 continue;
         }
         try {
-            ApplyTo(file, plan.lines, undoProblem.isEmpty());
+            ApplyTo(file, plan.lines, plan.read, undoProblem.isEmpty());
         } catch (const UndoCopyError& error) {
             // The copy could not be written (a full disk): the file was not.
             const QString text = error.Message()
@@ -471,9 +490,9 @@ bool TMainForm::ConfirmAndApply(const QString& file, ApplyFor purpose)
                                                                             MsgButtons::YesNo, MsgIcon::Warning);
             if (!self || answer != MsgResult::Yes)
                 return false;
-            if (StampOf(file) != plan.stamp)
+            if (!AsRead(StampOf(file), plan.read.stamp))
                 continue;
-            ApplyTo(file, plan.lines, false);
+            ApplyTo(file, plan.lines, plan.read, false);
         }
         return true;
     }
@@ -498,7 +517,7 @@ void TMainForm::ApplyButtonClick()
     ConfirmAndApply(file, ApplyFor::Button);
 }
 
-void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool keepUndo)
+void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, const ApplyReadBefore& before, bool keepUndo)
 {
     const EmulatorSettingsRecord settingsBefore = m_state.EmulatorSettings;
     const QString commandLineBefore = m_state.LauncherCmdLine;
@@ -508,8 +527,9 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool k
     m_readCompleted = true; // the edit's command line is now the committed one
     m_state.ConfigLines = lines;
     // What the file held first is kept for Undo Apply.
+    ConfigLineList::Saved saved;
     try {
-        SaveConfigKeepingUndo(m_state.ConfigLines, file, keepUndo ? KeepUndo::Yes : KeepUndo::No);
+        saved = SaveConfigKeepingUndo(m_state.ConfigLines, file, before, keepUndo ? KeepUndo::Yes : KeepUndo::No);
     } catch (const UndoCopyError&) {
         // Nothing was written, and whether it is is asked next: nothing is
         // taken from the pages either.
@@ -519,8 +539,15 @@ void TMainForm::ApplyTo(const QString& file, const ConfigLineList& lines, bool k
         m_state.ConfigLines = linesBefore;
         throw;
     }
-    WatchConfigFile(file, m_state.ConfigLines.Text()); // what was shown is what the file now holds
-    UpdateUndoApplyMenu();
+    // What was shown is what the file now holds, by the digest worked out
+    // as it was written.
+    m_state.ConfigLines.TakeSaved(saved);
+    WatchConfigFile(file, saved.size, saved.digest, [this] { return m_state.ConfigLines.Text(); });
+    // The file of the folder shown has the copy this Apply kept, or none.
+    if (file == ConfigFilePath(EmulatorDirectory()))
+        ui->UndoApplyMenu->setEnabled(keepUndo);
+    else
+        UpdateUndoApplyMenu();
     if (file == PagesFile()) {
         m_configFile = file;
         m_appliedSettings = m_state.EmulatorSettings;

@@ -89,6 +89,14 @@ void TMainForm::WatchConfigFile(const QString& file, QByteArrayView content)
         m_runConfig.Known(file, content);
 }
 
+void TMainForm::WatchConfigFile(const QString& file, qint64 size, const QByteArray& digest,
+                                const std::function<QByteArray()>& content)
+{
+    m_configWatch->Track(file, size, digest);
+    if (m_runConfig.Watching(file) && QFileInfo::exists(file))
+        m_runConfig.Known(file, content());
+}
+
 bool TMainForm::EmulatorRunsOn(const QString& configFile) const { return m_runConfig.Watching(configFile); }
 
 void TMainForm::RunEnded(const QString& configFile, const QString& program, ProcessEnd end)

@@ -7,11 +7,14 @@
 //                                             as Linux does)
 //   kind 4: open/openat with O_TMPFILE     kind 6: ftruncate
 //   kind 5: linkat                         kind 7: fallocate
-//   kind 8: fchown
+//   kind 8: fchown                         kind 9: unlink, unlinkat
+//
+// With the error -9 the call is not failed: the process is killed with
+// SIGKILL just before it, as by a crash at that point of the save.
 //
 // Apart from that, the test may lock a folder: every new file in it (O_CREAT
-// or O_TMPFILE) is then refused with EACCES, as in a folder the user may not
-// write, also for root.
+// or O_TMPFILE, or a new name made by linkat) is then refused with EACCES, as
+// in a folder the user may not write, also for root.
 //
 // And it may record the calls, to check their order: while recording, each
 // open, write, fsync, fdatasync, rename, linkat, unlink and close adds one
@@ -30,6 +33,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -46,6 +50,7 @@ enum Kind {
     kTruncate = 6,
     kAllocate = 7,
     kChown = 8,
+    kUnlink = 9,
 };
 
 int g_kind = -1;
@@ -110,6 +115,8 @@ bool FailNow(Kind kind)
     if (--g_countdown > 0)
         return false;
     g_fired = 1;
+    if (g_error == -9)
+        raise(SIGKILL);
     return true;
 }
 
@@ -191,8 +198,9 @@ __attribute__((visibility("default"))) int openat(int dirfd, const char* path, i
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0) {
-        RecordOpen(-1, At(dirfd, path).c_str(), flags);
+    const std::string named = At(dirfd, path);
+    if (Refuse(named.c_str(), flags) != 0) {
+        RecordOpen(-1, named.c_str(), flags);
         return -1;
     }
     const int fd = real(dirfd, path, flags, mode);
@@ -207,8 +215,9 @@ __attribute__((visibility("default"))) int openat64(int dirfd, const char* path,
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    if (Refuse(path, flags) != 0) {
-        RecordOpen(-1, At(dirfd, path).c_str(), flags);
+    const std::string named = At(dirfd, path);
+    if (Refuse(named.c_str(), flags) != 0) {
+        RecordOpen(-1, named.c_str(), flags);
         return -1;
     }
     const int fd = real(dirfd, path, flags, mode);
@@ -219,9 +228,14 @@ __attribute__((visibility("default"))) int openat64(int dirfd, const char* path,
 __attribute__((visibility("default"))) int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    Record("linkat", At(fromDir, from) + "\t" + At(toDir, to));
+    const std::string named = At(toDir, to);
+    Record("linkat", At(fromDir, from) + "\t" + named);
     if (FailNow(kLink)) {
         errno = g_error;
+        return -1;
+    }
+    if (!g_locked.empty() && FolderOf(named.c_str(), 0) == g_locked) {
+        errno = EACCES;
         return -1;
     }
     return real(fromDir, from, toDir, to, flags);
@@ -380,6 +394,10 @@ __attribute__((visibility("default"))) int unlink(const char* path)
 {
     static const auto real = Next<int (*)(const char*)>("unlink");
     Record("unlink", Text(path));
+    if (FailNow(kUnlink)) {
+        errno = g_error;
+        return -1;
+    }
     return real(path);
 }
 
@@ -387,6 +405,10 @@ __attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path,
 {
     static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
     Record("unlink", At(dirfd, path));
+    if (FailNow(kUnlink)) {
+        errno = g_error;
+        return -1;
+    }
     return real(dirfd, path, flags);
 }
 
