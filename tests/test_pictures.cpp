@@ -84,9 +84,9 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::screens().size(), 2);
     }
 
-    // The program's icon offers the icon theme's sizes, each the very image
-    // the build installs for the theme; another size, and the disabled look,
-    // are rendered when asked for.
+    // The program's icon offers the icon theme's small sizes (what a window
+    // manager shows), each the very image the build installs for the theme;
+    // another size, and the disabled look, are rendered when asked for.
     void programIconIsTheThemesIcon()
     {
         const QDir theme(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/packaging/icons");
@@ -99,7 +99,10 @@ private Q_SLOTS:
         QVERIFY2(!themeSizes.isEmpty(), qPrintable(theme.path()));
 
         const QIcon icon = ProgramIcon();
-        QCOMPARE(icon.availableSizes(), themeSizes);
+        const QList<QSize> offered = icon.availableSizes();
+        QVERIFY(!offered.isEmpty());
+        QCOMPARE(offered, themeSizes.first(offered.size()));
+        QVERIFY2(offered.last().width() <= 64, "the X11 platform sends every offered size at the window's making");
         for (const QSize size : themeSizes) {
             const QImage png(theme.filePath(QStringLiteral("%1x%1/apps/org.lumarc.Lumarc.png").arg(size.width())));
             QCOMPARE(png.size(), size);

@@ -129,9 +129,11 @@ private:
 
 // The program's icon. A window system takes the window's icon at every size
 // the icon offers as soon as the window is made (the X11 platform does, all
-// of them, before the first paint): the sizes rendered at build time are
-// handed out as they are, with no rendering and no decoding. Any other size,
-// and the disabled look, is rendered from the SVG when it is asked for.
+// of them, before the first paint, and sends them to the server): it offers
+// the small sizes a title bar or a task switcher shows, rendered at build
+// time and handed out as they are, with no rendering and no decoding. Any
+// other size, and the disabled look, is rendered from the SVG when it is
+// asked for; a desktop takes the larger pictures from the icon theme.
 class ProgramIconEngine final : public PictureIconEngine {
 public:
     ProgramIconEngine() : PictureIconEngine(QStringLiteral(":/lumarc.svg")) {}
