@@ -146,6 +146,11 @@ public:
         return Answer(text, buttons, icon);
     }
     void ShowMessage(QWidget*, const QString& text) override { unexpected = text; }
+    int ChoiceBox(QWidget*, const QString& text, const QString&, const QStringList&, MsgIcon) override
+    {
+        unexpected = text;
+        return -1;
+    }
 
 private:
     MsgResult Answer(const QString& text, MsgButtons buttons, MsgIcon icon)

@@ -20,7 +20,11 @@
 //   frame at 60 Hz): a word that does not narrow the one before, so every
 //   row is looked at; again with a table view on the model, drawn after each
 //   keystroke, for information;
-// - the memory the table takes per row.
+// - the memory the table takes per row;
+// - the Games window's own opening (the cache holding every ROM): from the
+//   window's construction until its table first paints rows, against 100 ms
+//   (at once, as the eye sees it), and until it paints with every row, for
+//   information beside the same run's listing and stat-ing.
 //
 // The files stay in the page cache throughout: the figures are of the work
 // done, not of the disk.
@@ -31,6 +35,8 @@
 #include "core/RomFiles.h"
 #include "core/RomLibraryScan.h"
 #include "core/StateFolder.h"
+#include "forms/dialogs/FGames.h"
+#include "platform/QtPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +68,8 @@ constexpr int kFolders = 100;
 constexpr int kPerFolder = 100;
 constexpr int kRoms = kFolders * kPerFolder;
 constexpr double kKeystrokeLimitMs = 16.0;
+// The window opens "at once": its first rows within a tenth of a second.
+constexpr double kFirstRowsLimitMs = 100.0;
 
 const char* const kWords[] = {"SUPER",  "MARIO",  "ZELDA",  "KART",    "FIGHTER", "STREET",  "METROID",
                               "DONKEY", "KONG",   "FINAL",  "FANTASY", "CHRONO",  "TRIGGER", "MEGA",
@@ -368,6 +376,73 @@ double MemoryPerRow()
     return double(after - before) / kRoms;
 }
 
+// The window on the library, from its construction: until its table first
+// paints rows (first) or paints with every row (!first).
+class TablePaints : public QObject {
+public:
+    TablePaints(TGamesDialog& dialog, const QElapsedTimer& timer) : m_dialog(dialog), m_timer(timer) {}
+    double firstRows = -1;
+    double allRows = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const double ms = Milliseconds(m_timer);
+        const int rows = m_dialog.Model().rowCount();
+        if (firstRows < 0 && rows > 0)
+            firstRows = ms;
+        if (allRows < 0 && rows == kRoms && !m_dialog.Scan().IsRunning())
+            allRows = ms;
+        return false;
+    }
+
+private:
+    TGamesDialog& m_dialog;
+    const QElapsedTimer& m_timer;
+};
+
+std::pair<double, double> WindowOpenOnce()
+{
+    static QTemporaryDir dir;
+    static QtPlatform services(dir.filePath(QStringLiteral("registry.reg")));
+    static Platform platform = services.platform();
+    QElapsedTimer timer;
+    timer.start();
+    TGamesDialog dialog(platform, QStringLiteral("Lumarc"));
+    dialog.SetGameDirectory(TheLibrary().roms, {});
+    TablePaints paints(dialog, timer);
+    dialog.Table()->viewport()->installEventFilter(&paints);
+    dialog.show();
+    while ((paints.firstRows < 0 || paints.allRows < 0) && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    dialog.Table()->viewport()->removeEventFilter(&paints);
+    return {paints.firstRows, paints.allRows};
+}
+
+void BM_WindowOpening(benchmark::State& state)
+{
+    const bool cached = QFile::exists(StateFolderPath() + u'/' + QLatin1String(kRomCacheFileName));
+    if (!cached && OpenOnce(false, 0) < 0) { // the cache, made once
+        state.SkipWithError("not every ROM came");
+        return;
+    }
+    double allRows = -1;
+    MeasurePairs(
+        state, "window-first",
+        [&allRows] {
+            const auto [first, all] = WindowOpenOnce();
+            allRows = all;
+            return all < 0 ? -1 : first;
+        },
+        ListAndStatOnce);
+    // The pair of every row: the same openings, the same baselines.
+    const std::vector<Pair>& firsts = g_pairs["window-first"];
+    if (!firsts.empty())
+        g_pairs["window-all"].push_back({allRows, firsts.back().baseline});
+}
+
 } // namespace
 
 BENCHMARK(BM_ListAndStat)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true);
@@ -390,6 +465,12 @@ BENCHMARK(BM_FirstOpening)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WindowOpening)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
@@ -422,6 +503,13 @@ int main(int argc, char** argv)
     if (inView >= 0)
         PrintFigures(Figure("Games, the same in a table view, drawn", inView, "%.2f ms"),
                      Figure("limit", kKeystrokeLimitMs, "%.0f ms"), inView / kKeystrokeLimitMs, 0);
+    std::vector<double> firstRows;
+    for (const Pair& pair : g_pairs["window-first"])
+        firstRows.push_back(pair.figure);
+    if (!firstRows.empty())
+        PrintFigures(Figure("Games window, first rows shown (cached)", Median(firstRows), "%.2f ms"),
+                     Figure("limit", kFirstRowsLimitMs, "%.0f ms"), Median(firstRows) / kFirstRowsLimitMs, 1.0);
+    PrintPairRow("Games window, every row shown (cached)", "window-all", "listing and stat-ing them", 0);
     const double bytes = MemoryPerRow();
     PrintFigures(Figure("Games, memory per row (10,000 ROMs)", bytes, "%.0f bytes"),
                  Figure("RomEntry", double(sizeof(RomEntry)), "%.0f bytes"), bytes / double(sizeof(RomEntry)), 0);

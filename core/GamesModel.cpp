@@ -136,6 +136,8 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         if (index.column() == FavoriteColumn)
             return m_favoriteRefs[size_t(id)] > 0 ? QStringLiteral("Favorite") : QString();
+        if (index.column() == TitleColumn && m_ownSwitches && m_ownSwitches(entry.Path()))
+            return data(index, Qt::DisplayRole).toString() + QStringLiteral(" (own switches)");
         return data(index, Qt::DisplayRole);
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)
@@ -149,6 +151,8 @@ QVariant GamesModel::data(const QModelIndex& index, int role) const
         return missing;
     case FavoriteRole:
         return m_favoriteRefs[size_t(id)] > 0;
+    case OwnSwitchesRole:
+        return m_ownSwitches ? m_ownSwitches(entry.Path()) : false;
     }
     return QVariant();
 }
@@ -189,6 +193,35 @@ const QList<int>& GamesModel::Base() const
 }
 
 const RomEntry& GamesModel::EntryAt(int row) const { return m_entries.at(IdAt(row)); }
+
+QStringList GamesModel::MissingPaths() const
+{
+    const QList<int>& base = Base();
+    QStringList paths;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (m_entries.at(base.at(i)).presence != RomPresence::Missing)
+            continue;
+        if (m_view == View::Favorites)
+            paths << m_favorites.at(i);
+        else if (m_view == View::Recent)
+            paths << m_recent.at(i);
+        else
+            paths << m_entries.at(base.at(i)).Path();
+    }
+    return paths;
+}
+
+void GamesModel::SetOwnSwitchesQuery(std::function<bool(const QString& path)> query)
+{
+    m_ownSwitches = std::move(query);
+    OwnSwitchesChanged();
+}
+
+void GamesModel::OwnSwitchesChanged()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), {OwnSwitchesRole});
+}
 
 bool GamesModel::IsFavorite(int row) const { return m_favoriteRefs[size_t(IdAt(row))] > 0; }
 

@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace lumarc {
@@ -41,6 +42,7 @@ public:
         PathRole = Qt::UserRole + 1, // QString: the ROM's full path
         MissingRole,                 // bool: there is no file at that path (show it greyed)
         FavoriteRole,                // bool
+        OwnSwitchesRole,             // bool: the game has switches of its own (SetOwnSwitchesQuery)
     };
 
     explicit GamesModel(QObject* parent = nullptr);
@@ -87,6 +89,16 @@ public:
     int RowOfPath(const QString& path) const;
     // ROMs in the library (the All view before the filter).
     qsizetype LibrarySize() const { return m_library.size(); }
+    // The paths of the view's list (before the filter) whose ROM is known
+    // to be missing, in the list's order, as the list names them.
+    QStringList MissingPaths() const;
+
+    // Answers OwnSwitchesRole, by the ROM's full path, for the rows on show
+    // (it is asked as they are drawn, so it should be quick); none: no row
+    // has switches of its own. OwnSwitchesChanged() redraws the rows after
+    // the answers changed.
+    void SetOwnSwitchesQuery(std::function<bool(const QString& path)> query);
+    void OwnSwitchesChanged();
 
     // Adds the row's ROM to the favourites (at their end) or removes every
     // entry of it from them; whether they changed.
@@ -141,6 +153,7 @@ private:
     QList<int> m_sorted; // positions in Base(), in sort order
     QList<int> m_rows;   // the positions shown: the filter's part of m_sorted
     quint32 m_run = 0;
+    std::function<bool(const QString&)> m_ownSwitches;
 };
 
 } // namespace lumarc

@@ -22,6 +22,7 @@ struct LauncherUtils {
     QString CurrentRom;                         // full path of the chosen ROM
     QStringList FavoriteList;                   // favourite ROM paths
     GameSwitchStore GameSwitches;               // the games' own switches, as last applied
+    QStringList RecentRoms;                     // the ROMs last started, newest first (RecentRomList)
 };
 
 } // namespace lumarc

@@ -32,6 +32,7 @@ void RomLibraryScan::Start(const QStringList& folders, const QStringList& files)
     job->request.folders = folders;
     job->request.files = files;
     job->request.threads = m_threads;
+    job->request.useCache = m_useCache;
     job->run = ++m_runs;
     m_current = job;
     m_running = true;

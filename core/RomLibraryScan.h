@@ -34,6 +34,10 @@ public:
     // (RomScanRequest::threads; 0, the default, as suits the machine). One
     // suits a disk that seeks.
     void SetThreads(int threads) { m_threads = threads; }
+    // Whether the runs started from now on read and save the cache (they
+    // do unless told): a run over folders other than the library's would
+    // leave the cache holding only those.
+    void SetUseCache(bool useCache) { m_useCache = useCache; }
 
     // Looks at these files alone (a ROM just located), without the cache;
     // their entries come with FilesChecked. Runs beside a scan.
@@ -57,6 +61,7 @@ private:
     std::shared_ptr<Job> m_current;
     quint64 m_runs = 0;
     int m_threads = 0;
+    bool m_useCache = true;
     bool m_running = false;
 };
 

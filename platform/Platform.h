@@ -37,6 +37,12 @@ public:
     // The plain message box: the text, an OK button, the application title
     // as caption, no icon.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // A modal box that offers the choices (captions with their access keys,
+    // "&Locate...") as buttons, the first the default, beside a Cancel
+    // button that Escape and the close box also press. Answers the position
+    // of the choice pressed, or -1 for Cancel.
+    virtual int ChoiceBox(QWidget* owner, const QString& text, const QString& caption, const QStringList& choices,
+                          MsgIcon icon) = 0;
 };
 
 class IInputBox {
@@ -62,6 +68,11 @@ public:
     // Runs the dialog modally starting at fileName; true and the full path
     // chosen in fileName when the user confirmed.
     virtual bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) = 0;
+    // The same dialog letting several files be chosen at once: it starts at
+    // fileName (empty: in options.folder); true and the full paths chosen,
+    // in the dialog's order, in chosen when the user confirmed.
+    virtual bool ExecuteMultiple(QWidget* owner, const OpenDialogOptions& options, const QString& fileName,
+                                 QStringList& chosen) = 0;
 };
 
 // The folder tree while it is open.

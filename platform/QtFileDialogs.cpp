@@ -67,14 +67,19 @@ QString CaseInsensitiveFilter(const QString& filter)
     return match.hasMatch() ? description + u'(' + patterns.trimmed() + QStringLiteral(") (") + list + u')' : list;
 }
 
-bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName)
+namespace {
+
+// The open dialog with the options, starting at the file name (or in the
+// options' folder); the files chosen, none when it was cancelled.
+QStringList RunOpenDialog(QWidget* owner, const OpenDialogOptions& options, const QString& fileName,
+                          QFileDialog::FileMode mode)
 {
     // The desktop's own dialog where the platform theme offers one (a
     // portal's among them), Qt's own elsewhere.
     QFileDialog dialog(owner, options.title);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(mode);
     QStringList filters;
     for (const QString& filter : options.filters)
         filters << CaseInsensitiveFilter(filter);
@@ -87,11 +92,29 @@ bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options,
     else
         dialog.selectFile(QFileInfo(fileName).absoluteFilePath());
     if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList files = dialog.selectedFiles();
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+bool QtFileOpenDialog::Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName)
+{
+    const QStringList files = RunOpenDialog(owner, options, fileName,
+                                            options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (files.isEmpty())
         return false;
     fileName = files.first();
+    return true;
+}
+
+bool QtFileOpenDialog::ExecuteMultiple(QWidget* owner, const OpenDialogOptions& options, const QString& fileName,
+                                       QStringList& chosen)
+{
+    const QStringList files = RunOpenDialog(owner, options, fileName, QFileDialog::ExistingFiles);
+    if (files.isEmpty())
+        return false;
+    chosen = files;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace lumarc {
 
@@ -114,6 +115,25 @@ MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text
 void QtMessageBoxes::ShowMessage(QWidget* owner, const QString& text)
 {
     MessageBox(owner, text, m_applicationTitle, MsgButtons::Ok, MsgIcon::None);
+}
+
+int QtMessageBoxes::ChoiceBox(QWidget* owner, const QString& text, const QString& caption, const QStringList& choices,
+                              MsgIcon icon)
+{
+    OwnedBox<QMessageBox> box(owner);
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(ToQt(icon));
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box->addButton(choice, QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Cancel); // also Escape and the close box
+    if (!buttons.isEmpty())
+        box->setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    box->exec();
+    // A box that went with its owner answers Cancel.
+    return box ? int(buttons.indexOf(box->clickedButton())) : -1;
 }
 
 bool QtInputBox::InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value)

@@ -23,6 +23,8 @@ public:
     MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
                                  MsgButtons buttons, MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
+    int ChoiceBox(QWidget* owner, const QString& text, const QString& caption, const QStringList& choices,
+                  MsgIcon icon) override;
 
 private:
     QString m_applicationTitle;
@@ -38,6 +40,8 @@ public:
 class QtFileOpenDialog final : public IFileOpenDialog {
 public:
     bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
+    bool ExecuteMultiple(QWidget* owner, const OpenDialogOptions& options, const QString& fileName,
+                         QStringList& chosen) override;
 };
 
 // A directory-only QFileDialog. SelectPath with an empty path keeps the

@@ -13,6 +13,7 @@
 #include "forms/StringTable.h"
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/main/FMain.h"
 #include "forms/main/Startup.h"
@@ -31,6 +32,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +57,7 @@ struct ShotContext {
     Platform& platform;
     QDir out;
     QString emulatorDir;
+    QString demoRom;
     int failures = 0;
 
     void Settle() const
@@ -209,10 +214,88 @@ void WriteSampleRuns()
             std::fprintf(stderr, "%s\n", qPrintable(error));
 }
 
+// A sparse ROM image with a header the title reader recognises.
+void WriteRomImage(const QString& path, const QByteArray& title, bool hiRom, uchar destination)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QByteArray header = title.leftJustified(21, ' ', true);
+    header.append(char(hiRom ? 0x21 : 0x20));
+    header.append(3, '\0');
+    header.append(char(destination));
+    header.append(2, '\0');
+    header.append("\xCB\xED\x34\x12", 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.seek(hiRom ? 0xFFC0 : 0x7FC0) || file.write(header) != 32
+        || !file.resize(hiRom ? 0x100000 : 0x80000))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// A small library for the Games window: a few folders, LoROM and HiROM, a
+// Japanese title, European and Japanese games.
+void WriteLibrary(const QString& folder)
+{
+    struct Rom {
+        const char* path;
+        const char* title;
+        bool hiRom;
+        uchar destination;
+    };
+    const Rom roms[] = {
+        {"Action/Star Racer (U).smc", "STAR RACER", false, 1},
+        {"Action/Metal Knight (E).sfc", "METAL KNIGHT", true, 2},
+        {"Action/Castle Quest (U).smc", "CASTLE QUEST", false, 1},
+        {"RPG Collection/Breath of Dragons (U).sfc", "BREATH OF DRAGONS", true, 1},
+        {"RPG Collection/Chrono Legend (J).sfc", "CHRONO LEGEND", true, 0},
+        {"RPG Collection/Secret Sword (G).smc", "SECRET SWORD", false, 9},
+        {"Japan/Super Japan (J).smc", "\xB1\xB2\xB3\xB4 SUPER JAPAN", false, 0},
+        {"Sports/Kart Stars (U).smc", "KART STARS", false, 1},
+        {"Sports/Ice Hockey Cup (E).smc", "ICE HOCKEY CUP", false, 2},
+    };
+    for (const Rom& rom : roms)
+        WriteRomImage(folder + u'/' + QLatin1String(rom.path), rom.title, rom.hiRom, rom.destination);
+}
+
+// The Games window once its folders are read: the All view with a row
+// selected, then the Favorites view with its missing ROM.
+void GamesShots(ShotContext& c, const QString& library)
+{
+    QLineEdit* gameDir = c.form.General().GameDirEdit();
+    QLineEdit* kavroDir = c.form.General().KavroDirEdit();
+    const QString shownGameDir = gameDir->text();
+    const QString shownKavroDir = kavroDir->text();
+    gameDir->setText(library);
+    kavroDir->setText(c.emulatorDir);
+    bool taken = false;
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<TGamesDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int i = 0; i < 500 && dialog->Scan().IsRunning(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        dialog->SelectRow(1);
+        c.Save(dialog, QStringLiteral("games-window"));
+        dialog->ViewTabs()->setCurrentIndex(1);
+        dialog->SelectRow(0);
+        c.Save(dialog, QStringLiteral("games-favorites"));
+        dialog->ViewTabs()->setCurrentIndex(0);
+        taken = true;
+        dialog->reject();
+    });
+    c.form.GamesClick();
+    if (!taken) {
+        std::fprintf(stderr, "games-window: the window was not shown\n");
+        ++c.failures;
+    }
+    gameDir->setText(shownGameDir);
+    kavroDir->setText(shownKavroDir);
+}
+
 // What is rendered, in order. Add entries here.
 void Shots(ShotContext& c)
 {
     Ui::TMainForm& ui = c.form.Form();
+    // The main window with a ROM chosen: its title and file name at the foot.
+    c.form.SetCurrentRom(c.demoRom);
     const QString pages[] = {"general", "display", "input", "sound", "switches"};
     for (int i = 0; i < ui.PageControl->count(); ++i) {
         ui.PageControl->setCurrentIndex(i);
@@ -271,6 +354,9 @@ void Shots(ShotContext& c)
             dialog->FaveListBox()->setCurrentRow(0);
     });
     c.Modal(QStringLiteral("favorites-dialog-own-switches"), [&] { c.form.ConfigPopupMenuClick(); });
+    QTemporaryDir library;
+    WriteLibrary(library.path());
+    GamesShots(c, library.path());
 }
 
 } // namespace
@@ -309,6 +395,9 @@ int main(int argc, char* argv[])
     // A scratch emulator directory holding a copy of the example KAVRO.CFG
     // (or an empty one), and a scratch registry naming it.
     QTemporaryDir scratch;
+    // What the windows keep in the state folder (the Games list's cache)
+    // stays in the scratch folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("state"))));
     const QString emulatorDir = scratch.filePath(QStringLiteral("kavro"));
     QDir().mkpath(emulatorDir);
     const QString example =
@@ -321,6 +410,9 @@ int main(int argc, char* argv[])
     // The run log, and the rest of the state folder, are the scratch's too.
     qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("state"))));
     WriteSampleRuns();
+    const QString demoRom = argc > 2
+        ? QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("ROMS/Demo Cart.smc"))
+        : QStringLiteral("/home/player/roms/Demo Cart.smc");
     QtPlatform services(scratch.filePath(QStringLiteral("registry.reg")));
     Platform platform = services.platform();
     {
@@ -330,9 +422,6 @@ int main(int argc, char* argv[])
                              QStringLiteral("-c -w"));
         // Favourites: the demonstration ROM of the example directory (read
         // for its title) and two more.
-        const QString demoRom = argc > 2
-            ? QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("ROMS/Demo Cart.smc"))
-            : QStringLiteral("/home/player/roms/Demo Cart.smc");
         const QStringList favorites = {demoRom, QStringLiteral("/home/player/roms/Another Game.sfc"),
                                        QStringLiteral("/home/player/roms/Tom & Jerry (E).smc")};
         const QString favoritesKey = QStringLiteral("Software\\Lumarc\\Favorites");
@@ -346,7 +435,7 @@ int main(int argc, char* argv[])
     // The settings come from the scratch copy; the pictures show the
     // emulator directory where a player would keep it, not a temporary one.
     form->UseKavroDir(QStringLiteral("/home/player/kavro"));
-    ShotContext context{*form, platform, out, emulatorDir};
+    ShotContext context{*form, platform, out, emulatorDir, demoRom};
     Shots(context);
     ReportCaptionHeights(context, desktopFont);
     form.reset();

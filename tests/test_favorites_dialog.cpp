@@ -5,8 +5,11 @@
 #include "forms/RomOpenDialog.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
+#include "support/RomImages.h"
 #include "support/ScriptedPlatform.h"
+#include "widgets/ElidedLabel.h"
 
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace lumarc;
 using namespace lumarc::test;
@@ -59,10 +64,16 @@ private Q_SLOTS:
     void formLayout();
     void moveEntries_data();
     void moveEntries();
+    void removeEntry_data();
     void removeEntry();
     void addEntry_data();
     void addEntry();
     void addCancelled();
+    void missingMarked();
+    void ownSwitchesMark();
+    void droppedFolder();
+    void doubleClickPlays_data();
+    void doubleClickPlays();
     void romTitle_data();
     void romTitle();
     void longPaths();
@@ -145,54 +156,100 @@ void TestFavoritesDialog::moveEntries()
     QVERIFY(scripted.asked.isEmpty());
 }
 
+// Three ROM images with titles, in a folder of the test's own.
+struct ThreeRoms {
+    QTemporaryDir dir;
+    QStringList paths = {dir.filePath("alpha.smc"), dir.filePath("bravo.smc"), dir.filePath("charlie.smc")};
+    QStringList titles = {"ALPHA", "BRAVO", "CHARLIE"};
+    ThreeRoms()
+    {
+        for (int i = 0; i < 3; ++i)
+            WriteRomImage(paths[i], titles[i].toLatin1());
+    }
+};
+
+// The title the label shows, without the blanks that pad a header's title.
+QString ShownTitle(TFavoritesDialog& dialog) { return dialog.RomTitleLabel()->text().trimmed(); }
+
+void TestFavoritesDialog::removeEntry_data()
+{
+    QTest::addColumn<bool>("byKey"); // Delete in the list, or the Remove button
+    QTest::newRow("Remove") << false;
+    QTest::newRow("Delete") << true;
+}
+
+// Remove takes the selected entry; the entry now in its place is selected,
+// and the title follows it, down to an empty list and an empty title.
 void TestFavoritesDialog::removeEntry()
 {
+    QFETCH(bool, byKey);
+    ThreeRoms roms;
     ScriptedPlatform scripted;
     Platform platform = scripted.platform();
     TFavoritesDialog dialog(platform, kAppTitle);
-    dialog.SetEntries(kThree);
+    dialog.SetEntries(roms.paths);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto remove = [&] {
+        if (byKey)
+            QTest::keyClick(dialog.FaveListBox(), Qt::Key_Delete);
+        else
+            QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
+    };
 
-    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
-    QCOMPARE(dialog.Entries(), kThree);
+    remove(); // nothing selected: nothing goes
+    QCOMPARE(dialog.Entries(), roms.paths);
 
     ClickEntry(dialog, 1);
-    QCOMPARE(dialog.RomTitleLabel()->text(), kThree[1]); // missing file: its path
-    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
-    QCOMPARE(dialog.Entries(), (QStringList{kThree[0], kThree[2]}));
-    QCOMPARE(dialog.SelectedIndex(), -1);
-    QCOMPARE(dialog.RomTitleLabel()->text(), kThree[1]);
-
-    // Nothing is selected now, so a second Remove does nothing.
-    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
-    QCOMPARE(dialog.Entries().size(), 2);
-
-    // Removing the last entry leaves an empty list without a selection.
-    dialog.SetEntries({kThree[0]});
-    ClickEntry(dialog, 0);
-    QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
-    QCOMPARE(dialog.Entries(), QStringList());
-    QCOMPARE(dialog.SelectedIndex(), -1);
+    QCOMPARE(ShownTitle(dialog), roms.titles[1]);
+    dialog.FaveListBox()->setFocus();
+    const QList<std::tuple<QStringList, int, QString>> steps = {
+        {{roms.paths[0], roms.paths[2]}, 1, roms.titles[2]}, // the next one
+        {{roms.paths[0]}, 0, roms.titles[0]},                // the last went: the one before
+        {{}, -1, QString()},                                 // none left: no title
+    };
+    for (const auto& [entries, selected, title] : steps) {
+        remove();
+        QCOMPARE(dialog.Entries(), entries);
+        QCOMPARE(dialog.SelectedIndex(), selected);
+        QCOMPARE(ShownTitle(dialog), title);
+    }
+    QVERIFY(scripted.asked.isEmpty());
 }
 
 void TestFavoritesDialog::addEntry_data()
 {
     QTest::addColumn<int>("selected");
-    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QString>("startsAt");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QString>("said"); // the line below the list
 
-    QTest::newRow("no selection") << -1 << QStringLiteral("/roms/new game.sfc") << QString();
-    QTest::newRow("starts at the selected entry") << 1 << QStringLiteral("/roms/new.smc") << kThree[1];
-    QTest::newRow("a path already in the list") << 0 << kThree[0] << kThree[0];
+    const QString a = kThree[0], b = kThree[1];
+    QTest::newRow("no selection") << -1 << QStringList{"/roms/new game.sfc"} << QString()
+                                  << QStringList{"/roms/new game.sfc"} << QString();
+    QTest::newRow("several at once, in their order, from the selected entry")
+        << 1 << QStringList{"/roms/z.smc", "/roms/new.smc"} << b << QStringList{"/roms/z.smc", "/roms/new.smc"}
+        << QString();
+    QTest::newRow("one already in the list") << 0 << QStringList{"/roms/new.smc", a} << a
+                                             << QStringList{"/roms/new.smc"} << "\"a.smc\" is in the list already.";
+    QTest::newRow("the same file, written otherwise")
+        << -1 << QStringList{"/roms//./b.smc"} << QString() << QStringList{} << "\"b.smc\" is in the list already.";
+    QTest::newRow("several already in the list")
+        << -1 << QStringList{a, b, "/roms/new.smc"} << QString() << QStringList{"/roms/new.smc"}
+        << "2 of the ROMs are in the list already.";
 }
 
 void TestFavoritesDialog::addEntry()
 {
     QFETCH(int, selected);
-    QFETCH(QString, chosen);
+    QFETCH(QStringList, chosen);
     QFETCH(QString, startsAt);
+    QFETCH(QStringList, added);
+    QFETCH(QString, said);
 
     ScriptedPlatform scripted;
-    scripted.openAnswers << chosen;
+    scripted.openFilesAnswers << chosen;
     Platform platform = scripted.platform();
     TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
@@ -200,24 +257,174 @@ void TestFavoritesDialog::addEntry()
         ClickEntry(dialog, selected);
 
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
-    const QList<lumarc::test::Asked> asked = scripted.AskedOf(QStringLiteral("OpenDialog"));
+    const QList<lumarc::test::Asked> asked = scripted.AskedOf(QStringLiteral("OpenFiles"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].options, RomOpenDialogOptions());
     QCOMPARE(asked[0].value, startsAt);
-    QCOMPARE(dialog.Entries(), kThree + QStringList{chosen});
+    QCOMPARE(dialog.Entries(), kThree + added);
     QCOMPARE(dialog.SelectedIndex(), selected);
+    QCOMPARE(static_cast<ElidedLabel*>(dialog.StatusLabel())->FullText(), said);
 }
 
 void TestFavoritesDialog::addCancelled()
 {
     ScriptedPlatform scripted;
-    scripted.openAnswers << std::nullopt;
+    scripted.openFilesAnswers << std::nullopt;
     Platform platform = scripted.platform();
     TFavoritesDialog dialog(platform, kAppTitle);
     dialog.SetEntries(kThree);
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
-    QCOMPARE(scripted.AskedOf(QStringLiteral("OpenDialog")).size(), 1);
+    QCOMPARE(scripted.AskedOf(QStringLiteral("OpenFiles")).size(), 1);
     QCOMPARE(dialog.Entries(), kThree);
+}
+
+// Entries whose files are gone are marked once the files have been looked
+// at; the list's entries stay the paths, and so does each one's tooltip.
+void TestFavoritesDialog::missingMarked()
+{
+    ThreeRoms roms;
+    const QString gone = roms.dir.filePath("gone.smc");
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, kAppTitle);
+    const QStringList entries = {roms.paths[0], gone, roms.paths[1]};
+    dialog.SetEntries(entries);
+    QTRY_VERIFY(dialog.IsMissing(1));
+    QListWidget* list = dialog.FaveListBox();
+    QCOMPARE(list->item(1)->text(), gone + " (missing)");
+    QVERIFY(list->item(1)->data(Qt::ForegroundRole).isValid()); // in the subdued colour
+    for (const int present : {0, 2}) {
+        QVERIFY(!dialog.IsMissing(present));
+        QCOMPARE(list->item(present)->text(), entries[present]);
+        QVERIFY(!list->item(present)->data(Qt::ForegroundRole).isValid());
+    }
+    QCOMPARE(dialog.Entries(), entries);
+    ClickEntry(dialog, 1);
+    QCOMPARE(dialog.RomTitleLabel()->text(), QStringLiteral("(missing)"));
+
+    // Moved down, it keeps its mark; one added later is looked at too.
+    dialog.SelectIndex(1);
+    QTest::mouseClick(Button(dialog, "DownBtn"), Qt::LeftButton);
+    QVERIFY(dialog.IsMissing(2) && !dialog.IsMissing(1));
+    scripted.openFilesAnswers << QStringList{roms.dir.filePath("also gone.smc"), roms.paths[2]};
+    QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
+    QTRY_VERIFY(dialog.IsMissing(3));
+    QVERIFY(!dialog.IsMissing(4));
+}
+
+// The hook for the games' own switches: the entries the query names carry
+// the mark, the others room for it, so that the paths stay in line.
+void TestFavoritesDialog::ownSwitchesMark()
+{
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, kAppTitle);
+    dialog.SetEntries(kThree);
+    dialog.SetOwnSwitchesQuery([](const QString& path) { return path == kThree[1]; });
+    const QListWidget* list = dialog.FaveListBox();
+    const QSize side = list->iconSize();
+    QCOMPARE(side.height(), list->fontMetrics().height());
+    const auto ink = [&](int row) {
+        const QImage image = list->item(row)->icon().pixmap(side).toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        return drawn;
+    };
+    QVERIFY(ink(1) > 0);
+    QCOMPARE(ink(0), 0);
+    QCOMPARE(ink(2), 0);
+    QVERIFY(!list->item(0)->icon().isNull()); // room for the mark
+}
+
+// A dropped folder adds its ROMs, those of its subfolders too, in the
+// order of their paths, once it has been read; ROMs already in the list
+// are not added again, and a folder without ROMs says so.
+void TestFavoritesDialog::droppedFolder()
+{
+    ThreeRoms roms;
+    QTemporaryDir dropped;
+    const QStringList found = {dropped.filePath("A Game.SMC"), dropped.filePath("b/Another.sfc"),
+                               dropped.filePath("b/c/Third.fig")};
+    for (const QString& path : found)
+        WriteRomImage(path, "DROPPED");
+    WriteAll(dropped.filePath("readme.txt"), "not a ROM");
+    QVERIFY(QDir().mkpath(dropped.filePath("empty")));
+    ScriptedPlatform scripted;
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, kAppTitle);
+    dialog.SetEntries({roms.paths[0], found[1]});
+    const auto status = [&dialog] { return static_cast<ElidedLabel*>(dialog.StatusLabel())->FullText(); };
+
+    dialog.FaveListBoxDragDrop({dropped.path(), roms.paths[1]});
+    QCOMPARE(dialog.Entries(), (QStringList{roms.paths[0], found[1], roms.paths[1]})); // the file at once
+    QTRY_VERIFY(!dialog.FolderScan().IsRunning());
+    QCOMPARE(dialog.Entries(), (QStringList{roms.paths[0], found[1], roms.paths[1], found[0], found[2]}));
+    QCOMPARE(status(), QStringLiteral("\"Another.sfc\" is in the list already."));
+
+    dialog.FaveListBoxDragDrop({dropped.filePath("empty")});
+    QTRY_VERIFY(!dialog.FolderScan().IsRunning());
+    QCOMPARE(dialog.Entries().size(), 5);
+    QCOMPARE(status(), QStringLiteral("There are no ROMs in \"empty\"."));
+}
+
+// A double-click plays the entry's ROM: the dialog ends with OK and names
+// it. One whose file is gone is offered to be located (then played from
+// its new place) or removed; Cancel leaves it.
+void TestFavoritesDialog::doubleClickPlays_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<int>("choice"); // the ChoiceBox's answer
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("played");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("present: played") << false << -1 << QStringList{"a", "b"} << "b" << true;
+    QTest::newRow("missing, Locate") << true << 0 << QStringList{"a", "moved"} << "moved" << true;
+    QTest::newRow("missing, Remove") << true << 1 << QStringList{"a"} << QString() << false;
+    QTest::newRow("missing, Cancel") << true << -1 << QStringList{"a", "b"} << QString() << false;
+}
+
+void TestFavoritesDialog::doubleClickPlays()
+{
+    QFETCH(bool, missing);
+    QFETCH(int, choice);
+    QFETCH(QStringList, after);
+    QFETCH(QString, played);
+    QFETCH(bool, ended);
+
+    QTemporaryDir dir;
+    const auto path = [&dir](const QString& name) { return name.isEmpty() ? name : dir.filePath(name + ".smc"); };
+    WriteRomImage(path("a"), "A");
+    WriteRomImage(path("moved"), "MOVED");
+    if (!missing)
+        WriteRomImage(path("b"), "B");
+    ScriptedPlatform scripted;
+    scripted.choiceAnswers = {choice};
+    scripted.openAnswers = {path("moved")};
+    Platform platform = scripted.platform();
+    TFavoritesDialog dialog(platform, kAppTitle);
+    dialog.SetEntries({path("a"), path("b")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (missing)
+        QTRY_VERIFY(dialog.IsMissing(1));
+
+    QListWidget* list = dialog.FaveListBox();
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); // the press the double-click follows
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(scripted.AskedOf("ChoiceBox").size(), missing ? 1 : 0);
+    QStringList expected;
+    for (const QString& name : after)
+        expected << path(name);
+    QCOMPARE(dialog.Entries(), expected);
+    QCOMPARE(dialog.PlayRequest(), path(played));
+    QCOMPARE(dialog.isVisible(), !ended);
+    if (ended)
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestFavoritesDialog::romTitle_data()
@@ -266,11 +473,13 @@ void TestFavoritesDialog::romTitle()
     // A screen reader reads the title as shown.
     QCOMPARE(dialog.RomTitleLabel()->accessibleDescription(), expected);
 
-    // A missing file shows its own path; selecting by keyboard reads it too.
+    // A file that is gone shows so once it is known; selecting by keyboard
+    // reads it too.
+    QTRY_VERIFY(dialog.IsMissing(0));
     dialog.FaveListBox()->setFocus();
     QTest::keyClick(dialog.FaveListBox(), Qt::Key_Up);
     QCOMPARE(dialog.SelectedIndex(), 0);
-    QCOMPARE(dialog.RomTitleLabel()->text(), missing);
+    QCOMPARE(dialog.RomTitleLabel()->text(), QStringLiteral("(missing)"));
 }
 
 // A path wider than the list is scrolled to, not cut off, wherever it stands
@@ -310,7 +519,7 @@ void TestFavoritesDialog::longPaths()
     dialog.SelectIndex(1);
     QTest::mouseClick(Button(dialog, "RemoveBtn"), Qt::LeftButton);
     QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
-    scripted.openAnswers << longPath;
+    scripted.openFilesAnswers << QStringList{longPath};
     QTest::mouseClick(Button(dialog, "AddBtn"), Qt::LeftButton);
     QCOMPARE(dialog.Entries().last(), longPath);
     QTRY_VERIFY(list->horizontalScrollBar()->isVisible());

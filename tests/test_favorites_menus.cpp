@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
@@ -64,11 +65,14 @@ QStringList MenuContents(QMenu* menu)
     return contents;
 }
 
+// A favourite's text in the menu: its path, marked when its file is gone.
+QString Shown(const QString& path) { return QFileInfo::exists(path) ? path : path + QStringLiteral(" (missing)"); }
+
 QStringList Expected(const QString& fixed, const QString& separator, const QString& stem, const QStringList& paths)
 {
     QStringList contents = {fixed, separator};
     for (int i = 0; i < paths.size(); ++i)
-        contents << stem + QString::number(i) + u' ' + QString::number(i) + u' ' + paths[i];
+        contents << stem + QString::number(i) + u' ' + QString::number(i) + u' ' + Shown(paths[i]);
     return contents;
 }
 
@@ -184,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
 
         MainWindow w;
-        w.scripted.openAnswers = {QStringLiteral("/roms/d & e.smc")};
+        w.scripted.openFilesAnswers = {QStringList{QStringLiteral("/roms/d & e.smc")}};
         TMainForm& form = w.Build();
         w.state.FavoriteList = kThree;
         form.BuildFavoriteMenus();
@@ -237,7 +241,8 @@ private Q_SLOTS:
     }
 
     // The list goes into the registry at the end and comes back at the next
-    // start, "&" and duplicates included; an emptied list stays empty.
+    // start, "&" and duplicates included (a stored list may hold one twice;
+    // Add adds no ROM twice); an emptied list stays empty.
     void registryRoundTrip()
     {
         MainWindow w;
@@ -248,14 +253,17 @@ private Q_SLOTS:
 
         w.Start();
         QVERIFY(VerifyMenus(*w.form, {}));
-        w.scripted.openAnswers = {saved[0], saved[1], saved[2]};
+        w.scripted.openFilesAnswers = {QStringList{saved[0], saved[1]}, QStringList{saved[2]}};
         QVERIFY(Configure(
             w.Child<QAction>("ConfigureMenu"),
             [](TFavoritesDialog& dialog) {
-                for (int i = 0; i < 3; ++i)
-                    Click(dialog, "AddBtn");
+                Click(dialog, "AddBtn"); // two at once
+                Click(dialog, "AddBtn"); // one of them again: not added
+                QCOMPARE(dialog.Entries().size(), 2);
             },
             "OKBtn"));
+        QCOMPARE(w.state.FavoriteList, saved.mid(0, 2));
+        w.state.FavoriteList = saved;
         w.End();
         QCOMPARE(StoredRegistryString(w.scripted, LumarcKey() + "\\Favorites", "Count"), std::optional<QString>("3"));
 
@@ -282,13 +290,12 @@ private Q_SLOTS:
     }
 
     // A favourite that the command line would refuse is not picked either:
-    // the user is told which ROM and why, and the current ROM stays.
+    // the user is told which ROM and why, and the current ROM stays. (One
+    // whose file is gone is offered to be located: missingFavorite.)
     void refusedFavorite_data()
     {
         QTest::addColumn<QString>("favorite"); // "@" stands for the ROM folder
         QTest::addColumn<QString>("said");
-        QTest::newRow("gone") << "@/gone away.smc"
-                              << "The ROM \"@/gone away.smc\" was not found.";
         QTest::newRow("a folder") << "@/sub"
                                   << "The ROM \"@/sub\" is a folder, not a ROM file.";
         QTest::newRow("a FIFO")
@@ -334,18 +341,123 @@ private Q_SLOTS:
         QCOMPARE(w.scripted.AskedOf("Start").size(), 0);
     }
 
+    // A favourite whose file is gone is marked in both menus, as its file is
+    // whenever a menu is shown. Picking it offers to locate it (the
+    // favourite and recent entries then name the new place, which becomes
+    // the current ROM) or to remove it from the favourites.
+    void missingFavorite_data()
+    {
+        QTest::addColumn<int>("choice");   // the ChoiceBox's answer: 0 Locate, 1 Remove, -1 Cancel
+        QTest::addColumn<bool>("located"); // the open dialog's answer when asked
+        QTest::newRow("Locate") << 0 << true;
+        QTest::newRow("Locate, then Cancel in the dialog") << 0 << false;
+        QTest::newRow("Remove") << 1 << false;
+        QTest::newRow("Cancel") << -1 << false;
+    }
+    void missingFavorite()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, located);
+        QTemporaryDir roms;
+        const QString present = roms.filePath("present.smc");
+        const QString gone = roms.filePath("gone away.smc");
+        const QString moved = roms.filePath("moved/gone away.smc");
+        WriteAll(present, {});
+        WriteAll(moved, {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        const QStringList favorites = {gone, present, gone};
+        w.state.FavoriteList = favorites;
+        w.state.RecentRoms = {present, gone};
+        w.state.CurrentRom = present;
+        form.BuildFavoriteMenus();
+        QVERIFY(VerifyMenus(form, favorites));
+        QVERIFY(MenuContents(MainFavoritesMenu(form)).at(2).endsWith(" (missing)"));
+
+        // The marks follow the files each time a menu is shown.
+        QVERIFY(QFile::rename(present, present + ".bak"));
+        QVERIFY(VerifyMenus(form, favorites));
+        QVERIFY(MenuContents(MainFavoritesMenu(form)).at(3).endsWith(" (missing)"));
+        QVERIFY(QFile::rename(present + ".bak", present));
+        QVERIFY(VerifyMenus(form, favorites));
+
+        w.scripted.choiceAnswers = {choice};
+        w.scripted.openAnswers = {located ? std::optional<QString>(moved) : std::nullopt};
+        Child<QAction>(form.FavoritesPopupMenu(), "FavePopup2")->trigger();
+
+        const QList<Asked> asked = w.scripted.AskedOf("ChoiceBox");
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(gone), qPrintable(asked[0].text));
+        QCOMPARE(asked[0].choices, (QStringList{"&Locate...", "&Remove"}));
+        QCOMPARE(w.scripted.AskedOf("ShowMessage").size(), 0);
+        const QList<Asked> opened = w.scripted.AskedOf("OpenDialog");
+        QCOMPARE(opened.size(), choice == 0 ? 1 : 0);
+        if (choice == 0) // where the ROM was, its folder being there still
+            QCOMPARE(opened[0].options.folder, roms.path());
+
+        QStringList after = favorites;
+        QStringList recent = {present, gone};
+        QString current = present;
+        if (choice == 0 && located) {
+            after = {moved, present, moved};
+            recent = {present, moved};
+            current = moved;
+        } else if (choice == 1) {
+            after = {present};
+        }
+        QCOMPARE(w.state.FavoriteList, after);
+        QCOMPARE(w.state.RecentRoms, recent);
+        QCOMPARE(w.state.CurrentRom, current);
+        QVERIFY(VerifyMenus(form, after));
+        QCOMPARE(w.scripted.AskedOf("Start").size(), 0);
+        QVERIFY(w.scripted.unscripted.isEmpty());
+    }
+
+    // A double-click in the dialog plays the entry as Run plays the current
+    // ROM; the list as the dialog has it is taken, as with OK.
+    void doubleClickInTheDialogPlays()
+    {
+        QTemporaryDir roms;
+        const QStringList paths = {roms.filePath("a.smc"), roms.filePath("b.smc")};
+        for (const QString& path : paths)
+            WriteAll(path, {});
+        MainWindow w;
+        TMainForm& form = w.Build();
+        w.state.FavoriteList = paths;
+        form.BuildFavoriteMenus();
+        ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
+            dialog.SelectIndex(0);
+            Click(dialog, "DownBtn");
+            QListWidget* list = dialog.FaveListBox();
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        w.Child<QAction>("ConfigureMenu")->trigger();
+        QVERIFY2(favorites.Done(), favorites.Failure());
+        QCOMPARE(w.state.FavoriteList, (QStringList{paths[1], paths[0]}));
+        QCOMPARE(w.state.CurrentRom, paths[1]);
+        // Run starts once the ROM is read (its own switches belong to the line).
+        QTRY_COMPARE(w.scripted.AskedOf("Start").size(), 1);
+        const QList<Asked> starts = w.scripted.AskedOf("Start");
+        QCOMPARE(starts[0].arguments.last(), paths[1]);
+        QCOMPARE(w.state.RecentRoms, QStringList{paths[1]});
+    }
+
     // A tab in a file name is shown as the blank it is, not as the start of a
     // right-aligned shortcut.
     void tabInAName()
     {
+        QTemporaryDir roms;
+        WriteAll(roms.filePath("Game\tDisk 2.smc"), {});
         MainWindow w;
         TMainForm& form = w.Build();
-        w.state.FavoriteList = {"/roms/Game\tDisk 2.smc"};
+        w.state.FavoriteList = {roms.filePath("Game\tDisk 2.smc")};
         form.BuildFavoriteMenus();
         for (QMenu* menu : {MainFavoritesMenu(form), form.FavoritesPopupMenu()}) {
             Q_EMIT menu->aboutToShow();
             const QAction* item = menu->actions().last();
-            QCOMPARE(item->text(), QStringLiteral("/roms/Game Disk 2.smc"));
+            QCOMPARE(item->text(), roms.filePath("Game Disk 2.smc"));
             QVERIFY(item->shortcut().isEmpty());
         }
     }
@@ -429,7 +541,7 @@ private Q_SLOTS:
             }
             QStringList expected;
             for (int i = kPage; i < count; ++i)
-                expected << stem + QString::number(i) + u' ' + QString::number(i) + u' ' + paths[i];
+                expected << stem + QString::number(i) + u' ' + QString::number(i) + u' ' + Shown(paths[i]);
             QCOMPARE(seen, expected);
 
             // The last favourite, from its page.

@@ -277,20 +277,25 @@ void TestFileDrops::droppedOnFavoritesList_data()
 {
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("added");
+    QTest::addColumn<bool>("taken");
 
-    QTest::newRow("one file") << QStringList{"a.smc"} << QStringList{"a.smc"};
-    QTest::newRow("several, in the order dropped") << QStringList{"b.sfc", "a.smc"} << QStringList{"b.sfc", "a.smc"};
-    QTest::newRow("a path already listed, twice") << QStringList{"a.smc", "a.smc"} << QStringList{"a.smc", "a.smc"};
-    QTest::newRow("folders, web addresses and lost files passed over")
+    QTest::newRow("one file") << QStringList{"a.smc"} << QStringList{"a.smc"} << true;
+    QTest::newRow("several, in the order dropped")
+        << QStringList{"b.sfc", "a.smc"} << QStringList{"b.sfc", "a.smc"} << true;
+    QTest::newRow("a path dropped twice: added once") << QStringList{"a.smc", "a.smc"} << QStringList{"a.smc"} << true;
+    QTest::newRow("web addresses and lost files passed over")
         << QStringList{"roms/", "a.smc", "https://example.org/c.smc", "missing.smc", "b.sfc"}
-        << QStringList{"a.smc", "b.sfc"};
-    QTest::newRow("nothing to take") << QStringList{"roms/", "ftp://example.org/c.smc"} << QStringList();
+        << QStringList{"a.smc", "b.sfc"} << true;
+    // A folder is read for its ROMs (test_favorites_dialog); this one has none.
+    QTest::newRow("an empty folder") << QStringList{"roms/"} << QStringList() << true;
+    QTest::newRow("nothing to take") << QStringList{"ftp://example.org/c.smc"} << QStringList() << false;
 }
 
 void TestFileDrops::droppedOnFavoritesList()
 {
     QFETCH(QStringList, dropped);
     QFETCH(QStringList, added);
+    QFETCH(bool, taken);
 
     DropFixture files;
     ScriptedPlatform scripted;
@@ -303,9 +308,9 @@ void TestFileDrops::droppedOnFavoritesList()
     dialog.FaveListBoxClick();
     const QString title = dialog.RomTitleLabel()->text();
 
-    const Qt::DropAction taken = DropUrls(dialog.FaveListBox()->viewport(), files.Urls(dropped));
+    const Qt::DropAction action = DropUrls(dialog.FaveListBox()->viewport(), files.Urls(dropped));
 
-    QCOMPARE(taken, added.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
+    QCOMPARE(action, taken ? Qt::CopyAction : Qt::IgnoreAction);
     QStringList expected = before;
     for (const QString& entry : added)
         expected << files.Path(entry);

@@ -137,6 +137,7 @@ private Q_SLOTS:
             {"keyboard", {"alt+k"}, "Keyboard ScanKeys", {"alt+c"}},
             {"joystick", {"alt+j"}, "Joystick Mapping", {"Escape"}},
             {"favorites", {"alt+v", "c"}, "Favorites List", {"Escape"}},
+            {"games", {"alt+m"}, "Games", {"Escape"}},
             {"about", {"alt+h", "a"}, "About", {"Escape"}},
             {"runner", {"alt+f", "w"}, "Run With", {"Escape"}},
             {"Sound page", {"alt+s"}, "Lumarc", {}},

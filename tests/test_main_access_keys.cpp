@@ -341,7 +341,7 @@ private Q_SLOTS:
             << int(GeneralPageIndex) << int(Qt::Key_B) << "text SaveDirEdit; asked Browse"
             << ""
             << "BrowseButton2";
-        QTest::newRow("General Alt+M edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_M) << ""
+        QTest::newRow("General Alt+T edits the game directory") << int(GeneralPageIndex) << int(Qt::Key_T) << ""
                                                                 << ""
                                                                 << "GameDirEdit";
         QTest::newRow("General Alt+E browses for the game directory")
@@ -359,7 +359,7 @@ private Q_SLOTS:
             << int(DisplayPageIndex) << int(Qt::Key_U) << "toggle AutoFrameSkipCheck"
             << ""
             << "AutoFrameSkipCheck";
-        QTest::newRow("Display Alt+M goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_M) << ""
+        QTest::newRow("Display Alt+E goes to the video mode") << int(DisplayPageIndex) << int(Qt::Key_E) << ""
                                                               << ""
                                                               << "VideoModeItem1";
         QTest::newRow("Input Alt+K opens player 1's keys") << int(InputPageIndex) << int(Qt::Key_K) << ""
@@ -379,9 +379,10 @@ private Q_SLOTS:
         QTest::newRow("Switches Alt+C edits the command line") << int(SwitchesPageIndex) << int(Qt::Key_C) << ""
                                                                << ""
                                                                << "KAVROCmdLineEdit";
-        QTest::newRow("Switches Alt+M goes to Gamma") << int(SwitchesPageIndex) << int(Qt::Key_M) << ""
-                                                      << ""
-                                                      << "GammaSpin";
+        // Gamma has no letter left: Alt+M is the Games button's on every page.
+        QTest::newRow("Switches Alt+M opens Games") << int(SwitchesPageIndex) << int(Qt::Key_M) << ""
+                                                    << "dialog Games"
+                                                    << "-";
         QTest::newRow("Switches Alt+3 ticks the first switch")
             << int(SwitchesPageIndex) << int(Qt::Key_3) << "toggle SwitchCheck1; text KAVROCmdLineEdit"
             << ""

@@ -77,10 +77,10 @@ private Q_SLOTS:
             menus << action->menu()->objectName() + "|" + action->text();
         // Each title has a letter of its own on every page (Alt+F is File).
         QCOMPARE(menus, (QStringList{"FileMenu|&File", "FavoritesMenu|Fa&vorites", "HelpMenu|&Help"}));
-        QCOMPARE(
-            ActionNames(w.Child<QMenu>("FileMenu")),
-            (QStringList{"OpenROMMenu|&Open ROM...", "RunMenu|&Run...", "RunWithMenu|Run &With...",
-                         "LastRunsMenu|&Last Runs...", "N1|-", "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
+        QCOMPARE(ActionNames(w.Child<QMenu>("FileMenu")),
+                 (QStringList{"OpenROMMenu|&Open ROM...", "GamesMenu|&Games...", "RunMenu|&Run...",
+                              "RunWithMenu|Run &With...", "LastRunsMenu|&Last Runs...", "N1|-",
+                              "UndoApplyMenu|&Undo Apply", "N4|-", "ExitMenu|&Exit"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("FavoritesMenu")), (QStringList{"ConfigureMenu|&Configure...", "N3|-"}));
         QCOMPARE(ActionNames(w.Child<QMenu>("HelpMenu")), QStringList{"AboutMenu|&About..."});
         // The picture of the menu bar's overflow button is made when it is

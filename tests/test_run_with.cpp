@@ -205,8 +205,8 @@ private Q_SLOTS:
             keys << key;
         }
         QCOMPARE(names,
-                 (QStringList{"OpenROMMenu", "RunMenu", "RunWithMenu", "LastRunsMenu", "N1", "UndoApplyMenu", "N4",
-                              "ExitMenu"}));
+                 (QStringList{"OpenROMMenu", "GamesMenu", "RunMenu", "RunWithMenu", "LastRunsMenu", "N1",
+                              "UndoApplyMenu", "N4", "ExitMenu"}));
         QCOMPARE(Child<QAction>(&form, "RunWithMenu")->text(), QStringLiteral("Run &With..."));
     }
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
         }
 
         if (change == "favorites" || change == "favorites add") {
-            w.scripted.openAnswers = {player.rom};
+            w.scripted.openFilesAnswers = {QStringList{player.rom}};
             ExpectWindow<TFavoritesDialog> favorites([&](TFavoritesDialog& dialog) {
                 dialog.SetEntries({"/roms/first.smc"});
                 QTest::mouseClick(Child<QPushButton>(&dialog, "AddBtn"), Qt::LeftButton);

@@ -6,6 +6,7 @@
 // given for the maximised state.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
@@ -13,6 +14,7 @@
 #include "support/Weston.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
@@ -111,12 +113,25 @@ private Q_SLOTS:
         QVERIFY(FramesSettled(w));
     }
 
-    // The joystick dialog has an ordinary sizeable frame: it does maximise,
-    // and goes back.
+    // The joystick dialog and the Games window have an ordinary sizeable
+    // frame: they do maximise, and go back.
+    void sizeableDialogMaximises_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("joystick") << "joystick";
+        QTest::newRow("games") << "games";
+    }
     void sizeableDialogMaximises()
     {
-        MainWindow main;
-        TJoyMapDialog dialog(main.platform, kAppTitle, nullptr);
+        QFETCH(QString, window);
+        ProgramWindow shown(window);
+        QWidget& dialog = *shown.window;
+        // The test's compositor has no seat: Qt 6.4's Wayland client then
+        // crashes drawing the cursor of an empty edit that has the focus
+        // (it asks the missing keyboard for the cursor's direction). The
+        // Games window's filter box, focused, holds a word here.
+        if (auto* games = qobject_cast<TGamesDialog*>(&dialog))
+            games->FilterEdit()->setText(QStringLiteral("mario"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QSize size = dialog.size();

@@ -9,6 +9,7 @@
 // where rows were added since.
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FScanKey.h"
@@ -117,7 +118,7 @@ bool IsControl(const QWidget* widget)
         || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QListWidget*>(widget)
         || qobject_cast<const QTabWidget*>(widget) || qobject_cast<const QAbstractItemView*>(widget)
-        || qobject_cast<const QPlainTextEdit*>(widget);
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTabBar*>(widget);
 }
 
 bool Shown(const QWidget* widget, const QWidget* window) { return widget->isVisibleTo(window) && !widget->isWindow(); }
@@ -207,9 +208,9 @@ QStringList WindowFaults(QWidget* window)
 // The client sizes the windows are designed for.
 QMap<QString, QSize> DesignedSizes()
 {
-    return {{"main", {401, 389}},     {"main-game", {401, 389}}, {"favorites", {347, 248}},
-            {"location", {348, 144}}, {"keyboard", {472, 363}},  {"joystick", {438, 317}},
-            {"about", {342, 203}},    {"run-with", {379, 229}},  {"last-runs", {470, 388}}};
+    return {{"main", {401, 389}},      {"main-game", {401, 389}}, {"favorites", {347, 248}}, {"location", {348, 144}},
+            {"keyboard", {472, 363}},  {"joystick", {438, 317}},  {"about", {342, 203}},     {"run-with", {379, 229}},
+            {"last-runs", {470, 388}}, {"games", {760, 460}}};
 }
 
 QSize ClientSize(const QString& name, QWidget* window)

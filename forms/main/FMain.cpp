@@ -120,7 +120,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     // The toolbar buttons are clicked with the mouse or their accelerator;
     // they take no focus.
     for (QWidget* button : {static_cast<QWidget*>(ui->OpenButton), static_cast<QWidget*>(ui->RunButton),
-                            static_cast<QWidget*>(ui->FavoritesButton)})
+                            static_cast<QWidget*>(ui->FavoritesButton), static_cast<QWidget*>(ui->GamesButton)})
         button->setFocusPolicy(Qt::NoFocus);
 
     m_favoritesPopupMenu = new QMenu(this);
@@ -158,6 +158,7 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     ConnectWatchHandlers();
     ConnectUndoHandlers();
     ConnectGameSwitchHandlers();
+    ConnectGamesHandlers();
 }
 
 TMainForm::~TMainForm()
@@ -232,6 +233,7 @@ void TMainForm::FormCreate()
                                                QDir::toNativeSeparators(m_platform.registry.Location()));
         m_favoritesRead = true;
         m_state.GameSwitches = ReadGameSwitches(registry);
+        ReadGamesSettings(registry);
         new KeptUntilPainted(this, std::move(opened));
     }
     BuildFavoriteMenus();

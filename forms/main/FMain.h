@@ -5,6 +5,7 @@
 // hands each page the settings to show and take. Its handlers are spread
 // over files named after what they do (FMain*.cpp).
 #include "core/EmulatorSettings.h"
+#include "core/GamesWindowSettings.h"
 #include "core/RunConfigChanges.h"
 #include "platform/BrowseFolder.h"
 #include "platform/Platform.h"
@@ -195,6 +196,14 @@ public:
     // menu or by a drop), builds both menus anew and stores the list.
     void SetFavorites(const QStringList& favorites);
 
+    // The Games window, the recent ROMs and the current ROM's line at the
+    // foot of the window (FMainGames.cpp).
+    void GamesClick();
+    const GamesWindowSettings& GamesSettings() const { return m_gamesSettings; }
+    // The ROM was started by Run: it heads the recent list.
+    void NoteRomStarted(const QString& path);
+    void UpdateCurrentRomLine();
+
     // Input dialogs (FMainInput.cpp).
     void ScanKeyButtonClick(QObject* sender);
     void JoystickButtonClick();
@@ -235,6 +244,7 @@ private:
     void ConnectWatchHandlers();
     void ConnectUndoHandlers();
     void ConnectGameSwitchHandlers();
+    void ConnectGamesHandlers();
 
     // The games' own switches (FMainGameSwitches.cpp). The current ROM's
     // header and identity are read in a worker once it becomes current.
@@ -258,6 +268,23 @@ private:
     // Says a failed store in a box, unless the same failure was said last;
     // an empty failure (a store that worked) lets the next one be said.
     void SayStoreFailure(const QString& failure, StoreFor purpose);
+
+    // The Games window's settings and the recent ROMs, read at start-up
+    // and written back with the other settings (FMainGames.cpp).
+    void ReadGamesSettings(const TRegIniFile& registry);
+    void WriteGamesSettings(TRegIniFile& registry);
+    // The favourites or the recent ROMs edited outside the favourites
+    // dialog; the menus follow.
+    void ReplaceFavorites(const QStringList& favorites);
+    void ReplaceRecentRoms(const QStringList& recent);
+    // A ROM of the lists was located at its new place.
+    void RomLocated(const QString& from, const QString& to);
+    // Whether a ROM has switches of its own, for the marks of the lists;
+    // empty: no marks.
+    std::function<bool(const QString& path)> OwnSwitchesQuery() const;
+    // A favourite's file is gone: offers to locate it or remove it; true
+    // when it was located (and is the current ROM then).
+    bool OfferForMissingFavorite(const QString& path);
     // Keeps the unapplied changes as the draft in the state folder; without
     // any, lets an older draft go.
     void KeepUnappliedDraft();
@@ -374,6 +401,9 @@ private:
     };
     std::vector<OwnSettings> m_ownSettings; // added by the parts of the window
     bool m_offeringDraft = false;           // the start-up offer's question is open
+    GamesWindowSettings m_gamesSettings;
+    bool m_gamesSettingsRead = false;    // start-up read them, with the recent ROMs
+    bool m_gamesSettingsChanged = false; // they or the recent ROMs changed since
 };
 
 } // namespace lumarc

@@ -10,6 +10,7 @@
 #include "ui_FMain.h"
 #include "widgets/ScrollingMenu.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <algorithm>
@@ -24,6 +25,13 @@ const QString kFavePopupStem = QStringLiteral("FavePopup");
 // accelerator, and a tab (which a menu takes as the start of a right-aligned
 // shortcut) shows as the blank it is.
 QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' '); }
+
+// The text of a favourite's item, marked when its file is gone (looked at
+// whenever the menu holding it is shown).
+QString ItemText(const QString& path)
+{
+    return QFileInfo::exists(path) ? MenuText(path) : MenuText(path) + QStringLiteral(" (missing)");
+}
 
 // The items are made when a menu is about to be shown, not when the menus are
 // built: a start with a long list makes none, and only the menu that is
@@ -53,13 +61,27 @@ void AddFavoriteItems(TMainForm& form, QMenu& menu, QObject& owner, const QStrin
     QList<QAction*> items;
     items.reserve(end - first);
     for (qsizetype i = first; i < end; ++i) {
-        auto* item = new QAction(MenuText(favorites.at(i)), &owner);
+        auto* item = new QAction(ItemText(favorites.at(i)), &owner);
         item->setObjectName(stem + QString::number(i));
         item->setProperty("Tag", int(i));
         QObject::connect(item, &QAction::triggered, &form, GuardedSlot(&form, [&form, item] { form.FaveClick(item); }));
         items << item;
     }
     menu.addActions(items);
+}
+
+// The marks of the favourites' items that the menu (or a page of it)
+// shows, as their files are now.
+void MarkMissing(TMainForm& form, QMenu& menu)
+{
+    const QStringList& favorites = form.state().FavoriteList;
+    for (QAction* item : menu.actions()) {
+        const QVariant tag = item->property("Tag");
+        if (!tag.isValid() || tag.toInt() < 0 || tag.toInt() >= favorites.size())
+            continue;
+        if (const QString text = ItemText(favorites.at(tag.toInt())); item->text() != text)
+            item->setText(text);
+    }
 }
 
 // Takes the favourites' items and pages out of the menu and destroys them.
@@ -89,8 +111,10 @@ void RemoveFavoriteItems(QMenu& menu)
 // first shown.
 void AttachPendingFavorites(TMainForm& form, QMenu& menu, const QString& stem)
 {
-    if (!menu.property(kPendingProperty).toBool())
+    if (!menu.property(kPendingProperty).toBool()) {
+        MarkMissing(form, menu);
         return;
+    }
     menu.setProperty(kPendingProperty, false);
     RemoveFavoriteItems(menu);
     auto* holder = new QObject(&menu);
@@ -111,6 +135,8 @@ void AttachPendingFavorites(TMainForm& form, QMenu& menu, const QString& stem)
         QObject::connect(page, &QMenu::aboutToShow, &form, GuardedSlot(&form, [&form, page, stem, first, end] {
                              if (page->actions().isEmpty())
                                  AddFavoriteItems(form, *page, *page, stem, first, end);
+                             else
+                                 MarkMissing(form, *page);
                          }));
         pageItems << page->menuAction();
     }
@@ -152,9 +178,8 @@ void TMainForm::ClearFavoriteMenus()
 void TMainForm::ConfigPopupMenuClick()
 {
     TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
+    dialog.SetOwnSwitchesQuery(OwnSwitchesQuery());
     dialog.SetEntries(m_state.FavoriteList);
-    if (m_state.GameSwitches.Size() > 0)
-        dialog.SetOwnSwitchesMark([this](const QString& path) { return HasOwnSwitches(path); });
     const QString folder = FileDialogFolder();
     dialog.SetFileDialogFolder(folder);
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -168,6 +193,11 @@ void TMainForm::ConfigPopupMenuClick()
         SetFavorites(dialog.Entries());
     else if (folderChanged)
         StoreOwnSettings();
+    // A double-click on an entry: its ROM is played, as Run plays it.
+    if (accepted && !dialog.PlayRequest().isEmpty()) {
+        SetCurrentRom(dialog.PlayRequest());
+        RunClick();
+    }
 }
 
 void TMainForm::SetFavorites(const QStringList& favorites)
@@ -189,9 +219,13 @@ void TMainForm::FaveClick(QObject* sender)
     // A favourite that names no ROM file (gone, a folder, a FIFO, no whole
     // path) is refused as the command line refuses it, before anything is
     // started with it.
-    const QString& rom = favorites.at(tag);
+    const QString rom = favorites.at(tag);
     if (const QString refused = RomRefusedText(rom, true); !refused.isEmpty()) {
-        m_platform.messages.ShowMessage(this, refused);
+        // One whose file is gone can be located or removed.
+        if (QDir::isAbsolutePath(rom) && !rom.contains(QChar(u'\0')) && !QFileInfo::exists(rom))
+            OfferForMissingFavorite(rom);
+        else
+            m_platform.messages.ShowMessage(this, refused);
         return;
     }
     SetCurrentRom(rom);

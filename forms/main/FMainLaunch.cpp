@@ -112,8 +112,10 @@ void TMainForm::RunClick()
     const auto watched = [this, configFile, program = command.program](const ProcessEnd& end) {
         GuardedSlot(this, [&] { RunEnded(configFile, program, end); })();
     };
-    if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched))
+    if (!command.program.isEmpty() && m_platform.processes.Start(command.program, command.arguments, this, watched)) {
+        NoteRomStarted(m_state.CurrentRom);
         return;
+    }
     m_runConfig.RunEnded(configFile, false); // nothing runs
     showFailure(LaunchFailureText(FindLaunchFailureCause(emulator, runner, searchPath), emulator, runner));
 }
@@ -176,6 +178,7 @@ void TMainForm::SetCurrentRom(const QString& path)
     QString caption = path + QStringLiteral(" - ") + m_state.AppTitle;
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]"));
     ReadCurrentRom();
+    UpdateCurrentRomLine();
 }
 
 } // namespace lumarc

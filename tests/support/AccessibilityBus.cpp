@@ -751,6 +751,23 @@ AccessibleNode AccessibleApp::Read(const AccessibleRef& node, bool tree) const
     return read;
 }
 
+QList<AccessibleNode> AccessibleApp::ReadChildren(const AccessibleRef& node) const
+{
+    if (!m_bus)
+        return {};
+    QDBusMessage reply;
+    QString error;
+    if (!Verify(m_bus->Call(node, kAccessible, QStringLiteral("GetChildren"), {}, reply, error), error))
+        return {};
+    QList<AccessibleNode> children;
+    for (const AccessibleRef& ref : References(reply.arguments().value(0))) {
+        AccessibleNode child = m_bus->Read(ref, false, error);
+        if (!child.IsNull())
+            children << std::move(child);
+    }
+    return children;
+}
+
 QStringList AccessibleApp::Actions(const AccessibleRef& node) const
 {
     if (!m_bus)

@@ -143,6 +143,10 @@ public:
                                const std::function<bool(const AccessibleNode&)>& accept = {}) const;
     // Reads the node, with its tree when `tree`.
     AccessibleNode Read(const AccessibleRef& node, bool tree = true) const;
+    // The node's children as they are now, each read without its tree: for
+    // a node whose tree is too large to read whole (a table of thousands of
+    // rows).
+    QList<AccessibleNode> ReadChildren(const AccessibleRef& node) const;
 
     // The names of the node's actions, as the program names them ("Press",
     // "Toggle", "SetFocus").

@@ -3,6 +3,7 @@
 #include "core/RunConfigChanges.h"
 #include "forms/dialogs/FAbout.h"
 #include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
 #include "forms/dialogs/FJoyMap.h"
 #include "forms/dialogs/FKavroDir.h"
 #include "forms/dialogs/FLastRuns.h"
@@ -118,7 +119,8 @@ QStringList ProgramWindow::Names()
 {
     return {QStringLiteral("main"),     QStringLiteral("main-game"), QStringLiteral("favorites"),
             QStringLiteral("location"), QStringLiteral("keyboard"),  QStringLiteral("joystick"),
-            QStringLiteral("about"),    QStringLiteral("run-with"),  QStringLiteral("last-runs")};
+            QStringLiteral("about"),    QStringLiteral("run-with"),  QStringLiteral("last-runs"),
+            QStringLiteral("games")};
 }
 
 ProgramWindow::ProgramWindow(const QString& name)
@@ -131,6 +133,8 @@ ProgramWindow::ProgramWindow(const QString& name)
     }
     if (name == u"favorites")
         dialog = std::make_unique<TFavoritesDialog>(main.platform, kAppTitle);
+    else if (name == u"games")
+        dialog = std::make_unique<TGamesDialog>(main.platform, kAppTitle);
     else if (name == u"location")
         dialog = std::make_unique<TKavroDirDialog>(main.platform, kAppTitle, nullptr);
     else if (name == u"keyboard")

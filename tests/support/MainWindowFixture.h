@@ -84,7 +84,7 @@ QByteArray RegistryFileBytes(ScriptedPlatform& platform);
 
 // One of the program's windows by name ("main", "main-game": the main window
 // with the Switches page showing a game's own switches, "favorites",
-// "location", "keyboard", "joystick", "about", "run-with" or "last-runs"),
+// "games", "location", "keyboard", "joystick", "about", "run-with" or "last-runs"),
 // made as the program makes it, with the main window fixture whose platform it
 // uses; not shown yet. Run With offers every choice (a DOSBox and a Wine of the
 // fixture's own), DOSBox chosen; Last Runs shows two runs, a failed one

@@ -2,6 +2,7 @@
 // ROM images for tests of what Lumarc reads from a ROM: its header (title,
 // map mode, region) and its identity (the image's contents).
 #include <QByteArray>
+#include <QString>
 
 namespace lumarc::test {
 
@@ -14,5 +15,11 @@ QByteArray LoRomImage(const QByteArray& title, int destination, quint32 seed, in
 
 // The image behind a 512-byte copier header, as copiers wrote it.
 QByteArray WithCopierHeader(const QByteArray& image);
+
+// A sparse image file of `size` bytes (512 more for a copier header) with a
+// valid LoROM or HiROM header holding the title (its bytes as the header
+// keeps them) and the destination code; the folders are made.
+void WriteRomImage(const QString& path, const QByteArray& title, bool hiRom = false, int destination = 1,
+                   qint64 size = 0x80000);
 
 } // namespace lumarc::test

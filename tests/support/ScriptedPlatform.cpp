@@ -112,6 +112,24 @@ void ScriptedPlatform::ShowMessage(QWidget*, const QString& text)
     TurnsOfAModalLoop();
 }
 
+int ScriptedPlatform::ChoiceBox(QWidget*, const QString& text, const QString& caption, const QStringList& choices,
+                                MsgIcon icon)
+{
+    Asked a;
+    a.kind = QStringLiteral("ChoiceBox");
+    a.text = text;
+    a.caption = caption;
+    a.icon = icon;
+    a.choices = choices;
+    asked << a;
+    TurnsOfAModalLoop();
+    if (choiceAnswers.isEmpty()) {
+        unscripted << QStringLiteral("ChoiceBox: ") + text;
+        return -1;
+    }
+    return choiceAnswers.takeFirst();
+}
+
 bool ScriptedPlatform::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value)
 {
     Asked a;
@@ -149,6 +167,27 @@ bool ScriptedPlatform::Execute(QWidget*, const OpenDialogOptions& options, QStri
     if (!answer)
         return false;
     fileName = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::ExecuteMultiple(QWidget*, const OpenDialogOptions& options, const QString& fileName,
+                                       QStringList& chosen)
+{
+    Asked a;
+    a.kind = QStringLiteral("OpenFiles");
+    a.text = options.title;
+    a.options = options;
+    a.value = fileName;
+    asked << a;
+    TurnsOfAModalLoop();
+    if (openFilesAnswers.isEmpty()) {
+        unscripted << QStringLiteral("OpenFiles: ") + options.title;
+        return false;
+    }
+    const std::optional<QStringList> answer = openFilesAnswers.takeFirst();
+    if (!answer)
+        return false;
+    chosen = *answer;
     return true;
 }
 

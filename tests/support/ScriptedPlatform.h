@@ -21,7 +21,8 @@ namespace lumarc::test {
 inline const QString kAppTitle = QStringLiteral("Lumarc");
 
 struct Asked {
-    QString kind;    // "MessageBox", "ShowMessage", "InputQuery", "OpenDialog", "Browse", "Start"
+    // "MessageBox", "ShowMessage", "ChoiceBox", "InputQuery", "OpenDialog", "OpenFiles", "Browse", "Start"
+    QString kind;
     QString text;    // message text, input prompt, browse title
     QString caption; // message / input caption
     QString details; // DetailedMessageBox: the details area
@@ -32,6 +33,7 @@ struct Asked {
     QString program; // Start
     QStringList arguments;
     QStringList selected; // Browse: paths selected in the tree while it was open
+    QStringList choices;  // ChoiceBox: the buttons offered besides Cancel
 };
 
 class ScriptedPlatform final : public IMessageBoxes,
@@ -47,11 +49,13 @@ public:
     Platform platform() { return Platform{*this, *this, *this, *this, *this, *this, *registry}; }
 
     // Scripts, consumed from the front.
-    QList<MsgResult> messageAnswers;             // MessageBox: Yes, No, Ok ...
-    QList<std::optional<QString>> inputAnswers;  // InputQuery: text, or nullopt for Cancel
-    QList<std::optional<QString>> openAnswers;   // OpenDialog: path, or nullopt for Cancel
-    QList<std::optional<QString>> folderAnswers; // Browse: path, or nullopt for Cancel
-    QList<bool> startAnswers;                    // Start: empty means every start succeeds
+    QList<MsgResult> messageAnswers;                    // MessageBox: Yes, No, Ok ...
+    QList<std::optional<QString>> inputAnswers;         // InputQuery: text, or nullopt for Cancel
+    QList<int> choiceAnswers;                           // ChoiceBox: the position of the choice, or -1 for Cancel
+    QList<std::optional<QString>> openAnswers;          // OpenDialog: path, or nullopt for Cancel
+    QList<std::optional<QStringList>> openFilesAnswers; // OpenFiles: paths, or nullopt for Cancel
+    QList<std::optional<QString>> folderAnswers;        // Browse: path, or nullopt for Cancel
+    QList<bool> startAnswers;                           // Start: empty means every start succeeds
 
     QString exeName = QStringLiteral("/opt/lumarc/lumarc");
 
@@ -88,8 +92,12 @@ public:
     MsgResult DetailedMessageBox(QWidget* owner, const QString& text, const QString& details, const QString& caption,
                                  MsgButtons buttons, MsgIcon icon) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
+    int ChoiceBox(QWidget* owner, const QString& text, const QString& caption, const QStringList& choices,
+                  MsgIcon icon) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value) override;
     bool Execute(QWidget* owner, const OpenDialogOptions& options, QString& fileName) override;
+    bool ExecuteMultiple(QWidget* owner, const OpenDialogOptions& options, const QString& fileName,
+                         QStringList& chosen) override;
     bool Browse(QWidget* owner, const QString& title, const std::function<void(IFolderTree&)>& onInitialized,
                 QString& chosen) override;
     bool Start(const QString& program, const QStringList& arguments, QObject* context,
