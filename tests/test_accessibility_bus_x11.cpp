@@ -7,6 +7,7 @@
 // focus is where the keys go; Exit through the menu ends the run cleanly.
 #include "core/AppIdentity.h"
 #include "core/ConfigLines.h"
+#include "core/ScanCodes.h"
 #include "forms/StringTable.h"
 #include "platform/ErrorBoundary.h"
 #include "support/AccessibilityBus.h"
@@ -162,6 +163,15 @@ struct Run {
     }
 };
 
+// The code the table names so ("D", "LEFT").
+quint16 CodeNamed(const char* name)
+{
+    for (quint16 code = kFirstScanCode; code <= kLastScanCode; ++code)
+        if (qstrcmp(ScanCodeNames[code], name) == 0)
+            return code;
+    return 0;
+}
+
 QByteArray ValueIn(const QByteArray& file, const char* key)
 {
     ConfigLineList lines;
@@ -301,6 +311,84 @@ private Q_SLOTS:
         const QString question = run.lumarc.WaitForWindows(title, 1);
         QVERIFY(!question.isEmpty());
         QVERIFY(run.lumarc.Keys(question, {"alt+n"})); // No: close without applying
+        QVERIFY(run.lumarc.EndedCleanly());
+    }
+
+    // With a listener registered, as with a screen reader running: every
+    // change of the keyboard dialog's line comes to it as a change of the
+    // line's name, sent by the line, also when the same text is said again.
+    // While the registry has a listener, Qt's bridge hands each key press
+    // and release to the registry and delivers it once the registry has
+    // answered, after any access key pressed since has acted. The keys
+    // still come, each to the slot that has the focus when it comes; the
+    // Alt of Alt+T, pressed together with the next key, comes after its
+    // button has assigned TAB and moved the focus on, and is no tap of Alt
+    // on the next slot.
+    void lineAnnouncedToListener()
+    {
+        const QString nameChange = QStringLiteral("object:property-change:accessible-name");
+        Run run;
+        QVERIFY(run.bus.Listen(nameChange));
+        QVERIFY(run.Start());
+        const AccessibleApp& app = run.app;
+        const QString xMain = run.lumarc.WaitForWindow(QString::fromLatin1(kAppName));
+        QVERIFY(!xMain.isEmpty());
+        QVERIFY(run.lumarc.Keys(xMain, {"alt+i", "alt+k"}));
+        const AccessibleNode dialog = app.WaitForWindow(QStringLiteral("Keyboard ScanKeys"));
+        QVERIFY(!dialog.IsNull());
+        const QList<const AccessibleNode*> nodes = dialog.All(true);
+        const auto line = std::find_if(nodes.begin(), nodes.end(),
+                                       [](const AccessibleNode* node) { return node->role == ATSPI_ROLE_STATUS_BAR; });
+        QVERIFY2(line != nodes.end(), app.Failure("The dialog has no status line", dialog));
+        const AccessibleRef lineRef = (*line)->ref;
+        QVERIFY(!app.WaitForFocus(QStringLiteral("Player 1 Right"), ATSPI_ROLE_TEXT).IsNull());
+        const QString xDialog = run.lumarc.WaitForWindow(QStringLiteral("Keyboard ScanKeys"));
+        QVERIFY(!xDialog.isEmpty());
+
+        // The same presses on the two rows say what the line must say.
+        ScanKeySlots model;
+        model.LoadRow(0, kDefaultScanKey1);
+        model.LoadRow(1, kDefaultScanKey2);
+        const auto press = [&model](int slot, const char* key) {
+            model.ActiveSlot = slot;
+            return AssignmentText(model.AssignKey(CodeNamed(key)));
+        };
+        struct Step {
+            QStringList keys;
+            bool together;
+            QString said;
+        };
+        const QList<Step> steps = {
+            {{"d"}, false, press(0, "D")},
+            {{"Left"}, false, press(1, "LEFT")},
+            // Back to Left, and the same text once more.
+            {{"shift+Tab", "Left"}, false, press(1, "LEFT")},
+            // "&Tabulator Key" for Down, then Q on Up.
+            {{"alt+t", "q"}, true, (press(2, "TAB"), press(3, "Q"))},
+        };
+        for (const Step& step : steps) {
+            const qsizetype from = run.bus.Events().size();
+            QVERIFY(step.together ? run.lumarc.KeysTogether(xDialog, step.keys) : run.lumarc.Keys(xDialog, step.keys));
+            QVERIFY(run.bus.WaitForEvent(
+                        from,
+                        [&](const AccessibleEvent& event) {
+                            return event.type == nameChange && event.source == lineRef
+                                && app.Read(lineRef, false).name == step.said;
+                        },
+                        QStringLiteral("the line saying \"%1\" after %2").arg(step.said, step.keys.join(u' ')))
+                    >= 0);
+        }
+        QVERIFY(!app.WaitForFocus(QStringLiteral("Player 1 Start"), ATSPI_ROLE_TEXT).IsNull());
+        const QStringList buttons{"Right", "Left", "Down", "Up", "Start", "Select", "B", "Y", "A", "X", "L", "R"};
+        const AccessibleNode now = app.Read(dialog.ref);
+        for (int slot = 0; slot < kScanSlots; ++slot) {
+            const AccessibleNode* edit = now.Find(QStringLiteral("Player 1 ") + buttons.at(slot), ATSPI_ROLE_TEXT);
+            QVERIFY2(edit, app.Failure(buttons.at(slot) + QStringLiteral(": no such slot"), now));
+            QCOMPARE(app.Text(edit->ref), ScanSlotText(model.ScanKeys[0][slot]));
+        }
+        QVERIFY(run.lumarc.Keys(xDialog, {"alt+c"}));
+        QVERIFY(app.WaitForNoWindow(QStringLiteral("Keyboard ScanKeys")));
+        QVERIFY(run.lumarc.Keys(xMain, {"Escape"}));
         QVERIFY(run.lumarc.EndedCleanly());
     }
 

@@ -92,6 +92,45 @@ struct OpenDialog {
     }
 };
 
+// Holds back the key presses and releases that come to the application, as
+// Qt's accessibility bridge does while a screen reader listens: each goes to
+// the registry first and is delivered once the registry answers, no longer
+// as from the keyboard. Here that is when Deliver() is called. Qt has by
+// then asked the focused widget about each press and acted on the access
+// keys among them, as the keys came.
+class HeldKeys : public QObject {
+public:
+    HeldKeys() { qApp->installEventFilter(this); }
+    ~HeldKeys() override { qApp->removeEventFilter(this); }
+
+    void Deliver()
+    {
+        qApp->removeEventFilter(this);
+        for (auto& [target, key] : m_held)
+            if (target)
+                QCoreApplication::postEvent(target, key.release());
+        m_held.clear();
+        QCoreApplication::sendPostedEvents();
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        m_held.emplace_back(target,
+                            std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                        key->nativeScanCode(), key->nativeVirtualKey(),
+                                                        key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                                        key->count()));
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> m_held;
+};
+
 enum class Close { OkButton, CancelButton, CloseBox };
 
 // Runs EditScanKeys; `act` works in the open dialog, which `close` then ends.
@@ -140,6 +179,8 @@ private Q_SLOTS:
     void tabMovesTheFocus();
     void altKey_data();
     void altKey();
+    void keysThatComeLate_data();
+    void keysThatComeLate();
     void noContextMenuOrComposedText();
     void specialKeyButtons_data();
     void specialKeyButtons();
@@ -395,6 +436,59 @@ void TestScanKeyDialog::altKey()
     // After an assignment the focus is on the next slot; a cancelled input
     // box and a chord leave it on the slot.
     QCOMPARE(d.dialog.focusWidget(), row1 == kDefault1 ? edit : Slot(d.dialog, slot + 1));
+}
+
+// Keys held back and delivered late, as beside a screen reader: an access key
+// has acted by then, and an assignment may have moved the focus on. Whether
+// Alt, Shift or Ctrl was tapped alone is still decided in the order the keys
+// were pressed, and each late key goes to the slot that has the focus when
+// it comes.
+void TestScanKeyDialog::keysThatComeLate_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QList<QKeyCombination>>("keys"); // each pressed and released
+    QTest::addColumn<QList<int>>("row1");
+    QTest::addColumn<QList<int>>("row2");
+    QTest::addColumn<int>("focus");
+    // Player 2's SELECT is ALT and A is D: they take the slots' old keys.
+    QTest::newRow("Alt tapped") << 0 << QList<QKeyCombination>{Qt::Key_Alt} << With(kDefault1, 0, 56)
+                                << With(kDefault2, 5, 77) << 1;
+    QTest::newRow("Alt+T: TAB, and no Alt on the next slot")
+        << 0 << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_T} << With(kDefault1, 0, 15) << kDefault2 << 1;
+    QTest::newRow("D, then Alt tapped on the next slot")
+        << 0 << QList<QKeyCombination>{Qt::Key_D, Qt::Key_Alt} << With(With(kDefault1, 0, 32), 1, 56)
+        << With(With(kDefault2, 8, 77), 5, 75) << 2;
+    QTest::newRow("Alt+T, then Alt tapped") << 0 << QList<QKeyCombination>{Qt::AltModifier | Qt::Key_T, Qt::Key_Alt}
+                                            << With(With(kDefault1, 0, 15), 1, 56) << With(kDefault2, 5, 75) << 2;
+    QTest::newRow("Shift+Tab") << 1 << QList<QKeyCombination>{Qt::ShiftModifier | Qt::Key_Backtab} << kDefault1
+                               << kDefault2 << 0;
+    QTest::newRow("Ctrl+D") << 0 << QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_D} << With(kDefault1, 0, 32)
+                            << With(kDefault2, 8, 77) << 1;
+}
+
+void TestScanKeyDialog::keysThatComeLate()
+{
+    QFETCH(int, slot);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QList<int>, row1);
+    QFETCH(QList<int>, row2);
+    QFETCH(int, focus);
+
+    OpenDialog d;
+    QVERIFY(d.Open());
+    Slot(d.dialog, slot)->setFocus();
+    QWindow* window = d.dialog.windowHandle();
+    HeldKeys held;
+    // As from the keyboard: each modifier goes down before the key and up
+    // after it.
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+    held.Deliver();
+
+    QCOMPARE(d.Row(0), row1);
+    QCOMPARE(d.Row(1), row2);
+    QCOMPARE(SlotTexts(d.dialog), TextsOf(row1));
+    QCOMPARE(d.dialog.focusWidget(), Slot(d.dialog, focus));
 }
 
 // The slots have no context menu, from the mouse or the Menu key, and take no

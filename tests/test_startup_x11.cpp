@@ -2,7 +2,8 @@
 // own, driven by keys: SDL is loaded only when a pad is first read (a start
 // maps no SDL library into the process; showing the joystick dialog does),
 // the window carries the program's icon at the icon theme's sizes, and a
-// long favourites list is reached through the pages of the menu.
+// long favourites list is reached through the pages of the menu; F10 opens
+// the File menu.
 #include "support/RealLumarc.h"
 
 #include <QDir>
@@ -101,6 +102,19 @@ private Q_SLOTS:
         QVERIFY(lumarc.Keys({}, {QStringLiteral("End"), QStringLiteral("Return")}));
         QVERIFY(!lumarc.WaitForWindow(favorites.last() + QStringLiteral(" - Lumarc")).isEmpty());
         QVERIFY(lumarc.Keys({}, {QStringLiteral("Escape")}));
+        QVERIFY(lumarc.EndedCleanly());
+    }
+
+    // F10 opens File, as on the desktops around it: E there is Exit.
+    void f10OpensFile()
+    {
+        RealLumarc lumarc;
+        QVERIFY(lumarc.Start());
+        const QString main = lumarc.WaitForWindow(QStringLiteral("Lumarc"));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {QStringLiteral("F10")}));
+        QVERIFY2(WaitForWindowCount(2), lumarc.Failure("F10 opened no menu").constData());
+        QVERIFY(lumarc.Keys({}, {QStringLiteral("e")}));
         QVERIFY(lumarc.EndedCleanly());
     }
 };

@@ -31,6 +31,32 @@ Qt::KeyboardModifiers OwnModifier(int key)
         return Qt::NoModifier;
     }
 }
+
+// Whether a chord key was tapped alone is decided in the order the keys
+// were pressed, which is the order in which Qt asks the focused edit about
+// each press before it looks for a shortcut: at once, as the press comes.
+// The press itself may come to the edit later. Beside a screen reader, Qt's
+// accessibility bridge hands every press and release to the accessibility
+// registry first and delivers it only once the registry has answered; by
+// then a later press may have acted as an access key (Alt+T presses its
+// button at once, and the Alt that began it comes after), and an
+// assignment may have moved the focus on to the next slot, where the
+// release of a key tapped in the last one arrives. Such a late press is
+// asked about a second time as it is delivered; that question does not
+// count.
+struct Tap {
+    int key = 0;       // the chord key, 0 for none
+    quint64 press = 0; // the press that it was
+};
+struct Asked {
+    quint64 presses = 0; // the count before the question
+    Tap tap;             // the tap before it
+    int key = 0;         // the key it was about
+    bool late = false;   // not asked by the platform as the key came: may be a press that came late
+};
+quint64 g_presses = 0; // the presses asked about so far, in the slot edits (GUI thread)
+Tap g_tap;             // the chord key of the last of them, when it came with no other key down
+Asked g_lastAsked;     // the last question, to take back when it was the second about a late press
 } // namespace
 
 KeySlotEdit::KeySlotEdit(QWidget* parent) : QLineEdit(parent)
@@ -106,24 +132,46 @@ void KeySlotEdit::inputMethodEvent(QInputMethodEvent* event)
 
 bool KeySlotEdit::event(QEvent* event)
 {
-    // Qt asks the focused widget about every key before it takes it as a
-    // shortcut, so an access key pressed with Alt is seen here even when
-    // the key itself never arrives.
-    if (event->type() == QEvent::ShortcutOverride && !IsChordKey(static_cast<QKeyEvent*>(event)->key()))
-        m_aloneKey = 0;
+    // Qt asks the focused widget about every press before it takes it as a
+    // shortcut, so an access key pressed with Alt is seen here even when the
+    // key itself never arrives. Held down, a key repeats: its first press
+    // counts.
+    const bool keyEvent = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const auto* key = keyEvent ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (!key || key->isAutoRepeat())
+        return QLineEdit::event(event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        g_lastAsked = {g_presses, g_tap, key->key(), !event->spontaneous()};
+        ++g_presses;
+        // A chord key pressed while another is down ends neither chord
+        // alone.
+        const Qt::KeyboardModifiers others = key->modifiers() & ~(OwnModifier(key->key()) | Qt::KeypadModifier);
+        g_tap = IsChordKey(key->key()) && others == Qt::NoModifier ? Tap{key->key(), g_presses} : Tap{};
+    } else if (!event->spontaneous()) {
+        // A press delivered late, not as from the keyboard: Qt has just
+        // asked about it again. It was counted when it came.
+        if (g_lastAsked.late && g_lastAsked.key == key->key() && g_presses == g_lastAsked.presses + 1) {
+            g_presses = g_lastAsked.presses;
+            g_tap = g_lastAsked.tap;
+            g_lastAsked = {};
+        }
+    }
     return QLineEdit::event(event);
 }
 
 void KeySlotEdit::focusInEvent(QFocusEvent* event)
 {
-    m_aloneKey = 0;
     QLineEdit::focusInEvent(event);
     Q_EMIT Entered(this);
 }
 
 void KeySlotEdit::focusOutEvent(QFocusEvent* event)
 {
-    m_aloneKey = 0;
+    // The keys move the focus from slot to slot (Tab, an assignment); a
+    // click, another window or a box that opens ends a chord begun here.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::OtherFocusReason)
+        g_tap = {};
     QLineEdit::focusOutEvent(event);
 }
 
@@ -132,7 +180,6 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
     const bool focusKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (m_keepsKeys) {
         if (focusKey) {
-            m_aloneKey = 0;
             // Ctrl+Tab and Ctrl+Shift+Tab move on and back as Tab and
             // Shift+Tab do (Qt leaves them to the widget).
             if (event->modifiers() & Qt::ControlModifier) {
@@ -144,18 +191,9 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
             return;
         }
         event->accept();
-        if (IsChordKey(event->key())) {
-            // Held down it repeats; the first press decides. A chord key
-            // pressed while another is down ends neither chord alone.
-            if (!event->isAutoRepeat()) {
-                const Qt::KeyboardModifiers others =
-                    event->modifiers() & ~(OwnModifier(event->key()) | Qt::KeypadModifier);
-                m_aloneKey = others == Qt::NoModifier ? event->key() : 0;
-            }
-            return;
-        }
-        m_aloneKey = 0;
-        Q_EMIT KeyPressed(this, *event);
+        // A chord key counts when it is released (see event()).
+        if (!IsChordKey(event->key()))
+            Q_EMIT KeyPressed(this, *event);
         return;
     }
     Q_EMIT KeyPressed(this, *event);
@@ -165,8 +203,11 @@ void KeySlotEdit::keyPressEvent(QKeyEvent* event)
 
 void KeySlotEdit::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_keepsKeys && IsChordKey(event->key()) && !event->isAutoRepeat() && m_aloneKey == event->key()) {
-        m_aloneKey = 0;
+    // Tapped alone: no key was pressed after it, in the order they were
+    // pressed, wherever the focus has gone since.
+    if (m_keepsKeys && IsChordKey(event->key()) && !event->isAutoRepeat() && g_tap.key == event->key()
+        && g_tap.press == g_presses) {
+        g_tap = {};
         event->accept();
         Q_EMIT KeyPressed(this, *event);
         return;

@@ -28,7 +28,9 @@ public:
     // released without another key in between: held down, it is the first
     // key of a chord, which is the chord's and assigns nothing (Alt+O is an
     // access key, Shift+Tab and Ctrl+Tab move the focus back and on, Ctrl+D
-    // and AltGr+Q assign D and Q).
+    // and AltGr+Q assign D and Q). The press decides in the order the keys
+    // were pressed, also where they come late (beside a screen reader); the
+    // release goes to the slot that has the focus then.
     //
     // Either way the edit takes no text from an input method or a dead key
     // (its text is the slot's alone) and has no context menu.
@@ -64,7 +66,6 @@ protected:
 private:
     int m_tag = 0;
     bool m_keepsKeys = false;
-    int m_aloneKey = 0; // the Alt, Shift or Ctrl key that is down with no other key pressed since; 0 for none
     bool m_marked = false;
 };
 

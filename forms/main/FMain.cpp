@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <exception>
 
@@ -138,6 +139,12 @@ TMainForm::TMainForm(Platform& platform, LauncherUtils& state, QWidget* parent)
     // a letter: the menu titles keep theirs first (Alt+F is File), then the
     // toolbar, the page tabs, Apply and Cancel, then the page on show.
     new AccessKeys(this, {ui->MainMenu, ui->ToolBar, ui->PageControl, ui->ApplyButton, ui->CancelButton});
+    // F10 opens the first menu, File, as on the desktops around it; the
+    // arrows then move along the menu bar.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarKey"));
+    connect(menuKey, &QShortcut::activated, this,
+            GuardedSlot(this, [this] { ui->MainMenu->setActiveAction(ui->FileMenu->menuAction()); }));
 
     // The window takes the size of its layout and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

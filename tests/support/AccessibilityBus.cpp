@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -366,6 +368,83 @@ void AccessibilityBus::Stop()
             m_session.waitForFinished(kXWaitMs);
         }
     }
+}
+
+bool AccessibilityBus::Listen(const QString& type)
+{
+    // "object:property-change:accessible-name" is the signal PropertyChange
+    // of org.a11y.atspi.Event.Object whose first argument is
+    // "accessible-name".
+    const QStringList parts = type.split(u':');
+    QString member;
+    for (const QString& word : parts.value(1).split(u'-', Qt::SkipEmptyParts))
+        member += word.front().toUpper() + word.mid(1);
+    QString error = QStringLiteral("not started");
+    bool listening = m_started && parts.size() >= 2 && !parts.front().isEmpty() && !member.isEmpty();
+    if (listening) {
+        const QString interface =
+            QStringLiteral("org.a11y.atspi.Event.") + parts.front().front().toUpper() + parts.front().mid(1);
+        listening = QDBusConnection(m_busName).connect(QString(), QString(), interface, member, this,
+                                                       SLOT(Received(QDBusMessage)));
+        error = QStringLiteral("no match for the signal %1.%2").arg(interface, member);
+    }
+    QDBusMessage reply;
+    listening = listening
+        && Call({kRegistryName, QStringLiteral("/org/a11y/atspi/registry")}, kRegistryName,
+                QStringLiteral("RegisterEvent"), {type}, reply, error);
+    if (listening)
+        m_listenedTypes << type;
+    return QTest::qVerify(listening, "listening", qPrintable(QStringLiteral("No listener for %1: %2").arg(type, error)),
+                          __FILE__, __LINE__);
+}
+
+void AccessibilityBus::Received(const QDBusMessage& message)
+{
+    // The interface's last word, the member in words, the detail.
+    QString member;
+    for (const QChar c : message.member()) {
+        if (c.isUpper() && !member.isEmpty())
+            member += u'-';
+        member += c.toLower();
+    }
+    const QString detail = message.arguments().value(0).toString();
+    AccessibleEvent event;
+    event.type = message.interface().section(u'.', -1).toLower() + u':' + member;
+    if (!detail.isEmpty())
+        event.type += u':' + detail;
+    const bool wanted = std::any_of(m_listenedTypes.cbegin(), m_listenedTypes.cend(), [&event](const QString& type) {
+        return event.type == type || (type.endsWith(u':') && event.type.startsWith(type));
+    });
+    if (!wanted)
+        return;
+    event.source = {message.service(), message.path()};
+    const QVariant value = message.arguments().value(3).value<QDBusVariant>().variant();
+    if (value.metaType().id() < QMetaType::User && value.metaType().id() != qMetaTypeId<QDBusArgument>())
+        event.value = value;
+    m_events << event;
+}
+
+qsizetype AccessibilityBus::WaitForEvent(qsizetype from, const std::function<bool(const AccessibleEvent&)>& accept,
+                                         const QString& what)
+{
+    qsizetype found = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (qsizetype i = from; i < m_events.size() && found < 0; ++i)
+                if (accept(m_events.at(i)))
+                    found = i;
+            return found >= 0;
+        },
+        kXWaitMs);
+    QStringList came;
+    for (qsizetype i = from; i < m_events.size(); ++i)
+        came << m_events.at(i).type + u' ' + m_events.at(i).source.path + u' ' + m_events.at(i).value.toString();
+    QTest::qVerify(
+        found >= 0, "event",
+        qPrintable(QStringLiteral("No event came: %1; there came: %2")
+                       .arg(what, came.isEmpty() ? QStringLiteral("none") : came.join(QStringLiteral("; ")))),
+        __FILE__, __LINE__);
+    return found;
 }
 
 QByteArray AccessibilityBus::Log() const { return ReadAll(m_dir.filePath(QStringLiteral("bus.log"))); }

@@ -22,6 +22,11 @@
 // Every wait is for a condition, with a deadline; a failed call or wait
 // fails the test, saying why, with the window's tree and the program's
 // output.
+//
+// A test may also listen to events as a screen reader does (Listen()): the
+// registry then has a listener, and Qt's bridge in a program on the bus
+// hands every key press the program gets to the registry and acts on it
+// only once the registry has answered, as it does beside a screen reader.
 #include "support/Xvfb.h"
 
 #include <QAccessible>
@@ -35,6 +40,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <functional>
 #include <sys/types.h>
 
@@ -95,6 +101,13 @@ int BusRole(QAccessible::Role role);
 // The (name, role name) pairs that more than one control on show in the
 // tree has: controls a screen reader cannot tell apart by what it says.
 QList<QPair<QString, QString>> DuplicateControlNames(const AccessibleNode& window);
+
+// An event a program sent on the bus, as a listener receives it.
+struct AccessibleEvent {
+    QString type; // as a listener names it: "object:property-change:accessible-name"
+    AccessibleRef source;
+    QVariant value; // what the event carries, when anything
+};
 
 class AccessibilityBus;
 
@@ -178,6 +191,8 @@ private:
 };
 
 class AccessibilityBus : public QObject {
+    Q_OBJECT
+
 public:
     // Starts the session bus, the accessibility bus and its registry, for
     // the display in $DISPLAY. When that fails, the test has failed saying
@@ -217,10 +232,29 @@ public:
     // The node as it is now; with its tree when `tree`. A null node, with
     // `error`, when it could not be read (the program ended, the node went).
     AccessibleNode Read(const AccessibleRef& node, bool tree, QString& error);
+    // Registers the test with the registry as a listener for the events of
+    // that type ("object:property-change:accessible-name"; a type ending in
+    // a colon takes in all its details), as a screen reader does; from then
+    // on the events of that kind that programs send are kept in the order
+    // they come. A program started after the call knows of the listener
+    // from its start. False, with the test failed, when the registry
+    // refused.
+    bool Listen(const QString& type);
+    // The events received so far.
+    const QList<AccessibleEvent>& Events() const { return m_events; }
+    // Waits until an event after the first `from` of Events() is one for
+    // which `accept` holds; its index, or -1 (the test failed, with the
+    // events that came) when none came.
+    qsizetype WaitForEvent(qsizetype from, const std::function<bool(const AccessibleEvent&)>& accept,
+                           const QString& what);
+
     // The errors that calls sent without waiting answered so far.
     QStringList Errors() const { return m_errors; }
     // What the bus processes wrote: for failure messages.
     QByteArray Log() const;
+
+private Q_SLOTS:
+    void Received(const QDBusMessage& message);
 
 private:
     bool Launch(QString& error);
@@ -239,6 +273,8 @@ private:
     bool m_started = false;
     qint64 m_startMs = 0;
     QStringList m_errors;
+    QList<AccessibleEvent> m_events;
+    QStringList m_listenedTypes;
 };
 
 } // namespace lumarc::test

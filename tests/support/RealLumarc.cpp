@@ -244,6 +244,17 @@ bool RealLumarc::Keys(const QString& window, const QStringList& keys) const
     return QTest::qVerify(done, "keys", Failure(error).constData(), __FILE__, __LINE__);
 }
 
+bool RealLumarc::KeysTogether(const QString& window, const QStringList& keys) const
+{
+    QString error;
+    const QString focus = g_windowManagerRuns ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
+    const bool done =
+        (window.isEmpty() || RunTool(QStringLiteral("xdotool"), {focus, QStringLiteral("--sync"), window}, error))
+        && RunTool(QStringLiteral("xdotool"),
+                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")} + keys, error);
+    return QTest::qVerify(done, "keys", Failure(error).constData(), __FILE__, __LINE__);
+}
+
 bool RealLumarc::Click(const QString& window, int x, int y, const QStringList& keys) const
 {
     QString error;

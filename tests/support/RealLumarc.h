@@ -85,6 +85,10 @@ public:
     // key words: "alt+f", "Return", "w") one after the other. An empty
     // window: where the focus is, or to the menu that holds the keyboard.
     bool Keys(const QString& window, const QStringList& keys) const;
+    // The same, with no pause between the keys (xdotool key --delay 0):
+    // they reach the program together, as a fast typist's keys do, or keys
+    // that a screen reader held up a moment.
+    bool KeysTogether(const QString& window, const QStringList& keys) const;
     // Gives the window the focus and clicks the left mouse button at x, y
     // of it, then presses the keys, all in one go: a menu that the click
     // opens takes them as soon as it is up.
