@@ -49,12 +49,14 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
         QVERIFY2(!MapsSdl(lumarc), lumarc.Failure("SDL is loaded at start").constData());
 
-        // The window icon: every size of the icon theme, as the window
-        // manager reads it.
+        // The window icon, as the window manager reads it: the icon theme's
+        // sizes a title bar or a task switcher shows (the whole set would be
+        // sent to the server as the window is made).
         QStringList themeSizes;
         for (const QString& entry :
              QDir(qEnvironmentVariable("LUMARC_BINARY_DIR") + "/packaging/icons").entryList({"*x*"}, QDir::Dirs))
-            themeSizes << entry.section(u'x', 0, 0);
+            if (entry.section(u'x', 0, 0).toInt() <= 64)
+                themeSizes << entry.section(u'x', 0, 0);
         QString error;
         const std::optional<QByteArray> icon =
             RunTool("xprop", {"-id", main, "-len", "100000000", "_NET_WM_ICON"}, error);
