@@ -69,6 +69,7 @@ void TJoyMapDialog::FormCreate()
     m_padTimer.setSingleShot(true);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
+    AccessKeys::MarkAsData(ui->PadStatusLabel); // the pads' own names
     new AccessKeys(this);
     adjustSize();
     ShowPadStatus();

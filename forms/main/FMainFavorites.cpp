@@ -8,6 +8,7 @@
 #include "forms/dialogs/FFavorites.h"
 #include "platform/ErrorBoundary.h"
 #include "ui_FMain.h"
+#include "widgets/AccessKeys.h"
 #include "widgets/ScrollingMenu.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ const QString kFavePopupStem = QStringLiteral("FavePopup");
 // A menu item's text: the path as it stands. An "&" is not taken as an
 // accelerator, and a tab (which a menu takes as the start of a right-aligned
 // shortcut) shows as the blank it is.
-QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' '); }
+QString MenuText(const QString& path) { return LiteralCaption(path).replace(u'\t', u' '); }
 
 // The text of a favourite's item, marked when its file is gone (looked at
 // whenever the menu holding it is shown).
