@@ -74,7 +74,10 @@ void TMainForm::GamesClick()
     connect(&dialog, &TGamesDialog::FavoritesEdited, this, GuardedSlot(this, &TMainForm::ReplaceFavorites));
     connect(&dialog, &TGamesDialog::RecentEdited, this, GuardedSlot(this, &TMainForm::ReplaceRecentRoms));
     connect(&dialog, &TGamesDialog::RomLocated, this, GuardedSlot(this, &TMainForm::RomLocated));
+    m_gamesDialog = &dialog;
+    m_gamesDialogFolder = folder;
     dialog.exec();
+    m_gamesDialog = nullptr;
     if (dialog.FileDialogFolder() != folder)
         RememberFileDialogFolder(dialog.FileDialogFolder() + QStringLiteral("/"));
     if (const GamesWindowSettings settings = dialog.Settings(); settings != m_gamesSettings) {
@@ -189,6 +192,22 @@ void TMainForm::ReadGamesSettings(const TRegIniFile& registry)
     settings.addedFolders = ReadNumberedList(registry, QLatin1String(kGameFoldersSection));
     m_gamesSettings = settings;
     m_gamesSettingsRead = true;
+}
+
+void TMainForm::TakeGamesWindowState()
+{
+    if (!m_gamesDialog)
+        return;
+    if (const GamesWindowSettings settings = m_gamesDialog->Settings(); settings != m_gamesSettings) {
+        m_gamesSettings = settings;
+        m_gamesSettingsChanged = true;
+    }
+    // The folder its file dialog was left in, as its closing would keep it.
+    if (const QString folder = m_gamesDialog->FileDialogFolder(); folder != m_gamesDialogFolder) {
+        m_lastRomFolder = QFileInfo(folder + QStringLiteral("/")).path();
+        m_lastRomFolderSet = true;
+        m_gamesDialogFolder = folder;
+    }
 }
 
 void TMainForm::WriteGamesSettings(TRegIniFile& registry)
