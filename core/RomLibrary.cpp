@@ -1,5 +1,6 @@
 #include "core/RomLibrary.h"
 
+#include "core/FolderCase.h"
 #include "core/GamesStateFile.h"
 #include "core/RomCacheFile.h"
 #include "core/RomFiles.h"
@@ -675,7 +676,7 @@ QStringList GameLibraryFolders(const QString& gameDirectory, const QString& emul
         if (!folders.contains(absolute))
             folders << absolute;
     };
-    add(gameDirectory);
+    add(GameDirectoryFolder(gameDirectory, emulatorFolder));
     for (const QString& folder : addedFolders)
         add(folder);
     return folders;

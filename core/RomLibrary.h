@@ -109,9 +109,10 @@ inline constexpr int kRomBatchMs = 50;
 // counted, as are files whose names are not UTF-8 (Qt cannot open them).
 RomScanReport ScanRomLibrary(const RomScanRequest& request, const std::atomic_bool& stop, const RomEntrySink& sink);
 
-// The folders the Games list scans: the game directory (relative to the
-// emulator folder when relative; none when empty) and the added folders,
-// each clean and absolute, each once, in that order.
+// The folders the Games list scans: the game directory (as
+// GameDirectoryFolder finds it: in the emulator folder when relative, its
+// case matched on the disk; none when empty) and the added folders, each
+// clean and absolute, each once, in that order.
 QStringList GameLibraryFolders(const QString& gameDirectory, const QString& emulatorFolder,
                                const QStringList& addedFolders);
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -298,24 +297,7 @@ QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes, FolderSync
 
     // What saves of this name cut short left behind.
     const QByteArray prefix = name.toByteArray() + ".part-";
-    if (const int listed = ::dup(m_fd); listed >= 0) {
-        if (DIR* folder = ::fdopendir(listed)) {
-            // The copy shares its position with the folder's descriptor:
-            // from the start, whatever an earlier listing left.
-            ::rewinddir(folder);
-            std::vector<QByteArray> leftovers;
-            while (const dirent* entry = ::readdir(folder)) {
-                const QByteArrayView entryName(entry->d_name);
-                if (entryName.startsWith(prefix))
-                    leftovers.emplace_back(entryName.toByteArray());
-            }
-            ::closedir(folder);
-            for (const QByteArray& leftover : leftovers)
-                ::unlinkat(m_fd, leftover.constData(), 0);
-        } else {
-            ::close(listed);
-        }
-    }
+    RemoveSaveLeftovers(m_fd, prefix, ::geteuid());
 
     // Where the file system allows, the new file has no name until it is
     // whole, so that a process killed meanwhile leaves nothing behind.
@@ -323,7 +305,7 @@ QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes, FolderSync
     const bool anonymous = fd >= 0;
     QByteArray partial;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        partial = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        partial = SaveLeftoverName(prefix);
         fd = OpenFile(m_fd, partial, O_WRONLY | O_CREAT | O_EXCL);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -339,7 +321,7 @@ QString LumarcFolder::Save(QByteArrayView name, QByteArrayView bytes, FolderSync
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         error = EEXIST;
         for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-            partial = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            partial = SaveLeftoverName(prefix);
             error = ::linkat(AT_FDCWD, self.constData(), m_fd, partial.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         }
     }

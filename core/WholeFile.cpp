@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -512,28 +514,47 @@ QByteArray PrefixBeside(const QByteArray& target) { return "." + NameOf(target) 
 // A unique name for a new file beside the target.
 QByteArray NameBeside(const QByteArray& target)
 {
-    return DirectoryOf(target) + "/" + PrefixBeside(target)
-        + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return DirectoryOf(target) + "/" + SaveLeftoverName(PrefixBeside(target));
 }
 
 // Removes the new files that earlier saves of the target left beside it when
-// they were cut short (where a file system cannot make a file without a name).
-void RemoveLeftovers(const QByteArray& target)
+// they were cut short: those with the owner of `made`, the new file of this
+// save.
+void RemoveLeftovers(const QByteArray& target, int made)
 {
-    DIR* folder = ::opendir(DirectoryOf(target).constData());
-    if (!folder)
+    struct stat own {};
+    if (::fstat(made, &own) != 0)
         return;
-    const QByteArray prefix = PrefixBeside(target);
-    std::vector<QByteArray> leftovers;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith(prefix) && name.size() > prefix.size())
-            leftovers.push_back(name);
-    }
-    const int fd = ::dirfd(folder);
-    for (const QByteArray& name : leftovers)
-        ::unlinkat(fd, name.constData(), 0);
-    ::closedir(folder);
+    Descriptor folder(::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        RemoveSaveLeftovers(folder.get(), PrefixBeside(target), own.st_uid);
+}
+
+bool IsBase36(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+}
+
+// Whether the part of a leftover's name after the prefix names a save that
+// can no longer finish: its process has ended (or the name, of an older
+// save, names none). Any other name is not a save's.
+bool LeftByEndedSave(QByteArrayView rest)
+{
+    const qsizetype dash = rest.indexOf('-');
+    if (dash < 0)
+        return IsBase36(rest);
+    const QByteArrayView number = rest.first(dash);
+    if (number.isEmpty() || number.size() > 10 || !IsBase36(rest.sliced(dash + 1))
+        || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool ok = false;
+    const qint64 pid = number.toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid_t(pid) == ::getpid())
+        return false;
+    // Another user's process (EPERM) is alive as well.
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // A new file beside the target, or -1 with errno set. Where the file system
@@ -623,6 +644,40 @@ int CopyExtendedAttributes(const QByteArray& path, int to)
 
 } // namespace
 
+QByteArray SaveLeftoverName(QByteArrayView prefix)
+{
+    return prefix.toByteArray() + QByteArray::number(qint64(::getpid())) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+void RemoveSaveLeftovers(int folder, QByteArrayView prefix, uid_t owner)
+{
+    const int listed = ::dup(folder);
+    if (listed < 0)
+        return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    // The copy shares its position with the folder's descriptor: from the
+    // start, whatever an earlier listing left.
+    ::rewinddir(entries);
+    std::vector<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() > prefix.size() && name.startsWith(prefix) && LeftByEndedSave(name.sliced(prefix.size())))
+            leftovers.emplace_back(name.toByteArray());
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : leftovers) {
+        struct stat info {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == owner)
+            ::unlinkat(folder, name.constData(), 0);
+    }
+}
+
 WholeFileRead ReadWholeFile(const QString& path, qint64 maxBytes)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -655,10 +710,11 @@ QString SaveWholeFile(const QString& path, const ByteSource& source, const Befor
     if (exists && !S_ISREG(old.st_mode))
         return NotRegular();
 
-    RemoveLeftovers(target);
     QByteArray temporaryName;
     bool anonymous = false;
     Descriptor fd(CreateBeside(target, temporaryName, anonymous));
+    if (fd.valid())
+        RemoveLeftovers(target, fd.get());
     if (!fd.valid()) {
         const int error = errno;
         // A file the user may write in a folder the user may not.

@@ -128,4 +128,22 @@ struct SaveJournal {
 QByteArray SaveJournalName(dev_t device, ino_t inode);
 QByteArray EncodeSaveJournal(const SaveJournal& journal);
 
+// The name of a new file that a save makes under a plain name and renames
+// into place (beside the file it replaces, or in Lumarc's own folder): the
+// prefix, the saving process's number, "-" and a random part. Between the
+// moment the file gets that name and the rename, a process killed leaves it
+// behind; the process's number tells such a leftover from the file of a save
+// still under way in another process.
+QByteArray SaveLeftoverName(QByteArrayView prefix);
+
+// Removes from the folder (an open descriptor of it) what saves cut short
+// left there: names of the prefix followed by the number of a process that
+// has ended and a random part (or by a random part alone, as older saves
+// named them), and only regular files whose owner is `owner`: the one the
+// user's new files get there (the user, or on NTFS and exFAT the owner the
+// mount gives every file). Links, folders, other users' files, other names
+// and the files of saves under way (in this process or another) are left
+// alone.
+void RemoveSaveLeftovers(int folder, QByteArrayView prefix, uid_t owner);
+
 } // namespace lumarc

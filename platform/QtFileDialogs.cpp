@@ -1,5 +1,7 @@
 #include "platform/QtPlatform.h"
 
+#include "platform/OwnedDialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -76,24 +78,25 @@ QStringList RunOpenDialog(QWidget* owner, const OpenDialogOptions& options, cons
 {
     // The desktop's own dialog where the platform theme offers one (a
     // portal's among them), Qt's own elsewhere.
-    QFileDialog dialog(owner, options.title);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(mode);
+    OwnedDialog<QFileDialog> dialog(owner, options.title);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(mode);
     QStringList filters;
     for (const QString& filter : options.filters)
         filters << CaseInsensitiveFilter(filter);
     if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(options.filterIndex, filters.first()));
+        dialog->setNameFilters(filters);
+        dialog->selectNameFilter(filters.value(options.filterIndex, filters.first()));
     }
     if (fileName.isEmpty())
-        dialog.setDirectory(options.folder.isEmpty() ? QDir::homePath() : options.folder);
+        dialog->setDirectory(options.folder.isEmpty() ? QDir::homePath() : options.folder);
     else
-        dialog.selectFile(QFileInfo(fileName).absoluteFilePath());
-    if (dialog.exec() != QDialog::Accepted)
+        dialog->selectFile(QFileInfo(fileName).absoluteFilePath());
+    // Its loop may have deleted the owner, and the dialog with it.
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return {};
-    return dialog.selectedFiles();
+    return dialog->selectedFiles();
 }
 
 } // namespace
@@ -123,21 +126,23 @@ QtFolderDialogs::QtFolderDialogs(IMessageBoxes& messages) : m_messages(messages)
 bool QtFolderDialogs::Browse(QWidget* owner, const QString& title,
                              const std::function<void(IFolderTree&)>& onInitialized, QString& chosen)
 {
-    QFileDialog dialog(owner, title); // the desktop's own where there is one, as above
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setFileMode(QFileDialog::Directory); // only existing directories can be confirmed
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(QDir::homePath());
+    OwnedDialog<QFileDialog> dialog(owner, title); // the desktop's own where there is one, as above
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setFileMode(QFileDialog::Directory); // only existing directories can be confirmed
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(QDir::homePath());
     // Open first, then let the program select its folder before the user
     // can act: no events are handled between the two.
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.show();
-    FolderTree tree(dialog, m_messages);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    FolderTree tree(*dialog, m_messages);
     if (onInitialized)
         onInitialized(tree);
-    if (dialog.exec() != QDialog::Accepted)
+    // Its loop may have deleted the owner, and the dialog with it (a
+    // message of SelectPath runs a loop too).
+    if (!dialog || dialog->exec() != QDialog::Accepted || !dialog)
         return false;
-    const QStringList folders = dialog.selectedFiles();
+    const QStringList folders = dialog->selectedFiles();
     if (folders.isEmpty() || !QFileInfo(folders.first()).isDir())
         return false;
     chosen = folders.first();

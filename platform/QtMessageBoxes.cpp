@@ -1,5 +1,7 @@
 #include "platform/QtPlatform.h"
 
+#include "platform/OwnedDialog.h"
+
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -60,23 +62,6 @@ MsgResult ToResult(QMessageBox::StandardButton button)
     }
 }
 
-// A box or dialog made as the owner's child for one showing. Its event loop
-// runs whatever comes meanwhile, and should that delete the owner, the box
-// goes with it: it is then neither read nor deleted again.
-template <class T> class OwnedBox {
-public:
-    explicit OwnedBox(QWidget* owner) : m_box(new T(owner)) {}
-    ~OwnedBox() { delete m_box.data(); }
-    OwnedBox(const OwnedBox&) = delete;
-    OwnedBox& operator=(const OwnedBox&) = delete;
-    T* operator->() const { return m_box.data(); }
-    // Whether it is still there after its event loop.
-    explicit operator bool() const { return !m_box.isNull(); }
-
-private:
-    QPointer<T> m_box;
-};
-
 } // namespace
 
 QtMessageBoxes::QtMessageBoxes(QString applicationTitle) : m_applicationTitle(std::move(applicationTitle)) {}
@@ -90,7 +75,7 @@ MsgResult QtMessageBoxes::MessageBox(QWidget* owner, const QString& text, const 
 MsgResult QtMessageBoxes::DetailedMessageBox(QWidget* owner, const QString& text, const QString& details,
                                              const QString& caption, MsgButtons buttons, MsgIcon icon)
 {
-    OwnedBox<QMessageBox> box(owner);
+    OwnedDialog<QMessageBox> box(owner);
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText); // "Dir <...>" and file names are shown as typed
     box->setText(text);
@@ -120,7 +105,7 @@ void QtMessageBoxes::ShowMessage(QWidget* owner, const QString& text)
 int QtMessageBoxes::ChoiceBox(QWidget* owner, const QString& text, const QString& caption, const QStringList& choices,
                               MsgIcon icon)
 {
-    OwnedBox<QMessageBox> box(owner);
+    OwnedDialog<QMessageBox> box(owner);
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
@@ -138,7 +123,7 @@ int QtMessageBoxes::ChoiceBox(QWidget* owner, const QString& text, const QString
 
 bool QtInputBox::InputQuery(QWidget* owner, const QString& caption, const QString& prompt, QString& value)
 {
-    OwnedBox<QInputDialog> dialog(owner);
+    OwnedDialog<QInputDialog> dialog(owner);
     dialog->setWindowTitle(caption);
     dialog->setLabelText(prompt);
     dialog->setInputMode(QInputDialog::TextInput);

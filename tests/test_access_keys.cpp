@@ -4,6 +4,7 @@
 // Alt+letter press acts on that one owner, the same on every press.
 #include "widgets/AccessKeys.h"
 #include "widgets/AppFont.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace lumarc;
 
@@ -291,6 +293,49 @@ private Q_SLOTS:
         QVERIFY(window.pressed.isEmpty());
         QVERIFY(dispatcher->Press(QKeySequence(Qt::ALT | Qt::Key_U)));
         QCOMPARE(window.pressed, QStringList{QStringLiteral("Under")});
+    }
+
+    // A line of data (a ROM's folder "R&D") before a button shows its "&"
+    // as it is: it marks no letter, takes none from the button after it and
+    // is made the label of nothing.
+    void dataTextKeepsItsAmpersand_data()
+    {
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("label marked as data") << false;
+        QTest::newRow("elided line") << true;
+    }
+    void dataTextKeepsItsAmpersand()
+    {
+        QFETCH(bool, elided);
+        const QString data = QStringLiteral("Folder: R&D, Tom & Jerry");
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        QLabel* line = nullptr;
+        if (elided) {
+            auto* elidedLine = new ElidedLabel(&window);
+            elidedLine->SetFullText(data);
+            line = elidedLine;
+        } else {
+            line = new QLabel(data, &window);
+            AccessKeys::MarkAsData(line);
+        }
+        auto* remove = new QPushButton(QStringLiteral("&Delete"), &window);
+        layout->addWidget(line);
+        layout->addWidget(remove);
+        window.resize(400, 80);
+        int clicks = 0;
+        connect(remove, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        auto* dispatcher = new AccessKeys(&window);
+        QVERIFY(Show(window));
+
+        const QList<AccessKeys::Letter> letters = dispatcher->Letters();
+        QCOMPARE(letters.size(), 1);
+        QCOMPARE(letters.first().object, remove);
+        QCOMPARE(line->text(), data);
+        QCOMPARE(line->buddy(), nullptr);
+        QCOMPARE(remove->text(), QStringLiteral("&Delete"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(clicks, 1);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 #include "support/RealLumarc.h"
+#include "support/RomImages.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,6 +22,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
@@ -461,6 +463,44 @@ private Q_SLOTS:
         QVERIFY(app.DoAction(*exit));
         QVERIFY(run.lumarc.EndedCleanly());
         QVERIFY2(run.bus.Errors().isEmpty(), qPrintable(run.bus.Errors().join(u'\n')));
+    }
+
+    // Paths with "&" ("R&D"), said as they are, to the eye and to a screen
+    // reader, where the program shows them in a line of its own: the stored
+    // runner, which the Run With dialog's note names; the ROM "Tom & Jerry"
+    // picked from the Favorites menu, at the window's foot.
+    void ampersandsInPathsShownAsTheyAre()
+    {
+        Run run;
+        const QString rom = run.lumarc.roms + QStringLiteral("/R&D/Tom & Jerry.smc");
+        WriteRomImage(rom, "TOM & JERRY");
+        const QString runner = run.lumarc.home.filePath(QStringLiteral("R&D/run&play"));
+        run.lumarc.WriteRegistry({{QStringLiteral("KavroRunner"), runner}}, {rom});
+        QVERIFY(run.Start());
+        const QString xMain = run.lumarc.WaitForWindow(QStringLiteral("Lumarc"));
+        QVERIFY(!xMain.isEmpty());
+
+        QVERIFY(run.lumarc.Keys(xMain, {"alt+f", "w"})); // File > Run With...
+        const QString xRunWith = run.lumarc.WaitForWindow(QStringLiteral("Run With"));
+        QVERIFY(!xRunWith.isEmpty());
+        const AccessibleNode runWith = run.app.WaitForWindow(QStringLiteral("Run With"));
+        QVERIFY(!runWith.IsNull());
+        QVERIFY(!run.app.WaitForNode(runWith.ref, QStringLiteral("\"%1\" was not found.").arg(runner), ATSPI_ROLE_LABEL)
+                     .IsNull());
+        QVERIFY(run.lumarc.Keys(xRunWith, {"Escape"}));
+        QVERIFY(run.lumarc.WaitForNoWindow(QStringLiteral("Run With")));
+
+        QVERIFY(run.lumarc.Keys(xMain, {"alt+v", "End", "Return"})); // the favourite, last in the menu
+        const QString caption = rom + QStringLiteral(" - Lumarc");
+        QVERIFY(!run.lumarc.WaitForWindow(caption).isEmpty());
+        const AccessibleNode main = run.app.WaitForWindow(caption);
+        QVERIFY(!main.IsNull());
+        const AccessibleNode foot = run.app.WaitForNode(
+            main.ref, QStringLiteral("Current ROM: TOM & JERRY \u2014 Tom & Jerry.smc"), ATSPI_ROLE_LABEL,
+            [&](const AccessibleNode& node) { return node.description == QDir::toNativeSeparators(rom); });
+        QVERIFY(!foot.IsNull());
+        QVERIFY(run.lumarc.Keys(xMain, {"Escape"}));
+        QVERIFY(run.lumarc.EndedCleanly());
     }
 };
 

@@ -186,6 +186,37 @@ private Q_SLOTS:
         QVERIFY(!games.Button("PlayButton")->isEnabled());
     }
 
+    // The Game Directory as KAVRO.CFG has it, in DOS style and upper-cased,
+    // finds the library whatever the case of its folder's name on the disk
+    // (ROMS here); where two folders match, none is chosen.
+    void gameDirectoryInAnotherCase_data()
+    {
+        QTest::addColumn<QString>("gameDirectory");
+        QTest::addColumn<bool>("twin"); // a folder "Roms" beside "ROMS"
+        QTest::addColumn<bool>("found");
+        QTest::newRow("lower case") << "roms" << false << true;
+        QTest::newRow("DOS path on drive C") << "C:\\Roms\\" << false << true;
+        QTest::newRow("two folders match") << "roms" << true << false;
+    }
+    void gameDirectoryInAnotherCase()
+    {
+        QFETCH(QString, gameDirectory);
+        QFETCH(bool, twin);
+        QFETCH(bool, found);
+        Library library;
+        if (twin)
+            WriteRomImage(library.dir.filePath("Roms/Other (U).smc"), "OTHER");
+        Games games;
+        games.dialog.SetGameDirectory(gameDirectory, library.dir.path());
+        games.dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&games.dialog));
+        QTRY_VERIFY(!games.dialog.Scan().IsRunning());
+        QCOMPARE(Sorted(games.Titles()), found ? Sorted(library.Titles()) : QStringList());
+        QCOMPARE(games.Line(),
+                 found ? QStringLiteral("%1 ROMs.").arg(library.table.size())
+                       : QStringLiteral("0 ROMs. A folder is not there."));
+    }
+
     // Typing narrows the rows as one types to those whose title or file
     // name holds every word, ignoring case; the first of them is selected.
     void filterNarrows_data()

@@ -98,8 +98,10 @@ private Q_SLOTS:
                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + ".part' && mv '"
                      + QFile::encodeName(log) + ".part' '" + QFile::encodeName(log) + "'\n",
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // KAVRO.CFG names the folder in capitals, as the emulator writes its
+        // values; on the disk its name is in lower case.
         WriteAll(lumarc.emu + "/KAVRO.CFG", "GameDirectory = ROMS\r\n");
-        const Library library(lumarc.emu + "/ROMS");
+        const Library library(lumarc.emu + "/roms");
 
         const AccessibleApp app = bus.StartProgram(lumarc);
         QVERIFY(!app.IsNull());

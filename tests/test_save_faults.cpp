@@ -111,6 +111,12 @@ bool FillUp(const QString& mountPoint)
     return true;
 }
 
+// The start of the names of the new files a save of the store makes.
+QString LeftoverPrefix(Store store)
+{
+    return store == Store::Config ? QStringLiteral(".KAVRO.CFG.lumarc-") : QStringLiteral("registry.reg.part-");
+}
+
 QStringList Entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -344,7 +350,9 @@ private Q_SLOTS:
     void killedDuringSaves()
     {
         // A child saves two contents in turn until it is killed at a random
-        // moment; the file is always one of them, whole.
+        // moment; the file is always one of them, whole. A kill between
+        // naming the new file and renaming it over the old one leaves that
+        // file under the child's name; the next save removes it.
         QFETCH(Store, store);
         const int count = store == Store::Config ? 20000 : 3000;
         const QByteArray a = Expected(store, count, 'a');
@@ -364,8 +372,85 @@ private Q_SLOTS:
             waitpid(pid, nullptr, 0);
             const QByteArray now = ReadAll(path);
             QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+            const QString childs = LeftoverPrefix(store) + QString::number(pid) + u'-';
+            for (const QString& entry : Entries(dir.path()))
+                QVERIFY2(entry == FileName(store) || entry.startsWith(childs), qPrintable(entry));
+            Save(store, path, count, 'a');
             QCOMPARE(Entries(dir.path()), QStringList{FileName(store)});
         }
+    }
+
+    void leftoversOfEndedSaves_data()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        for (const Store store : {Store::Config, Store::Registry}) {
+            const char* file = store == Store::Config ? "KAVRO.CFG" : "registry";
+            const auto row = [&](const char* kind, bool removed) {
+                QTest::addRow("%s, %s", file, kind) << store << QString::fromLatin1(kind) << removed;
+            };
+            row("file of an ended save", true);
+            row("file of an older save", true);
+            row("file of a save under way", false);
+            row("link", false);
+            row("folder", false);
+            row("other name", false);
+            row("another user's file", false);
+        }
+    }
+    void leftoversOfEndedSaves()
+    {
+        // What a save removes before it writes: only the regular files of
+        // the user's that saves cut short left under their own names. Files
+        // of saves still under way, links, folders and what is not Lumarc's
+        // stay as they are.
+        QFETCH(Store, store);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(FileName(store));
+        Save(store, path, 4, 'a');
+
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        waitpid(ended, nullptr, 0);
+        const QString prefix = dir.filePath(LeftoverPrefix(store));
+        QTemporaryDir outside;
+        const QString kept = outside.filePath(QStringLiteral("kept"));
+        WriteAll(kept, "not a save's");
+        QString planted;
+        if (kind == QLatin1String("file of an ended save")) {
+            planted = prefix + QString::number(ended) + QStringLiteral("-3k9z1q");
+            WriteAll(planted, "half");
+        } else if (kind == QLatin1String("file of an older save")) {
+            planted = prefix + QStringLiteral("3k9z1q");
+            WriteAll(planted, "half");
+        } else if (kind == QLatin1String("file of a save under way")) {
+            planted = prefix + QStringLiteral("1-3k9z1q"); // the first process never ends
+            WriteAll(planted, "half");
+        } else if (kind == QLatin1String("link")) {
+            planted = prefix + QString::number(ended) + QStringLiteral("-3k9z1q");
+            QVERIFY(QFile::link(kept, planted));
+        } else if (kind == QLatin1String("folder")) {
+            planted = prefix + QString::number(ended) + QStringLiteral("-3k9z1q");
+            QVERIFY(QDir().mkpath(planted));
+        } else if (kind == QLatin1String("other name")) {
+            planted = prefix + QString::number(ended) + QStringLiteral("-notes.txt");
+            WriteAll(planted, "the player's");
+        } else {
+            if (geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            planted = prefix + QString::number(ended) + QStringLiteral("-3k9z1q");
+            WriteAll(planted, "another user's");
+            QVERIFY(chown(QFile::encodeName(planted).constData(), 65534, 65534) == 0);
+        }
+
+        Save(store, path, 4, 'b');
+        QCOMPARE(ReadAll(path), Expected(store, 4, 'b'));
+        QCOMPARE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink(), !removed);
+        QCOMPARE(ReadAll(kept), QByteArray("not a save's"));
     }
 };
 

@@ -5,15 +5,22 @@
 // KAVRO.CFG is left as it was.
 #include "core/ApplyUndo.h"
 #include "core/UnappliedDraft.h"
+#include "forms/dialogs/FAbout.h"
+#include "forms/dialogs/FFavorites.h"
+#include "forms/dialogs/FGames.h"
+#include "forms/dialogs/FKavroDir.h"
 #include "forms/main/Startup.h"
 #include "platform/SessionEnd.h"
 #include "support/ExpectWindow.h"
 #include "support/Files.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +186,53 @@ private Q_SLOTS:
         QCOMPARE(LoadUnappliedDraft().draft->commandLine, QString("-c -z -y"));
         QCOMPARE(ReadAll(emulator.file), emulator.cfg);
         QVERIFY(!sessionEnd.handler); // let go at the end of the run
+    }
+
+    // The window deleted while one of its questions or dialogs is open, as
+    // whatever the box's own loop runs may do: the handler that opened it
+    // touches nothing of the window, nor the dialog, after.
+    void windowDeletedWhileABoxIsOpen_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("About box") << "about";
+        QTest::newRow("KAVRO Location dialog") << "location";
+        QTest::newRow("the new folder's question") << "folder";
+        QTest::newRow("Games window") << "games";
+        QTest::newRow("favourites dialog") << "favorites";
+    }
+    void windowDeletedWhileABoxIsOpen()
+    {
+        QFETCH(QString, open);
+        QTemporaryDir emu;
+        WriteAll(emu.filePath("KAVRO.CFG"), "Stereo = 1\r\n");
+        WriteAll(emu.filePath("KAVRO.EXE"), "MZ");
+        MainWindow w;
+        StoreRegistryString(w.scripted, LumarcKey(), "KavroDir", emu.path());
+        w.Start();
+        const QPointer<TMainForm> form = w.form.get();
+        const auto deleteWindow = [&w] { w.form.reset(); };
+        if (open == "about") {
+            ExpectWindow<TAboutBox> box([&](TAboutBox&) { deleteWindow(); });
+            w.Child<QAction>("AboutMenu")->trigger();
+        } else if (open == "location") {
+            ExpectWindow<TKavroDirDialog> dialog([&](TKavroDirDialog&) { deleteWindow(); });
+            w.Child<QPushButton>("BrowseButton1")->click();
+        } else if (open == "games") {
+            ExpectWindow<TGamesDialog> dialog([&](TGamesDialog&) { deleteWindow(); });
+            w.Child<QAction>("GamesMenu")->trigger();
+        } else if (open == "favorites") {
+            ExpectWindow<TFavoritesDialog> dialog([&](TFavoritesDialog&) { deleteWindow(); });
+            w.Child<QAction>("ConfigureMenu")->trigger();
+        } else {
+            // A folder without KAVRO.EXE, left: the question's loop deletes
+            // the window.
+            auto* edit = w.Child<QLineEdit>("KavroDirEdit");
+            edit->setText(emu.filePath("elsewhere"));
+            QTimer::singleShot(0, deleteWindow);
+            Q_EMIT edit->editingFinished();
+            QCOMPARE(w.scripted.AskedOf("MessageBox").size(), 1);
+        }
+        QVERIFY(!form);
     }
 
     // Start-up is still asking (the first start's location dialog): the end

@@ -226,17 +226,22 @@ private Q_SLOTS:
 
     void signalEndsWithinASecond_data()
     {
+        // What is open when the signal comes: nothing but the window, or a
+        // question or dialog with an event loop of its own.
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("questionOpen");
+        QTest::addColumn<QString>("open");
         for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}}) {
-            QTest::addRow("%s, a tick not applied", name) << signal << false;
-            QTest::addRow("%s, the close question open", name) << signal << true;
+            QTest::addRow("%s, a tick not applied", name) << signal << QString();
+            QTest::addRow("%s, the close question open", name) << signal << "close";
         }
+        QTest::newRow("SIGTERM, the new folder's question open") << SIGTERM << "folder";
+        QTest::newRow("SIGTERM, the KAVRO Location dialog open") << SIGTERM << "location";
+        QTest::newRow("SIGTERM, the About box open") << SIGTERM << "about";
     }
     void signalEndsWithinASecond()
     {
         QFETCH(int, signal);
-        QFETCH(bool, questionOpen);
+        QFETCH(QString, open);
         RealLumarc lumarc;
         const QByteArray cfg = "; the player's own\r\nEnterSkip = 0\r\n";
         const QString config = lumarc.emu + "/KAVRO.CFG";
@@ -247,9 +252,22 @@ private Q_SLOTS:
         QVERIFY(!main.isEmpty());
         QVERIFY(lumarc.Keys(main, {"alt+n"})); // ticks "Skip Enter Press at Beginning"
         QVERIFY(!lumarc.WaitForWindow("Lumarc*").isEmpty());
-        if (questionOpen) {
+        if (open == "close") {
             QVERIFY(lumarc.Keys(main, {"Escape"}));
             QVERIFY2(!lumarc.WaitForWindow("Lumarc").isEmpty(), "the close question did not come");
+        } else if (open == "folder") {
+            // A folder without KAVRO.EXE typed in the KAVRO Directory box and
+            // left: asked whether to use it.
+            QVERIFY(lumarc.Keys(main, {"alt+k", "ctrl+a"}));
+            QVERIFY(lumarc.Type(main, lumarc.home.filePath("elsewhere")));
+            QVERIFY(lumarc.Keys(main, {"Tab"}));
+            QVERIFY2(!lumarc.WaitForWindow("Lumarc").isEmpty(), "the folder's question did not come");
+        } else if (open == "location") {
+            QVERIFY(lumarc.Keys(main, {"alt+k", "Tab", "space"})); // "..."
+            QVERIFY(!lumarc.WaitForWindow("KAVRO Location").isEmpty());
+        } else if (open == "about") {
+            QVERIFY(lumarc.Keys(main, {"alt+h", "a"}));
+            QVERIFY(!lumarc.WaitForWindow("About").isEmpty());
         }
 
         QElapsedTimer timer;
@@ -261,7 +279,9 @@ private Q_SLOTS:
 
         const QByteArray registry = ReadAll(lumarc.RegistryPath());
         QVERIFY2(registry.contains("\"Count\"=\"2\"") && registry.contains("\"1\"=\"/roms/second.smc\"")
-                     && registry.contains("\"KavroCmdLine\"=\"-c\""),
+                     && registry.contains("\"KavroCmdLine\"=\"-c\"")
+                     && registry.contains("\"KavroDir\"=\"" + lumarc.emu.toUtf8()
+                                          + "\""), // a folder asked about is not taken
                  lumarc.Failure("registry.reg:\n" + registry).constData());
         QCOMPARE(ReadAll(config), cfg); // kept, not applied
         const std::optional<UnappliedDraft> draft =

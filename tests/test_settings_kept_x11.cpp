@@ -9,10 +9,12 @@
 #include "support/AccessibilityBus.h"
 #include "support/Files.h"
 #include "support/RealLumarc.h"
+#include "support/RomImages.h"
 
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -222,6 +224,49 @@ private Q_SLOTS:
         QVERIFY(!again.isEmpty());
         QVERIFY(lumarc.Keys(again, {"Escape"}));
         QVERIFY(lumarc.EndedCleanly());
+    }
+
+    // The Games window open when SIGTERM ends the session: what the player
+    // did in it so far (a folder added to its list) is stored with the rest.
+    void gamesWindowOpenAtSigterm()
+    {
+        AccessibilityBus bus;
+        QVERIFY(bus.Started());
+        RealLumarc lumarc;
+        const QString more = lumarc.home.filePath("more-roms");
+        WriteRomImage(more + "/Extra Game (U).smc", "EXTRA GAME");
+        const AccessibleApp app = bus.StartProgram(lumarc);
+        QVERIFY(!app.IsNull());
+        const QString main = lumarc.WaitForWindow("Lumarc");
+        QVERIFY(!main.isEmpty());
+        QVERIFY(lumarc.Keys(main, {"alt+m"})); // "Ga&mes..."
+        const QString games = lumarc.WaitForWindow("Games");
+        QVERIFY(!games.isEmpty());
+        QVERIFY(lumarc.Keys(games, {"alt+d"})); // "A&dd Folder..."
+        const QString title = QStringLiteral("Add a folder of ROMs to the list:");
+        const QString xPicker = lumarc.WaitForWindow(title);
+        QVERIFY2(!xPicker.isEmpty(), lumarc.Failure("no folder picker").constData());
+        QVERIFY(lumarc.Keys(xPicker, {"ctrl+a"})); // over the folder it selected
+        QVERIFY(lumarc.Type(xPicker, more));
+        // Chosen once the name box holds the whole path (a key could go to
+        // the box's completion list instead).
+        const AccessibleNode picker = app.WaitForWindow(title, ATSPI_ROLE_INVALID, [&](const AccessibleNode& w) {
+            const QList<const AccessibleNode*> nodes = w.All(true);
+            return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode* node) {
+                return node->role == ATSPI_ROLE_TEXT && node->Focused() && app.Text(node->ref) == more;
+            });
+        });
+        const AccessibleNode* choose = picker.Find("Choose", ATSPI_ROLE_PUSH_BUTTON);
+        QVERIFY2(choose, app.Failure("no Choose button", picker).constData());
+        QVERIFY(app.DoAction(*choose));
+        QVERIFY(lumarc.WaitForNoWindow(title));
+        QVERIFY(!RealLumarc::Windows("Games").isEmpty());
+        QCOMPARE(Stored(lumarc, "0", "GameFolders"), std::nullopt); // kept when the window closes
+
+        QCOMPARE(::kill(pid_t(lumarc.Process().processId()), SIGTERM), 0);
+        QVERIFY(lumarc.EndedCleanly());
+        QCOMPARE(Stored(lumarc, "Count", "GameFolders"), std::optional<QString>("1"));
+        QCOMPARE(Stored(lumarc, "0", "GameFolders"), std::optional<QString>(more));
     }
 
     // A tick left unapplied, then SIGTERM: the next start offers it back;

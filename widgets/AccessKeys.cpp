@@ -226,7 +226,7 @@ private:
             return [widget = QPointer<QWidget>(widget), window] { return widget && widget->isVisibleTo(window); };
         };
         for (QWidget* widget : m_chain) {
-            if (!Inside(area, widget))
+            if (!Inside(area, widget) || AccessKeys::IsData(widget))
                 continue;
             const qsizetype place = m_place.value(widget);
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -520,6 +520,16 @@ QString ShownCaption(const Owner& owner)
 }
 
 } // namespace
+
+namespace {
+const char kDataProperty[] = "lumarcShowsData";
+} // namespace
+
+QString LiteralCaption(const QString& text) { return QString(text).replace(u'&', QStringLiteral("&&")); }
+
+void AccessKeys::MarkAsData(QWidget* widget) { widget->setProperty(kDataProperty, true); }
+
+bool AccessKeys::IsData(const QWidget* widget) { return widget->property(kDataProperty).toBool(); }
 
 struct AccessKeys::OwnerList {
     QList<Owner> owners;

@@ -42,6 +42,11 @@
 // One filter on the window's widgets sees the presses; the letters are
 // chosen again only when the widget tree, a page on show or a caption
 // changes, and whether an owner is visible and enabled is asked at the press.
+// A widget that shows data (a ROM's path or title, a pad's name, a file's
+// problem) rather than a caption is marked with MarkAsData: an "&" in it is a
+// character like any other, so it takes no letter, its text is never changed
+// here, and a label of it names no control. Data put into a caption that Qt
+// reads for a letter (a menu item, a button) goes through LiteralCaption.
 // The key of a letter is the key that shows it on the layout in use, as Qt
 // matches shortcuts; where no layout in use has Latin letters, or a digit
 // sits on a shifted level, it is the key that has the letter on a US layout.
@@ -50,12 +55,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QString>
 
 #include <memory>
 
 class QWidget;
 
 namespace lumarc {
+
+// The caption that shows the text as it stands in a menu item or on a
+// button: every "&" doubled, so that none marks a letter.
+QString LiteralCaption(const QString& text);
 
 class AccessKeys : public QObject {
     Q_OBJECT
@@ -64,6 +74,10 @@ public:
     // Dispatches the access keys of window, which owns the object.
     explicit AccessKeys(QWidget* window, QList<QWidget*> areas = {});
     ~AccessKeys() override;
+
+    // Marks the widget as one that shows data; see above.
+    static void MarkAsData(QWidget* widget);
+    static bool IsData(const QWidget* widget);
 
     // Acts on the owner of the key (Alt + one key) now; false when nothing
     // visible and enabled in the window owns it.

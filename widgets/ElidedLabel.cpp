@@ -1,5 +1,7 @@
 #include "widgets/ElidedLabel.h"
 
+#include "widgets/AccessKeys.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -8,6 +10,8 @@ namespace lumarc {
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    // Its line is data (a path, a title): an "&" in it marks no letter.
+    AccessKeys::MarkAsData(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 

@@ -3,7 +3,8 @@
 // room it is given shows cut in the middle with "…" (the caller says the
 // whole of it elsewhere: a tooltip, the accessible description). It takes
 // the room its layout gives it (its width hint is none), and follows its
-// width as that changes.
+// width as that changes. Its text is data: an "&" in it is shown as it is
+// and marks no access key.
 #include <QLabel>
 #include <QString>
 

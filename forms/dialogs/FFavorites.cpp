@@ -141,6 +141,7 @@ TFavoritesDialog::TFavoritesDialog(Platform& platform, const QString& appTitle, 
     remove->setShortcutContext(Qt::WidgetShortcut);
     ui->FaveListBox->addAction(remove);
     connect(remove, &QAction::triggered, this, GuardedSlot(this, &TFavoritesDialog::RemoveBtnClick));
+    AccessKeys::MarkAsData(ui->RomTitleLabel); // the ROM's own title
     new AccessKeys(this);
     UrlDropTarget::Install(
         ui->FaveListBox->viewport(), [](const QList<QUrl>& urls) { return LocalFiles(urls) + LocalFolders(urls); },

@@ -5,6 +5,7 @@
 #include "core/EmulatorSettings.h"
 #include "core/JoyMap.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/OwnedDialog.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/DialogPlace.h"
 #include "widgets/KeySlotEdit.h"
@@ -69,6 +70,7 @@ void TJoyMapDialog::FormCreate()
     m_padTimer.setSingleShot(true);
     m_padTimer.setTimerType(Qt::PreciseTimer); // never sooner than the interval
     connect(&m_padTimer, &QTimer::timeout, this, GuardedSlot(this, &TJoyMapDialog::PadTimerTimer));
+    AccessKeys::MarkAsData(ui->PadStatusLabel); // the pads' own names
     new AccessKeys(this);
     adjustSize();
     ShowPadStatus();
@@ -185,11 +187,13 @@ void TJoyMapDialog::ShowPadStatus()
 
 void EditJoyMap(Platform& platform, const QString& appTitle, QWidget* owner, QByteArray& joyMap)
 {
-    TJoyMapDialog dialog(platform, appTitle, owner);
-    dialog.JoyButtons = LoadJoyMapItems(joyMap);
-    dialog.ShowJoyButtons();
-    if (dialog.exec() == QDialog::Accepted)
-        joyMap = JoinCommaList(dialog.JoyButtons);
+    // Should its loop delete the owner, the dialog goes with it: nothing is
+    // read from it then.
+    OwnedDialog<TJoyMapDialog> dialog(platform, appTitle, owner);
+    dialog->JoyButtons = LoadJoyMapItems(joyMap);
+    dialog->ShowJoyButtons();
+    if (dialog->exec() == QDialog::Accepted && dialog)
+        joyMap = JoinCommaList(dialog->JoyButtons);
 }
 
 } // namespace lumarc

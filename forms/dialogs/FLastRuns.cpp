@@ -51,6 +51,7 @@ TLastRunsDialog::TLastRunsDialog(IMessageBoxes& messages, const RunLog& log, con
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::accept);
     Reload();
     ui->RunList->setFocus();
+    AccessKeys::MarkAsData(ui->ProblemLabel); // names the log file
     new AccessKeys(this);
     adjustSize(); // the size the layout fixes, before the dialog is shown
 }

@@ -108,6 +108,7 @@ TRunWithDialog::TRunWithDialog(Platform& platform, const QString& appTitle, cons
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ChoiceChanged();
+    AccessKeys::MarkAsData(ui->NoteLabel); // names folders and programs
     new AccessKeys(this);
     adjustSize(); // the size the layout fixes, before the dialog is shown
 }

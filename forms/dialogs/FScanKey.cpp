@@ -6,6 +6,7 @@
 #include "forms/StringTable.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/KeyTranslation.h"
+#include "platform/OwnedDialog.h"
 #include "widgets/AccessKeys.h"
 #include "widgets/DialogPlace.h"
 #include "widgets/KeySlotEdit.h"
@@ -235,22 +236,24 @@ void EditScanKeys(Platform& platform, const QString& appTitle, QWidget* owner, i
     QByteArray* const lists[2] = {&settings.ScanKey1, &settings.ScanKey2};
     const int own = player == 1 ? 1 : 0;
 
-    TScanKeyDialog dialog(platform, appTitle, owner);
-    dialog.SetTag(own);
+    // Should its loop delete the owner, the dialog goes with it: nothing is
+    // read from it then.
+    OwnedDialog<TScanKeyDialog> dialog(platform, appTitle, owner);
+    dialog->SetTag(own);
     for (int p = 0; p < 2; ++p)
-        dialog.ScanKeys.LoadRow(p, *lists[p]);
-    const ScanKeySlots loaded = dialog.ScanKeys;
-    dialog.RefreshKeyCaptions();
+        dialog->ScanKeys.LoadRow(p, *lists[p]);
+    const ScanKeySlots loaded = dialog->ScanKeys;
+    dialog->RefreshKeyCaptions();
 
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return;
     // The other player's list is written too when an assignment took one of
     // its keys, so that no key stands on both pads.
     for (int p = 0; p < 2; ++p) {
         const bool changed = !std::equal(std::begin(loaded.ScanKeys[p]), std::end(loaded.ScanKeys[p]),
-                                         std::begin(dialog.ScanKeys.ScanKeys[p]));
+                                         std::begin(dialog->ScanKeys.ScanKeys[p]));
         if (p == own || changed)
-            *lists[p] = dialog.ScanKeys.StoreRow(p, *lists[p]);
+            *lists[p] = dialog->ScanKeys.StoreRow(p, *lists[p]);
     }
 }
 

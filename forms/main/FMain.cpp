@@ -16,6 +16,7 @@
 #include "forms/pages/SwitchesPage.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/GameSwitchesRegistry.h"
+#include "platform/OwnedDialog.h"
 #include "platform/RegIniFile.h"
 #include "platform/RegistryStore.h"
 #include "ui_FMain.h"
@@ -279,13 +280,19 @@ bool TMainForm::AcceptKavroDir(const QString& directoryText)
 
 bool TMainForm::AskKavroDir(QString typed, QString& directory)
 {
+    const QPointer<TMainForm> self(this);
     for (;;) {
-        TKavroDirDialog dialog(m_platform, m_state.AppTitle, this);
-        dialog.SetDirectory(typed);
-        if (dialog.exec() != QDialog::Accepted)
+        // Its loop, or the question's, may delete the window (and the
+        // dialog with it): nothing is touched then.
+        OwnedDialog<TKavroDirDialog> dialog(m_platform, m_state.AppTitle, this);
+        dialog->SetDirectory(typed);
+        if (dialog->exec() != QDialog::Accepted || !dialog || !self)
             return false;
-        typed = dialog.Directory();
-        if (AcceptKavroDir(typed)) {
+        typed = dialog->Directory();
+        const bool accepted = AcceptKavroDir(typed);
+        if (!self)
+            return false;
+        if (accepted) {
             directory = typed;
             return true;
         }

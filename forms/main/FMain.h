@@ -43,6 +43,7 @@ struct RomFacts;
 struct GameSwitchChoices;
 class TRegIniFile;
 struct UnappliedDraft;
+class TGamesDialog;
 class TLastRunsDialog;
 
 class TMainForm : public QMainWindow {
@@ -274,6 +275,8 @@ private:
     // and written back with the other settings (FMainGames.cpp).
     void ReadGamesSettings(const TRegIniFile& registry);
     void WriteGamesSettings(TRegIniFile& registry);
+    // How the open Games window stands now becomes what is stored.
+    void TakeGamesWindowState();
     // The favourites or the recent ROMs edited outside the favourites
     // dialog; the menus follow.
     void ReplaceFavorites(const QStringList& favorites);
@@ -411,6 +414,11 @@ private:
     GamesWindowSettings m_gamesSettings;
     bool m_gamesSettingsRead = false;    // start-up read them, with the recent ROMs
     bool m_gamesSettingsChanged = false; // they or the recent ROMs changed since
+    // While the Games window is open: it, and the folder its file dialogs
+    // were given. A store meanwhile (the session's end among them) takes how
+    // the player has left it so far.
+    QPointer<TGamesDialog> m_gamesDialog;
+    QString m_gamesDialogFolder;
 };
 
 } // namespace lumarc

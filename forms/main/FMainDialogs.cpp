@@ -7,6 +7,7 @@
 #include "forms/dialogs/FAbout.h"
 #include "forms/pages/GeneralPage.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/OwnedDialog.h"
 #include "ui_FMain.h"
 
 #include <QLineEdit>
@@ -35,7 +36,8 @@ void TMainForm::BrowseButton1Click()
     // A folder without KAVRO.EXE is questioned in the dialog's own loop, as
     // at the first start; the folder chosen is taken.
     QString directory;
-    if (!AskKavroDir(KavroDirEdit()->text(), directory))
+    const QPointer<TMainForm> self(this);
+    if (!AskKavroDir(KavroDirEdit()->text(), directory) || !self)
         return;
     KavroDirEdit()->setFocus();
     SetKavroDir(directory); // the pages show the new folder's KAVRO.CFG
@@ -43,8 +45,10 @@ void TMainForm::BrowseButton1Click()
 
 void TMainForm::AboutMenuClick()
 {
-    TAboutBox box(this);
-    box.exec();
+    // Should its loop delete the window (and the box with it), nothing is
+    // touched after.
+    OwnedDialog<TAboutBox> box(this);
+    box->exec();
 }
 
 } // namespace lumarc

@@ -7,7 +7,9 @@
 #include "forms/StringTable.h"
 #include "forms/dialogs/FFavorites.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/OwnedDialog.h"
 #include "ui_FMain.h"
+#include "widgets/AccessKeys.h"
 #include "widgets/ScrollingMenu.h"
 
 #include <QDir>
@@ -24,7 +26,7 @@ const QString kFavePopupStem = QStringLiteral("FavePopup");
 // A menu item's text: the path as it stands. An "&" is not taken as an
 // accelerator, and a tab (which a menu takes as the start of a right-aligned
 // shortcut) shows as the blank it is.
-QString MenuText(const QString& path) { return QString(path).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' '); }
+QString MenuText(const QString& path) { return LiteralCaption(path).replace(u'\t', u' '); }
 
 // The text of a favourite's item, marked when its file is gone (looked at
 // whenever the menu holding it is shown).
@@ -177,25 +179,30 @@ void TMainForm::ClearFavoriteMenus()
 
 void TMainForm::ConfigPopupMenuClick()
 {
-    TFavoritesDialog dialog(m_platform, m_state.AppTitle, this);
-    dialog.SetOwnSwitchesQuery(OwnSwitchesQuery());
-    dialog.SetEntries(m_state.FavoriteList);
+    // Should its loop delete the window (and the dialog with it), nothing is
+    // touched after.
+    const QPointer<TMainForm> self(this);
+    OwnedDialog<TFavoritesDialog> dialog(m_platform, m_state.AppTitle, this);
+    dialog->SetOwnSwitchesQuery(OwnSwitchesQuery());
+    dialog->SetEntries(m_state.FavoriteList);
     const QString folder = FileDialogFolder();
-    dialog.SetFileDialogFolder(folder);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    dialog->SetFileDialogFolder(folder);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!self || !dialog)
+        return;
     // One store for both: the list on OK, and where Add's file dialog was.
-    const bool folderChanged = dialog.FileDialogFolder() != folder;
+    const bool folderChanged = dialog->FileDialogFolder() != folder;
     if (folderChanged) {
-        m_lastRomFolder = dialog.FileDialogFolder();
+        m_lastRomFolder = dialog->FileDialogFolder();
         m_lastRomFolderSet = true;
     }
     if (accepted)
-        SetFavorites(dialog.Entries());
+        SetFavorites(dialog->Entries());
     else if (folderChanged)
         StoreOwnSettings();
     // A double-click on an entry: its ROM is played, as Run plays it.
-    if (accepted && !dialog.PlayRequest().isEmpty()) {
-        SetCurrentRom(dialog.PlayRequest());
+    if (accepted && !dialog->PlayRequest().isEmpty()) {
+        SetCurrentRom(dialog->PlayRequest());
         RunClick();
     }
 }

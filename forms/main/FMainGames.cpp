@@ -12,6 +12,7 @@
 #include "forms/dialogs/FGames.h"
 #include "forms/pages/GeneralPage.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/OwnedDialog.h"
 #include "platform/RegIniFile.h"
 #include "ui_FMain.h"
 #include "widgets/ElidedLabel.h"
@@ -64,31 +65,39 @@ std::function<bool(const QString& path)> TMainForm::OwnSwitchesQuery() const
 
 void TMainForm::GamesClick()
 {
-    TGamesDialog dialog(m_platform, m_state.AppTitle, this);
-    dialog.SetSettings(m_gamesSettings);
-    dialog.SetGameDirectory(m_general->GameDirEdit()->text(), EmulatorDirectory());
-    dialog.SetLists(m_state.FavoriteList, m_state.RecentRoms);
+    // Should its loop delete the window (and the dialog with it), nothing is
+    // touched after.
+    const QPointer<TMainForm> self(this);
+    OwnedDialog<TGamesDialog> dialog(m_platform, m_state.AppTitle, this);
+    dialog->SetSettings(m_gamesSettings);
+    dialog->SetGameDirectory(m_general->GameDirEdit()->text(), EmulatorDirectory());
+    dialog->SetLists(m_state.FavoriteList, m_state.RecentRoms);
     const QString folder = FileDialogFolder();
-    dialog.SetFileDialogFolder(folder);
-    dialog.SetOwnSwitchesQuery(OwnSwitchesQuery());
-    connect(&dialog, &TGamesDialog::FavoritesEdited, this, GuardedSlot(this, &TMainForm::ReplaceFavorites));
-    connect(&dialog, &TGamesDialog::RecentEdited, this, GuardedSlot(this, &TMainForm::ReplaceRecentRoms));
-    connect(&dialog, &TGamesDialog::RomLocated, this, GuardedSlot(this, &TMainForm::RomLocated));
-    dialog.exec();
-    if (dialog.FileDialogFolder() != folder)
-        RememberFileDialogFolder(dialog.FileDialogFolder() + QStringLiteral("/"));
-    if (const GamesWindowSettings settings = dialog.Settings(); settings != m_gamesSettings) {
+    dialog->SetFileDialogFolder(folder);
+    dialog->SetOwnSwitchesQuery(OwnSwitchesQuery());
+    connect(dialog.get(), &TGamesDialog::FavoritesEdited, this, GuardedSlot(this, &TMainForm::ReplaceFavorites));
+    connect(dialog.get(), &TGamesDialog::RecentEdited, this, GuardedSlot(this, &TMainForm::ReplaceRecentRoms));
+    connect(dialog.get(), &TGamesDialog::RomLocated, this, GuardedSlot(this, &TMainForm::RomLocated));
+    m_gamesDialog = dialog.get();
+    m_gamesDialogFolder = folder;
+    dialog->exec();
+    if (!self || !dialog)
+        return;
+    m_gamesDialog = nullptr;
+    if (dialog->FileDialogFolder() != folder)
+        RememberFileDialogFolder(dialog->FileDialogFolder() + QStringLiteral("/"));
+    if (const GamesWindowSettings settings = dialog->Settings(); settings != m_gamesSettings) {
         m_gamesSettings = settings;
         m_gamesSettingsChanged = true;
         StoreOwnSettings();
     }
-    switch (dialog.Result()) {
+    switch (dialog->Result()) {
     case TGamesDialog::Outcome::Play:
-        SetCurrentRom(dialog.ChosenRom());
+        SetCurrentRom(dialog->ChosenRom());
         RunClick(); // with its questions, as the toolbar's Run
         break;
     case TGamesDialog::Outcome::Choose:
-        SetCurrentRom(dialog.ChosenRom());
+        SetCurrentRom(dialog->ChosenRom());
         break;
     case TGamesDialog::Outcome::None:
         break;
@@ -189,6 +198,22 @@ void TMainForm::ReadGamesSettings(const TRegIniFile& registry)
     settings.addedFolders = ReadNumberedList(registry, QLatin1String(kGameFoldersSection));
     m_gamesSettings = settings;
     m_gamesSettingsRead = true;
+}
+
+void TMainForm::TakeGamesWindowState()
+{
+    if (!m_gamesDialog)
+        return;
+    if (const GamesWindowSettings settings = m_gamesDialog->Settings(); settings != m_gamesSettings) {
+        m_gamesSettings = settings;
+        m_gamesSettingsChanged = true;
+    }
+    // The folder its file dialog was left in, as its closing would keep it.
+    if (const QString folder = m_gamesDialog->FileDialogFolder(); folder != m_gamesDialogFolder) {
+        m_lastRomFolder = QFileInfo(folder + QStringLiteral("/")).path();
+        m_lastRomFolderSet = true;
+        m_gamesDialogFolder = folder;
+    }
 }
 
 void TMainForm::WriteGamesSettings(TRegIniFile& registry)

@@ -20,14 +20,18 @@ void TMainForm::ConnectInputHandlers()
 
 void TMainForm::ScanKeyButtonClick(QObject* sender)
 {
+    const QPointer<TMainForm> self(this);
     EditScanKeys(m_platform, m_state.AppTitle, this, sender->property("Tag").toInt(), m_state.EmulatorSettings);
-    UpdateModified();
+    if (self)
+        UpdateModified();
 }
 
 void TMainForm::JoystickButtonClick()
 {
+    const QPointer<TMainForm> self(this);
     EditJoyMap(m_platform, m_state.AppTitle, this, m_state.EmulatorSettings.JoyMap);
-    UpdateModified();
+    if (self)
+        UpdateModified();
 }
 
 } // namespace lumarc

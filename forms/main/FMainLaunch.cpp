@@ -2,6 +2,7 @@
 // emulator on the ROM.
 #include "forms/main/FMain.h"
 
+#include "core/FolderCase.h"
 #include "core/LaunchCommand.h"
 #include "core/LaunchFailure.h"
 #include "core/LauncherUtils.h"
@@ -46,11 +47,11 @@ QString TMainForm::FileDialogFolder() const
 {
     if (!m_lastRomFolder.isEmpty() && QFileInfo(m_lastRomFolder).isDir())
         return m_lastRomFolder;
-    // A relative Game Directory ("ROMS") is the emulator's, in its folder.
-    const QString gameText = m_general->GameDirEdit()->text();
-    const QString gameDirectory = gameText.isEmpty() ? QString() : QDir(EmulatorDirectory()).filePath(gameText);
+    // A relative Game Directory ("ROMS") is the emulator's, in its folder,
+    // found whatever the case of its name on the disk.
+    const QString gameDirectory = GameDirectoryFolder(m_general->GameDirEdit()->text(), EmulatorDirectory());
     if (!gameDirectory.isEmpty() && QFileInfo(gameDirectory).isDir())
-        return QDir::cleanPath(gameDirectory);
+        return gameDirectory;
     return QDir::homePath();
 }
 

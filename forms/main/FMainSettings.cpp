@@ -23,6 +23,7 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
@@ -219,7 +220,13 @@ bool TMainForm::TakeKavroDir(bool accepted)
 {
     if (m_takingKavroDir)
         return false; // a question of the change itself took the focus
-    const QScopedValueRollback taking(m_takingKavroDir, true);
+    // Busy until every way out, unless a question's loop deleted the window.
+    const QPointer<TMainForm> self(this);
+    m_takingKavroDir = true;
+    const auto taken = qScopeGuard([self] {
+        if (self)
+            self->m_takingKavroDir = false;
+    });
     const QString text = KavroDirEdit()->text();
     const QString file = ConfigFilePath(lumarc::EmulatorDirectory(text, m_platform.application.ExeName()));
     if (file == m_configFile) {
@@ -234,7 +241,6 @@ bool TMainForm::TakeKavroDir(bool accepted)
     }
     // A new folder: questioned as at the first start. (The folder taken,
     // shown with no file yet, as after a declined start-up read, is not.)
-    const QPointer<TMainForm> self(this);
     if (text != m_takenKavroDir && !accepted && !AcceptKavroDir(text)) {
         if (self)
             RestoreTakenKavroDir();

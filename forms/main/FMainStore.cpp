@@ -51,6 +51,9 @@ void TMainForm::SayStoreFailure(const QString& failure, StoreFor purpose)
 
 void TMainForm::WriteRegistrySettings(StoreFor purpose)
 {
+    // An open Games window's state is stored as it stands, also when the
+    // session ends with it open.
+    TakeGamesWindowState();
     // Values that start-up never showed are left as they are stored, so an
     // interrupted start-up cannot wipe them.
     TRegIniFile registry(m_platform.registry, RegistryKeyOf(m_state.AppTitle));
