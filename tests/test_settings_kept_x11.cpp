@@ -261,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(app.DoAction(*choose));
         QVERIFY(lumarc.WaitForNoWindow(title));
         QVERIFY(!RealLumarc::Windows("Games").isEmpty());
-        QCOMPARE(Stored(lumarc, "0", "GameFolders"), std::nullopt); // kept when the window closes
+        // The folder is stored as it is added, the window still open.
+        QTRY_COMPARE_WITH_TIMEOUT(Stored(lumarc, "0", "GameFolders"), std::optional<QString>(more), kXWaitMs);
 
         QCOMPARE(::kill(pid_t(lumarc.Process().processId()), SIGTERM), 0);
         QVERIFY(lumarc.EndedCleanly());

@@ -604,6 +604,7 @@ void TGamesDialog::AddFolderClick()
         return;
     }
     m_settings.addedFolders << folder;
+    Q_EMIT FoldersEdited();
     StartScan();
 }
 

@@ -100,6 +100,8 @@ Q_SIGNALS:
     // A ROM was located at its new place (its favourite and recent entries
     // name it there now).
     void RomLocated(const QString& from, const QString& to);
+    // A folder was added to the list the window reads.
+    void FoldersEdited();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -78,6 +78,8 @@ void TMainForm::GamesClick()
     connect(dialog.get(), &TGamesDialog::FavoritesEdited, this, GuardedSlot(this, &TMainForm::ReplaceFavorites));
     connect(dialog.get(), &TGamesDialog::RecentEdited, this, GuardedSlot(this, &TMainForm::ReplaceRecentRoms));
     connect(dialog.get(), &TGamesDialog::RomLocated, this, GuardedSlot(this, &TMainForm::RomLocated));
+    // The list of folders is stored when it changes, as the favourites are.
+    connect(dialog.get(), &TGamesDialog::FoldersEdited, this, GuardedSlot(this, &TMainForm::StoreOwnSettings));
     m_gamesDialog = dialog.get();
     m_gamesDialogFolder = folder;
     dialog->exec();
