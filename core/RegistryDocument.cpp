@@ -462,14 +462,17 @@ void RegistryDocument::IndexValues(Key& key)
     key.valueIndex.reserve(key.values.size());
     qsizetype kept = 0;
     for (qsizetype i = 0; i < key.values.size(); ++i) {
-        QByteArray folded = FoldBytes(key.values[i].name);
-        if (const auto found = key.valueIndex.constFind(folded); found != key.valueIndex.cend()) {
-            RegistryValue& first = key.values[*found];
+        // One look into the index per value: a name not there yet is added
+        // by the look itself (a hundred thousand favourites are as many).
+        const qsizetype known = key.valueIndex.size();
+        qsizetype& place = key.valueIndex[FoldBytes(key.values[i].name)];
+        if (key.valueIndex.size() == known) {
+            RegistryValue& first = key.values[place];
             first.type = key.values[i].type;
             first.data = std::move(key.values[i].data);
             continue;
         }
-        key.valueIndex.insert(std::move(folded), kept);
+        place = kept;
         if (kept != i)
             key.values[kept] = std::move(key.values[i]);
         ++kept;
