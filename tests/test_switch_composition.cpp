@@ -11,10 +11,10 @@ using namespace lumarc;
 namespace {
 
 // "+u -l g=3": Force PAL on, Force LoROM off, gamma 3.
-GameSwitchChoices Choices(const QString& spec)
+GameSwitchChoices Choices(const QString& written)
 {
     GameSwitchChoices choices;
-    for (const QString& word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : written.split(u' ', Qt::SkipEmptyParts)) {
         if (word.startsWith(QLatin1String("g=")))
             choices.gamma = word.mid(2).toInt();
         else
