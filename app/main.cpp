@@ -4,6 +4,7 @@
 #include "core/RunnerChoice.h"
 #include "forms/main/Startup.h"
 #include "platform/QtPlatform.h"
+#include "widgets/CursorBlink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,8 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
     QGuiApplication::setDesktopFileName(QLatin1String(lumarc::kDesktopId));
+    // Ten seconds after the last key or click, a text cursor stops blinking.
+    const lumarc::CursorBlinkLimit blink(std::chrono::seconds(10));
     lumarc::QtPlatform services;
     lumarc::Platform platform = services.platform();
     return lumarc::RunLumarc(app, platform, arguments);
