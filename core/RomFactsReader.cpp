@@ -8,15 +8,7 @@ namespace lumarc {
 
 RomFactsReader::RomFactsReader(QObject* parent) : QObject(parent) {}
 
-RomFactsReader::~RomFactsReader()
-{
-    for (auto& [thread, job] : m_workers)
-        job->stop = true;
-    for (auto& [thread, job] : m_workers) {
-        thread->wait();
-        delete thread;
-    }
-}
+RomFactsReader::~RomFactsReader() { m_workers.StopAndWait(); }
 
 void RomFactsReader::Read(const QString& path)
 {
@@ -46,29 +38,14 @@ void RomFactsReader::Read(const QString& path)
             },
             Qt::QueuedConnection);
     });
-    thread->setObjectName(QStringLiteral("RomFactsReader"));
-    connect(thread, &QThread::finished, this, [this, thread] { Forget(thread); });
-    m_workers.emplace_back(thread, job);
-    thread->start();
+    m_workers.Start(thread, job, QStringLiteral("RomFactsReader"));
 }
 
 void RomFactsReader::Stop()
 {
-    for (auto& [thread, job] : m_workers)
-        job->stop = true;
+    m_workers.StopAll();
     ++m_runs; // an answer already on its way is not heard
     m_reading = false;
-}
-
-void RomFactsReader::Forget(QThread* thread)
-{
-    const auto it =
-        std::find_if(m_workers.begin(), m_workers.end(), [thread](const auto& t) { return t.first == thread; });
-    if (it == m_workers.end())
-        return;
-    thread->wait(); // it has finished its work; this only lets it end
-    delete thread;
-    m_workers.erase(it);
 }
 
 } // namespace lumarc

@@ -5,6 +5,7 @@
 // image). One ROM at a time: reading another drops the first.
 #include "core/RomIdentity.h"
 #include "core/RomTitle.h"
+#include "core/WorkerThreads.h"
 
 #include <QObject>
 #include <QString>
@@ -49,9 +50,8 @@ private:
         quint64 run = 0;
         std::atomic_bool stop{false};
     };
-    void Forget(QThread* thread);
 
-    std::vector<std::pair<QThread*, std::shared_ptr<Job>>> m_workers;
+    WorkerThreads<Job> m_workers{this};
     quint64 m_runs = 0;
     bool m_reading = false;
 };

@@ -14,15 +14,7 @@ struct RomLibraryScan::Job {
 
 RomLibraryScan::RomLibraryScan(QObject* parent) : QObject(parent) {}
 
-RomLibraryScan::~RomLibraryScan()
-{
-    for (auto& [thread, job] : m_workers)
-        job->stop = true;
-    for (auto& [thread, job] : m_workers) {
-        thread->wait();
-        delete thread;
-    }
-}
+RomLibraryScan::~RomLibraryScan() { m_workers.StopAndWait(); }
 
 void RomLibraryScan::Start(const QStringList& folders, const QStringList& files)
 {
@@ -89,21 +81,7 @@ void RomLibraryScan::Launch(const std::shared_ptr<Job>& job)
             },
             Qt::QueuedConnection);
     });
-    thread->setObjectName(QStringLiteral("RomLibraryScan"));
-    connect(thread, &QThread::finished, this, [this, thread] { Forget(thread); });
-    m_workers.emplace_back(thread, job);
-    thread->start();
-}
-
-void RomLibraryScan::Forget(QThread* thread)
-{
-    const auto it =
-        std::find_if(m_workers.begin(), m_workers.end(), [thread](const auto& t) { return t.first == thread; });
-    if (it == m_workers.end())
-        return;
-    thread->wait(); // it has finished its work; this only lets it end
-    delete thread;
-    m_workers.erase(it);
+    m_workers.Start(thread, job, QStringLiteral("RomLibraryScan"));
 }
 
 } // namespace lumarc

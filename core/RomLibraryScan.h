@@ -3,6 +3,7 @@
 // Start and Stop return at once, and everything the worker finds reaches
 // this object's thread (the GUI thread) in batches, through its event loop.
 #include "core/RomLibrary.h"
+#include "core/WorkerThreads.h"
 
 #include <QObject>
 
@@ -55,9 +56,8 @@ Q_SIGNALS:
 private:
     struct Job;
     void Launch(const std::shared_ptr<Job>& job);
-    void Forget(QThread* thread);
 
-    std::vector<std::pair<QThread*, std::shared_ptr<Job>>> m_workers;
+    WorkerThreads<Job> m_workers{this};
     std::shared_ptr<Job> m_current;
     quint64 m_runs = 0;
     int m_threads = 0;
