@@ -470,19 +470,11 @@ void TGamesDialog::Finish(Outcome outcome)
     accept();
 }
 
-void TGamesDialog::PlayClick()
-{
-    const int row = SelectedRow();
-    if (row < 0)
-        return;
-    QString path = m_model.PathAt(row);
-    if (m_model.IsMissing(row) && (path = OfferForMissing(row)).isEmpty())
-        return;
-    m_chosen = path;
-    Finish(Outcome::Play);
-}
+void TGamesDialog::PlayClick() { FinishWithSelected(Outcome::Play); }
 
-void TGamesDialog::ChooseClick()
+void TGamesDialog::ChooseClick() { FinishWithSelected(Outcome::Choose); }
+
+void TGamesDialog::FinishWithSelected(Outcome outcome)
 {
     const int row = SelectedRow();
     if (row < 0)
@@ -491,7 +483,7 @@ void TGamesDialog::ChooseClick()
     if (m_model.IsMissing(row) && (path = OfferForMissing(row)).isEmpty())
         return;
     m_chosen = path;
-    Finish(Outcome::Choose);
+    Finish(outcome);
 }
 
 void TGamesDialog::FavoriteClick()

@@ -122,6 +122,8 @@ private:
     QString Locate(int row);
     void RemoveFromLists(int row);
     void Finish(Outcome outcome);
+    // The selected ROM (located first when it is missing) as the outcome.
+    void FinishWithSelected(Outcome outcome);
     void ShowContextMenu(const QPoint& at);
     // The selection after the rows changed: the ROM the player picked while
     // it is on show, else the first row; scrolled to when `show`.
