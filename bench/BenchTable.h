@@ -7,7 +7,9 @@
 //   @row <TAB> figure <TAB> baseline <TAB> ratio <TAB> target <TAB> met|MISSED|info
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -127,5 +129,66 @@ inline bool PrintGrowthRow(const CollectingReporter& reporter, const std::string
     return PrintFigures(Figure(label, growth, "%.2fx"), Figure(baselineLabel, baseGrowth, "%.2fx"), growth / baseGrowth,
                         maxRatio);
 }
+
+// The middle value (the upper one of an even count); -1 of none.
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// The machine is shared: a figure and its baseline are measured in pairs,
+// one right after the other (in turns which goes first), and a row gives the
+// median of the pairs' ratios, its figures the medians of each side.
+struct Pair {
+    double figure;
+    double baseline;
+};
+
+class PairedRuns {
+public:
+    std::vector<Pair>& operator[](const std::string& key) { return m_pairs[key]; }
+
+    // Each iteration one figure and one baseline, in milliseconds; a
+    // negative figure or a baseline not above 0 stops the benchmark with
+    // `failure`.
+    void Measure(benchmark::State& state, const std::string& key, const std::function<double()>& figure,
+                 const std::function<double()>& baseline, const char* failure)
+    {
+        for (auto _ : state) {
+            std::vector<Pair>& pairs = m_pairs[key];
+            const bool baselineFirst = pairs.size() % 2 == 0;
+            const double before = baselineFirst ? baseline() : -1;
+            const double ms = figure();
+            const double base = baselineFirst ? before : baseline();
+            if (ms < 0 || base <= 0) {
+                state.SkipWithError(failure);
+                return;
+            }
+            pairs.push_back({ms, base});
+            state.SetIterationTime(ms / 1e3);
+        }
+    }
+
+    void PrintRow(const std::string& label, const std::string& key, const std::string& baselineLabel, double maxRatio)
+    {
+        const std::vector<Pair>& pairs = m_pairs[key];
+        if (pairs.empty()) {
+            std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
+            return;
+        }
+        std::vector<double> figures, baselines, ratios;
+        for (const Pair& pair : pairs) {
+            figures.push_back(pair.figure);
+            baselines.push_back(pair.baseline);
+            ratios.push_back(pair.figure / pair.baseline);
+        }
+        PrintFigures(Figure(label, Median(figures), "%.2f ms"), Figure(baselineLabel, Median(baselines), "%.2f ms"),
+                     Median(ratios), maxRatio);
+    }
+
+private:
+    std::map<std::string, std::vector<Pair>> m_pairs;
+};
 
 } // namespace lumarc::bench

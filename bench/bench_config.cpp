@@ -256,53 +256,7 @@ double DurableOnce(const QString& folder)
     return ok ? clock.nsecsElapsed() / 1e6 : -1;
 }
 
-struct Pair {
-    double figure;
-    double baseline;
-};
-std::map<std::string, std::vector<Pair>> g_pairs;
-
-// Each iteration one figure and one baseline, in turns which goes first.
-void MeasurePairs(benchmark::State& state, const std::string& key, const std::function<double()>& figure,
-                  const std::function<double()>& baseline)
-{
-    for (auto _ : state) {
-        const bool baselineFirst = g_pairs[key].size() % 2 == 0;
-        const double before = baselineFirst ? baseline() : -1;
-        const double ms = figure();
-        const double base = baselineFirst ? before : baseline();
-        if (ms < 0 || base <= 0) {
-            state.SkipWithError("a save failed");
-            return;
-        }
-        g_pairs[key].push_back({ms, base});
-        state.SetIterationTime(ms / 1e3);
-    }
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
-void PrintPairRow(const std::string& label, const std::string& key, const std::string& baselineLabel, double maxRatio)
-{
-    const std::vector<Pair>& pairs = g_pairs[key];
-    if (pairs.empty()) {
-        std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
-        return;
-    }
-    std::vector<double> figures, baselines, ratios;
-    for (const Pair& pair : pairs) {
-        figures.push_back(pair.figure);
-        baselines.push_back(pair.baseline);
-        ratios.push_back(pair.figure / pair.baseline);
-    }
-    lumarc::bench::PrintFigures(lumarc::bench::Figure(label, Median(figures), "%.2f ms"),
-                                lumarc::bench::Figure(baselineLabel, Median(baselines), "%.2f ms"), Median(ratios),
-                                maxRatio);
-}
+lumarc::bench::PairedRuns g_pairs;
 
 void BM_WindowReadApply(benchmark::State& state)
 {
@@ -321,7 +275,7 @@ void BM_WindowReadApply(benchmark::State& state)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     const int questions = window.messages.questions;
-    MeasurePairs(
+    g_pairs.Measure(
         state, "window/" + std::to_string(state.range(0)),
         [&] {
             QElapsedTimer clock;
@@ -332,7 +286,7 @@ void BM_WindowReadApply(benchmark::State& state)
             QCoreApplication::processEvents(); // what the file watch has to say
             return clock.nsecsElapsed() / 1e6;
         },
-        [&] { return DurableOnce(durable); });
+        [&] { return DurableOnce(durable); }, "a save failed");
     QFile after(folder + QStringLiteral("/KAVRO.CFG"));
     if (!window.messages.unexpected.isEmpty())
         state.SkipWithError(qPrintable(QStringLiteral("a message: ") + window.messages.unexpected));
@@ -348,7 +302,7 @@ void BM_CoreReadApply(benchmark::State& state)
 {
     const QString path = TheFixture().Folder(int(state.range(0)), "core") + QStringLiteral("/KAVRO.CFG");
     const QString durable = TheFixture().Folder(int(state.range(0)), "durable");
-    MeasurePairs(
+    g_pairs.Measure(
         state, "core/" + std::to_string(state.range(0)),
         [&] {
             QElapsedTimer clock;
@@ -362,7 +316,7 @@ void BM_CoreReadApply(benchmark::State& state)
             lines.SaveToFile(path);
             return clock.nsecsElapsed() / 1e6;
         },
-        [&] { return DurableOnce(durable); });
+        [&] { return DurableOnce(durable); }, "a save failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -415,11 +369,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     for (int size : kSizes)
-        PrintPairRow("Read + Apply through the window, " + Lines(size), "window/" + std::to_string(size),
-                     "read + write + sync + rename + folder sync", kLimit);
+        g_pairs.PrintRow("Read + Apply through the window, " + Lines(size), "window/" + std::to_string(size),
+                         "read + write + sync + rename + folder sync", kLimit);
     for (int size : kSizes)
-        PrintPairRow("line store load + apply + save, " + Lines(size), "core/" + std::to_string(size),
-                     "read + write + sync + rename + folder sync", 0);
+        g_pairs.PrintRow("line store load + apply + save, " + Lines(size), "core/" + std::to_string(size),
+                         "read + write + sync + rename + folder sync", 0);
     benchmark::Shutdown();
     return 0; // missed targets are marked in the table; scripts/bench reports them
 }

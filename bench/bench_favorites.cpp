@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace lumarc;
+using lumarc::bench::Median;
 
 namespace {
 
@@ -62,12 +63,6 @@ struct Window {
     LauncherUtils state;
     TMainForm form{platform, state};
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void QuietNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
 {

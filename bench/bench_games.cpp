@@ -61,6 +61,7 @@
 #include <vector>
 
 using namespace lumarc;
+using lumarc::bench::Median;
 
 namespace {
 
@@ -240,39 +241,15 @@ double OpenOnce(bool withCache, int threads)
     return model.rowCount() == kRoms ? ms : -1;
 }
 
-// The machine is shared: a figure and its baseline are measured in pairs,
-// one right after the other (in turns which goes first), and the row gives
-// the median of the pairs' ratios.
-struct Pair {
-    double figure;
-    double baseline;
-};
-std::map<std::string, std::vector<Pair>> g_pairs;
-
-void MeasurePairs(benchmark::State& state, const std::string& key, const std::function<double()>& figure,
-                  const std::function<double()>& baseline)
-{
-    for (auto _ : state) {
-        const bool baselineFirst = g_pairs[key].size() % 2 == 0;
-        const double before = baselineFirst ? baseline() : -1;
-        const double ms = figure();
-        const double base = baselineFirst ? before : baseline();
-        if (ms < 0 || base <= 0) {
-            state.SkipWithError("not every ROM came");
-            return;
-        }
-        g_pairs[key].push_back({ms, base});
-        state.SetIterationTime(ms / 1e3);
-    }
-}
+lumarc::bench::PairedRuns g_pairs;
 
 // Argument: the scan's threads (0: as suits the machine).
 void BM_FirstOpening(benchmark::State& state)
 {
     const int threads = int(state.range(0));
-    MeasurePairs(
-        state, "first/" + std::to_string(threads), [threads] { return OpenOnce(false, threads); },
-        ReadHeaderBlocksOnce);
+    g_pairs.Measure(
+        state, "first/" + std::to_string(threads), [threads] { return OpenOnce(false, threads); }, ReadHeaderBlocksOnce,
+        "not every ROM came");
 }
 
 void BM_SecondOpening(benchmark::State& state)
@@ -282,32 +259,9 @@ void BM_SecondOpening(benchmark::State& state)
         return;
     }
     const int threads = int(state.range(0));
-    MeasurePairs(
-        state, "second/" + std::to_string(threads), [threads] { return OpenOnce(true, threads); }, ListAndStatOnce);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
-void PrintPairRow(const std::string& label, const std::string& key, const std::string& baselineLabel, double maxRatio)
-{
-    const std::vector<Pair>& pairs = g_pairs[key];
-    if (pairs.empty()) {
-        std::printf("@row\t%s\t(not run)\t%s\t-\t-\t-\n", label.c_str(), baselineLabel.c_str());
-        return;
-    }
-    std::vector<double> figures, baselines, ratios;
-    for (const Pair& pair : pairs) {
-        figures.push_back(pair.figure);
-        baselines.push_back(pair.baseline);
-        ratios.push_back(pair.figure / pair.baseline);
-    }
-    lumarc::bench::PrintFigures(lumarc::bench::Figure(label, Median(figures), "%.2f ms"),
-                                lumarc::bench::Figure(baselineLabel, Median(baselines), "%.2f ms"), Median(ratios),
-                                maxRatio);
+    g_pairs.Measure(
+        state, "second/" + std::to_string(threads), [threads] { return OpenOnce(true, threads); }, ListAndStatOnce,
+        "not every ROM came");
 }
 
 QList<RomEntry> ScannedEntries()
@@ -429,16 +383,16 @@ void BM_WindowOpening(benchmark::State& state)
         return;
     }
     double allRows = -1;
-    MeasurePairs(
+    g_pairs.Measure(
         state, "window-first",
         [&allRows] {
             const auto [first, all] = WindowOpenOnce();
             allRows = all;
             return all < 0 ? -1 : first;
         },
-        ListAndStatOnce);
+        ListAndStatOnce, "not every ROM came");
     // The pair of every row: the same openings, the same baselines.
-    const std::vector<Pair>& firsts = g_pairs["window-first"];
+    const std::vector<lumarc::bench::Pair>& firsts = g_pairs["window-first"];
     if (!firsts.empty())
         g_pairs["window-all"].push_back({allRows, firsts.back().baseline});
 }
@@ -491,10 +445,10 @@ int main(int argc, char** argv)
 
     using lumarc::bench::Figure;
     using lumarc::bench::PrintFigures;
-    PrintPairRow("Games, second opening of 10,000 ROMs (cached)", "second/0", "listing and stat-ing them", 1.5);
-    PrintPairRow("Games, the same, the scan on one thread", "second/1", "listing and stat-ing them", 0);
-    PrintPairRow("Games, first opening of 10,000 ROMs", "first/0", "reading their header blocks", 1.5);
-    PrintPairRow("Games, the same, the scan on one thread", "first/1", "reading their header blocks", 0);
+    g_pairs.PrintRow("Games, second opening of 10,000 ROMs (cached)", "second/0", "listing and stat-ing them", 1.5);
+    g_pairs.PrintRow("Games, the same, the scan on one thread", "second/1", "listing and stat-ing them", 0);
+    g_pairs.PrintRow("Games, first opening of 10,000 ROMs", "first/0", "reading their header blocks", 1.5);
+    g_pairs.PrintRow("Games, the same, the scan on one thread", "first/1", "reading their header blocks", 0);
     const double keystroke = reporter.Ms("BM_FilterKeystroke");
     if (keystroke >= 0)
         PrintFigures(Figure("Games, filter keystroke over 10,000 rows", keystroke, "%.2f ms"),
@@ -504,12 +458,12 @@ int main(int argc, char** argv)
         PrintFigures(Figure("Games, the same in a table view, drawn", inView, "%.2f ms"),
                      Figure("limit", kKeystrokeLimitMs, "%.0f ms"), inView / kKeystrokeLimitMs, 0);
     std::vector<double> firstRows;
-    for (const Pair& pair : g_pairs["window-first"])
+    for (const lumarc::bench::Pair& pair : g_pairs["window-first"])
         firstRows.push_back(pair.figure);
     if (!firstRows.empty())
         PrintFigures(Figure("Games window, first rows shown (cached)", Median(firstRows), "%.2f ms"),
                      Figure("limit", kFirstRowsLimitMs, "%.0f ms"), Median(firstRows) / kFirstRowsLimitMs, 1.0);
-    PrintPairRow("Games window, every row shown (cached)", "window-all", "listing and stat-ing them", 0);
+    g_pairs.PrintRow("Games window, every row shown (cached)", "window-all", "listing and stat-ing them", 0);
     const double bytes = MemoryPerRow();
     PrintFigures(Figure("Games, memory per row (10,000 ROMs)", bytes, "%.0f bytes"),
                  Figure("RomEntry", double(sizeof(RomEntry)), "%.0f bytes"), bytes / double(sizeof(RomEntry)), 0);

@@ -42,6 +42,8 @@
 #include <unistd.h>
 #include <vector>
 
+using lumarc::bench::Median;
+
 namespace {
 
 constexpr int kDefaultRounds = 21;
@@ -406,12 +408,6 @@ bool Prepare(const QString& folder, int favorites)
         registry += "\"" + QByteArray::number(i) + "\"=\"/home/player/roms/Game number " + QByteArray::number(i)
             + " (E).smc\"\r\n";
     return WriteFile(emulator + QStringLiteral("/KAVRO.CFG"), cfg) && WriteFile(RegistryFile(folder), registry);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string Spread(std::vector<double> values)
