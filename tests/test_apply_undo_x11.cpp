@@ -28,28 +28,6 @@ qsizetype VisibleWindowsOf(const QProcess& process)
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
 }
 
-// How many Tab presses take the focus from Yes to "Show Details..." in a
-// question box like the program's, on this platform's button order.
-int TabsToDetailsButton()
-{
-    QMessageBox box;
-    box.setAttribute(Qt::WA_DontShowOnScreen);
-    box.setText("?");
-    box.setIcon(QMessageBox::Question);
-    box.addButton(QMessageBox::Yes);
-    box.addButton(QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setDetailedText("details");
-    box.show();
-    for (int tabs = 1; tabs <= 4; ++tabs) {
-        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
-        auto* button = qobject_cast<QPushButton*>(box.focusWidget());
-        if (button && button->text() == QMessageBox::tr("Show Details..."))
-            return tabs;
-    }
-    return -1;
-}
-
 // How many of the managed keys the file lacks.
 qsizetype KeysLacking(const QByteArray& file)
 {

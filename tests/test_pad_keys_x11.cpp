@@ -28,28 +28,6 @@ namespace {
 const QString kKeypad5 = QStringLiteral("84");
 const QString kKeypadEnter = QStringLiteral("104");
 
-// How many Tab presses take the focus from Yes to "Show Details..." in a
-// question box like the program's, on this platform's button order.
-int TabsToDetailsButton()
-{
-    QMessageBox box;
-    box.setAttribute(Qt::WA_DontShowOnScreen);
-    box.setText("?");
-    box.setIcon(QMessageBox::Question);
-    box.addButton(QMessageBox::Yes);
-    box.addButton(QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setDetailedText("details");
-    box.show();
-    for (int tabs = 1; tabs <= 4; ++tabs) {
-        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
-        auto* button = qobject_cast<QPushButton*>(box.focusWidget());
-        if (button && button->text() == QMessageBox::tr("Show Details..."))
-            return tabs;
-    }
-    return -1;
-}
-
 // The section of the details that begins with this line, up to the next
 // empty line.
 QStringList Section(const QStringList& lines, const QString& title)

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -340,5 +342,25 @@ WindowManager::~WindowManager()
 bool WindowManager::Running() { return g_windowManagerRuns; }
 
 QString RequestedWindowManager() { return qEnvironmentVariable("LUMARC_TEST_WM"); }
+
+int TabsToDetailsButton()
+{
+    QMessageBox box;
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.setText("?");
+    box.setIcon(QMessageBox::Question);
+    box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setDetailedText("details");
+    box.show();
+    for (int tabs = 1; tabs <= 4; ++tabs) {
+        QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(box.focusWidget());
+        if (button && button->text() == QMessageBox::tr("Show Details..."))
+            return tabs;
+    }
+    return -1;
+}
 
 } // namespace lumarc::test

@@ -141,4 +141,9 @@ private:
 // environment variable LUMARC_TEST_WM), else empty.
 QString RequestedWindowManager();
 
+// How many Tab presses take the focus from Yes to "Show Details..." in a
+// question box like the program's, on this platform's button order; -1 when
+// none reaches it.
+int TabsToDetailsButton();
+
 } // namespace lumarc::test
