@@ -495,24 +495,6 @@ private:
         setup.env.insert("DOSBOX", setup.dir.filePath("dosbox"));
     }
 
-    // Every file and folder below the folder, by its path from there, with
-    // the bytes of each file (a folder's are empty, a link's its target).
-    static QMap<QString, QByteArray> Tree(const QString& folder)
-    {
-        QMap<QString, QByteArray> tree;
-        QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-        while (all.hasNext()) {
-            const QString path = all.next();
-            const QFileInfo info = all.fileInfo();
-            tree.insert(path.mid(folder.size() + 1),
-                        info.isSymLink()    ? info.symLinkTarget().toUtf8()
-                            : info.isFile() ? ReadAll(path)
-                                            : QByteArray());
-        }
-        return tree;
-    }
-
     // source: a name in tests/data/, or an absolute path.
     static bool Assemble(const QString& source, const QString& target)
     {

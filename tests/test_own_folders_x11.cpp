@@ -53,23 +53,6 @@ QByteArray JournalName(const QString& file)
     return SaveJournalName(info.st_dev, info.st_ino);
 }
 
-// Every entry below the folder with its bytes (a link: its target).
-QMap<QString, QByteArray> Tree(const QString& folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                     QDirIterator::Subdirectories);
-    while (all.hasNext()) {
-        const QString path = all.next();
-        const QFileInfo info = all.fileInfo();
-        tree.insert(path.mid(folder.size() + 1),
-                    info.isSymLink()    ? info.symLinkTarget().toUtf8()
-                        : info.isFile() ? ReadAll(path)
-                                        : QByteArray());
-    }
-    return tree;
-}
-
 // The program with an emulator that says it ran, and a planted runner that
 // would say so too.
 struct Planted {

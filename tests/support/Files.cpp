@@ -1,6 +1,7 @@
 #include "support/Files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +28,22 @@ void WriteAll(const QString& path, const QByteArray& bytes, QFileDevice::Permiss
     WriteAll(path, bytes);
     if (!QFile::setPermissions(path, permissions))
         qFatal("cannot set the permissions of the fixture %s", qPrintable(path));
+}
+
+QMap<QString, QByteArray> Tree(const QString& folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        const QFileInfo info = all.fileInfo();
+        tree.insert(path.mid(folder.size() + 1),
+                    info.isSymLink()    ? info.symLinkTarget().toUtf8()
+                        : info.isFile() ? ReadAll(path)
+                                        : QByteArray());
+    }
+    return tree;
 }
 
 } // namespace lumarc::test

@@ -2,6 +2,7 @@
 // Whole files for test fixtures.
 #include <QByteArray>
 #include <QFileDevice>
+#include <QMap>
 #include <QString>
 
 namespace lumarc::test {
@@ -15,5 +16,9 @@ QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
 // The same, the file then given exactly these permissions.
 void WriteAll(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions);
+
+// Every file and folder below the folder, by its path from there, with the
+// bytes of each file (a folder's are empty, a link's its target).
+QMap<QString, QByteArray> Tree(const QString& folder);
 
 } // namespace lumarc::test
